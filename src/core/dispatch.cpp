@@ -1,0 +1,52 @@
+#include "core/dispatch.h"
+
+namespace kelvari {
+
+template <class Result, class Op>
+Result CardDispatch::run(Result fallback, Op op) {
+    std::lock_guard guard(lock_);
+    const CardDriver* driver = driverForCard(state_.Card.load());
+    if (!driver) return fallback;
+    CardContext context{io_, state_, revealMuted_};
+    Result result = op(*driver, context);
+    io_.bus()->endOperation();
+    return result;
+}
+
+void CardDispatch::Tune(uint32_t frequency) {
+    run(0, [&](const CardDriver& d, CardContext& c) { return d.Tune(c, frequency), 0; });
+}
+
+void CardDispatch::Mute() {
+    run(0, [](const CardDriver& d, CardContext& c) { return d.Mute(c), 0; });
+}
+
+void CardDispatch::Unmute() {
+    run(0, [](const CardDriver& d, CardContext& c) { return d.Unmute(c), 0; });
+}
+
+void CardDispatch::SetVolume(uint8_t level) {
+    run(0, [&](const CardDriver& d, CardContext& c) { return d.SetVolume(c, level), 0; });
+}
+
+int CardDispatch::ProbeNoSignal() {
+    return run(0, [](const CardDriver& d, CardContext& c) { return int(d.ProbeNoSignal(c)); });
+}
+
+int CardDispatch::StereoPresent() {
+    return run(1, [](const CardDriver& d, CardContext& c) {
+        return d.StereoPresent ? int(d.StereoPresent(c)) : 1;
+    });
+}
+
+void CardDispatch::setCard(int32_t card) {
+    std::lock_guard guard(lock_);
+    state_.Card.store(card);
+}
+
+void CardDispatch::setPort(uint16_t port) {
+    std::lock_guard guard(lock_);
+    state_.Port.store(port);
+}
+
+}  // namespace kelvari

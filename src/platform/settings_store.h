@@ -1,0 +1,50 @@
+#pragma once
+// The registry stand-in. Each group of accesses opens its own key object (creating the key
+// when missing), reads or writes, and commits: a group's writes become permanent together,
+// in one atomic replacement, or not at all.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kelvari {
+
+// The store's errors, with the registry's texts: "Invalid data type for '%s'",
+// "Failed to get data for '%s'", "Failed to set data for '%s'".
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SettingsKey {
+public:
+    virtual ~SettingsKey() = default;
+    virtual bool ValueExists(const std::string& name) = 0;
+    virtual int32_t ReadInteger(const std::string& name) = 0;
+    // Names are kept as the bytes typed (UTF-8 on Linux).
+    virtual std::string ReadString(const std::string& name) = 0;
+    virtual void WriteInteger(const std::string& name, int32_t value) = 0;
+    virtual void WriteString(const std::string& name, const std::string& value) = 0;
+    // Deleting a value that is missing is not an error.
+    virtual void DeleteValue(const std::string& name) = 0;
+    // Makes the group's writes permanent; without it (an error, an early return) none is kept.
+    virtual void commit() = 0;
+};
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // Opens the settings key with creation allowed; the object lives for one group.
+    virtual std::unique_ptr<SettingsKey> openKey() = 0;
+    // Where the settings live, for messages and the README ("~/.config/..." or the registry key).
+    virtual std::string location() const = 0;
+};
+
+// The store the program uses on this platform (REGEDIT4 file on Linux, the registry on Windows).
+std::unique_ptr<SettingsStore> makePlatformSettingsStore();
+
+std::string invalidDataTypeText(const std::string& name);
+std::string failedToGetText(const std::string& name);
+std::string failedToSetText(const std::string& name);
+
+}  // namespace kelvari
