@@ -1,0 +1,30 @@
+#pragma once
+// Wraps the bus in use and writes every access to a file in the trace format; each line is
+// out by the end of its card operation.
+#include <cstdio>
+#include <string>
+
+#include "platform/port_bus.h"
+
+namespace kelvari {
+
+class PortLogBus : public PortBus {
+public:
+    // Throws std::runtime_error when the file cannot be opened.
+    PortLogBus(PortBus* inner, const std::string& path);
+    ~PortLogBus() override;
+    PortLogBus(const PortLogBus&) = delete;
+    PortLogBus& operator=(const PortLogBus&) = delete;
+
+    uint8_t read(uint16_t port) override;
+    void write(uint16_t port, uint8_t value) override;
+    void pause(int32_t count) override;
+    void endOperation() override;
+
+private:
+    void log(const std::string& line);
+    PortBus* inner_;
+    std::FILE* file_;
+};
+
+}  // namespace kelvari
