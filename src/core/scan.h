@@ -17,6 +17,7 @@ class ScanWindow {
     virtual ~ScanWindow() = default;
     // ScrollBar1's setValue: clamps to 0..20500 and, when the position changes, runs
     // ScrollBar1Change synchronously (snap, Frequency, Tune, playing mark and picture).
+    // A tick calls it with the sampler held off, so it must not call back into the scan.
     virtual void setDialPosition(int position) = 0;
     // Button1 and Button3 together.
     virtual void setScanButtonsEnabled(bool enabled) = 0;
