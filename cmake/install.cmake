@@ -1,0 +1,127 @@
+# Where things go when installed, and the Debian package built from that with CPack.
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS kelvarictl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kelvari)
+  install(TARGETS kelvari RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+if(UNIX AND NOT APPLE)
+  set(KELVARI_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+  set(KELVARI_ICON_SVG ${KELVARI_DATA_DIR}/icons/kelvari.svg)
+
+  if(TARGET kelvari)
+    install(FILES ${KELVARI_DATA_DIR}/kelvari.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # Off until a user copies it to ~/.config/autostart/: not everyone wants the radio at login.
+    install(FILES ${KELVARI_DATA_DIR}/autostart/kelvari.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvari/autostart)
+    install(FILES ${KELVARI_ICON_SVG}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+    # Fixed sizes for panels and menus that do not scale the SVG themselves.
+    find_program(KELVARI_RSVG_CONVERT rsvg-convert)
+    if(KELVARI_RSVG_CONVERT)
+      set(KELVARI_ICON_PNGS)
+      foreach(size 16 22 24 32 48 64 128 256)
+        set(png ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/kelvari.png)
+        add_custom_command(
+          OUTPUT ${png}
+          COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}
+          COMMAND ${KELVARI_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${KELVARI_ICON_SVG}
+          DEPENDS ${KELVARI_ICON_SVG}
+          COMMENT "Rendering the ${size}x${size} icon"
+          VERBATIM)
+        list(APPEND KELVARI_ICON_PNGS ${png})
+        install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+      endforeach()
+      add_custom_target(kelvari_icons ALL DEPENDS ${KELVARI_ICON_PNGS})
+    else()
+      message(WARNING "rsvg-convert (librsvg2-bin) not found: only the scalable icon is installed")
+    endif()
+
+    install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/kelvari-enable-hardware
+            DESTINATION ${CMAKE_INSTALL_SBINDIR})
+    set(KELVARI_MAN_PAGES kelvari.1 kelvarictl.1 kelvari-enable-hardware.8)
+  else()
+    set(KELVARI_MAN_PAGES kelvarictl.1)
+  endif()
+
+  # Man pages carry the project version and are compressed, as Debian installs them.
+  find_program(KELVARI_GZIP gzip)
+  set(KELVARI_MAN_OUTPUTS)
+  foreach(page ${KELVARI_MAN_PAGES})
+    string(REGEX MATCH "[0-9]$" section ${page})
+    set(man ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+    configure_file(${KELVARI_DATA_DIR}/man/${page} ${man} @ONLY)
+    if(KELVARI_GZIP)
+      add_custom_command(
+        OUTPUT ${man}.gz
+        COMMAND ${KELVARI_GZIP} -9 -n -k -f ${man}
+        DEPENDS ${man}
+        VERBATIM)
+      list(APPEND KELVARI_MAN_OUTPUTS ${man}.gz)
+      install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    else()
+      install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    endif()
+  endforeach()
+  if(KELVARI_MAN_OUTPUTS)
+    add_custom_target(kelvari_man_pages ALL DEPENDS ${KELVARI_MAN_OUTPUTS})
+  endif()
+endif()
+
+# The Debian package: `cpack -G DEB` in a build directory (scripts/package does it all).
+set(CPACK_PACKAGE_NAME kelvari)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Ostrami")
+set(CPACK_PACKAGE_CONTACT "Kelvari developers <kelvari@example.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://kelvari.example.org/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notification-area controller for ISA FM radio tuner cards")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Kelvari lives in the notification area and drives an ISA-bus FM tuner card
+(Aztech/Packard Bell, AIMSLab RadioTrack and RadioTrack II, Zoltrix,
+RadioReveal) through its I/O ports: tuning 87.5 to 108.0 MHz, mute, volume,
+stereo or mono, station scan and 20 named presets. Without port access it
+drives a built-in simulated card. The package gives no program any privilege;
+kelvari-enable-hardware lets the members of the group kelvari-ports use a
+real card.")
+# dpkg-shlibdeps finds the Qt 6, C++ and libcap libraries; the rest is what the program and
+# the maintainer scripts use without linking to it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, adduser")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+include(CPack)
+
+if(KELVARI_BUILD_TESTS AND UNIX AND NOT APPLE)
+  find_program(KELVARI_DESKTOP_FILE_VALIDATE desktop-file-validate)
+  if(NOT KELVARI_DESKTOP_FILE_VALIDATE)
+    set(KELVARI_DESKTOP_FILE_VALIDATE desktop-file-validate)  # the test then says it is missing
+  endif()
+  add_test(NAME desktop_entries
+           COMMAND ${KELVARI_DESKTOP_FILE_VALIDATE}
+                   ${PROJECT_SOURCE_DIR}/data/kelvari.desktop
+                   ${PROJECT_SOURCE_DIR}/data/autostart/kelvari.desktop)
+  find_program(KELVARI_DPKG_DEB dpkg-deb)
+  if(TARGET kelvari AND KELVARI_DPKG_DEB)
+    # Packs this build directory into a temporary folder and checks what the .deb holds.
+    add_test(NAME package_contents
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
+    set_tests_properties(package_contents PROPERTIES TIMEOUT 300)
+  endif()
+endif()
