@@ -1,5 +1,3 @@
-#include <set>
-
 #include "card_test_support.h"
 
 namespace kelvari {
@@ -83,21 +81,21 @@ TEST(Zoltrix, HundredMegahertzInSendingOrder) {
 // Every raster frequency: the count is 2 × F10 + 2130, one closer to 19740 on exactly the
 // frequencies the double arithmetic truncates; the fixed bits never change.
 TEST(Zoltrix, EveryRasterFrequencyTruncatesAsListed) {
-    std::set<uint32_t> truncated = {8750, 8765, 8770, 8775, 8790, 8795, 8800};
-    for (uint32_t f10 = 8810; f10 <= 10800; f10 += 5)
-        if (f10 % 100 == 10 || f10 % 100 == 35 || f10 % 100 == 60 || f10 % 100 == 85)
-            truncated.insert(f10);
-    ASSERT_EQ(truncated.size(), 87u);
+    int truncated = 0;
     for (uint32_t f10 = 8750; f10 <= 10800; f10 += 5) {
         const SentTune sent = tune(f10 * 10000u);
         int expected = int(2 * f10 + 2130);
-        if (truncated.count(f10)) expected += f10 < 8805 ? 1 : -1;
+        if (zoltrixTruncates(f10)) {
+            expected += f10 < 8805 ? 1 : -1;
+            ++truncated;
+        }
         EXPECT_EQ(sent.count, expected) << f10;
         EXPECT_EQ(bitsOf(sent.word, 63, 55), "110001001") << f10;
         EXPECT_EQ(bitsOf(sent.word, 37, 19), "1011000001000000001") << f10;
         EXPECT_EQ(bitsOf(sent.word, 46, 46), "1") << f10;
         EXPECT_EQ(sent.word & 0x7FFFF, 0u);
     }
+    EXPECT_EQ(truncated, 87);
 }
 
 // Stored frequencies reach the driver unchecked; the exact evaluation holds there too.
