@@ -1,0 +1,76 @@
+// The RadioReveal tuner. While 0x01 is held, each rising clock (0x02) shifts in the data bit
+// (0x04), the word's bit 0 first; the first byte without 0x01 latches a complete 24-bit word.
+// 0x08 is the audio switch in every byte. At rest 0x80, 0x40 and 0x10 are high; 0x80 dropping
+// alone is one step down, 0x40 one step up, 0x80 with 0x10 the pulse to level 0. A read has
+// 0x02 set while no station is received.
+#include "platform/simulated_card/card_decoder.h"
+
+namespace kelvari {
+namespace {
+
+class RadioRevealDecoder : public CardDecoder {
+  public:
+    void write(uint16_t offset, uint8_t value) override {
+        if (offset != 0) return;
+        if (value & 0x01) {
+            if ((value & 0x02) && !(last_ & 0x02) && bits_ <= 24) {
+                if (bits_ < 24 && (value & 0x04)) word_ |= 1u << bits_;
+                ++bits_;  // a 25th bit spoils the word
+            }
+        } else {
+            if (bits_ == 24) latch();
+            bits_ = 0;
+            word_ = 0;
+            const Pulse pulse = pulseOf(value);
+            if (pulse != pulseOf(last_)) {
+                if (pulse == Pulse::ToZero) volume_ = 0;
+                if (pulse == Pulse::Down && volume_ > 0) --volume_;
+                if (pulse == Pulse::Up && volume_ < 15) ++volume_;
+            }
+        }
+        audioOn_ = (value & 0x08) != 0;
+        last_ = value;
+    }
+
+    uint8_t read(uint16_t offset, const Band& band) override {
+        if (offset != 0) return 0xFF;
+        return frequency_ && band.stationAt(frequency_) ? 0xFD : 0xFF;
+    }
+
+    SimulatedCardState state() const override { return {frequency_, true, volume_, !audioOn_}; }
+
+  private:
+    enum class Pulse { None, Down, Up, ToZero };
+
+    static Pulse pulseOf(uint8_t value) {
+        if (value & 0x01) return Pulse::None;
+        if (!(value & 0x80)) return (value & 0x10) ? Pulse::Down : Pulse::ToZero;
+        if (!(value & 0x40)) return Pulse::Up;
+        return Pulse::None;
+    }
+
+    void latch() {
+        // Bit 0 clear, bits 14 to 20 clear, then 1, 0, 1; bits 1 to 13 count 50 kHz above
+        // -10.7 MHz.
+        if ((word_ & 0xFFC001u) != 0xA00000u) return;
+        const uint32_t steps = (word_ >> 1) & 0x1FFFu;
+        if (steps * 50000u < 10700000u) return;
+        frequency_ = steps * 50000u - 10700000u;
+    }
+
+    uint8_t last_ = 0xD8;
+    int bits_ = 0;
+    uint32_t word_ = 0;
+    uint32_t frequency_ = 0;
+    // Powers up at the level the program assumes before it first sets one.
+    int volume_ = 1;
+    bool audioOn_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<CardDecoder> makeRadioRevealDecoder() {
+    return std::make_unique<RadioRevealDecoder>();
+}
+
+}  // namespace kelvari
