@@ -4,6 +4,7 @@
 // in one atomic replacement, or not at all.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,12 +13,12 @@ namespace kelvari {
 // The store's errors, with the registry's texts: "Invalid data type for '%s'",
 // "Failed to get data for '%s'", "Failed to set data for '%s'".
 class SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class SettingsKey {
-public:
+  public:
     virtual ~SettingsKey() = default;
     virtual bool ValueExists(const std::string& name) = 0;
     virtual int32_t ReadInteger(const std::string& name) = 0;
@@ -32,12 +33,16 @@ public:
 };
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     // Opens the settings key with creation allowed; the object lives for one group.
     virtual std::unique_ptr<SettingsKey> openKey() = 0;
     // Where the settings live, for messages and the README ("~/.config/..." or the registry key).
     virtual std::string location() const = 0;
+    // Why the stored settings could not be used, as the last openKey() found them: a file
+    // that exists but cannot be read or parsed, with its path and line. Such a store reads
+    // no values and refuses every write, so the file stays as it is.
+    virtual std::optional<std::string> problem() const { return std::nullopt; }
 };
 
 // The store the program uses on this platform (REGEDIT4 file on Linux, the registry on Windows).
