@@ -61,7 +61,8 @@ void makeFolders(const std::string& dir) {
         if (S_ISDIR(st.st_mode)) return;
         throw Failure{dir + ": not a folder"};
     }
-    if (errno != ENOENT) throw Failure{dir + ": " + errorText(errno)};
+    // ENOTDIR: a parent is in the way; the parent's check below names it.
+    if (errno != ENOENT && errno != ENOTDIR) throw Failure{dir + ": " + errorText(errno)};
     std::string parent = folderOf(dir);
     if (parent != dir) makeFolders(parent);
     if (::mkdir(dir.c_str(), 0700) != 0) {

@@ -284,10 +284,13 @@ Document Document::parse(std::string_view bytes) {
             value.kind = ValueKind::Other;
             bool more = checkHexBytes(type.substr(1), lineNo);
             while (more) {
+                const int lastNo = static_cast<int>(i) + 1;
                 if (++i == lines.size())
-                    throw ParseError(lineNo, "the value goes on past the end of the file");
+                    throw ParseError(lastNo, "the value goes on past the end of the file");
+                if (trimLeft(lines[i]).empty())
+                    throw ParseError(lastNo + 1, "expected the value's continuation");
                 entry.lines.push_back(lines[i]);
-                more = checkHexBytes(trimLeft(lines[i]), static_cast<int>(i) + 1);
+                more = checkHexBytes(trimLeft(lines[i]), lastNo + 1);
             }
         } else if (rest == "-") {
             throw ParseError(lineNo, "a value deletion (=-) has no place in a settings file");
