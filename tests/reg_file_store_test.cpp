@@ -380,7 +380,7 @@ TEST_F(RegFileStoreTest, AGroupWaitsForTheOneBeforeIt) {
     std::thread second([&] {
         auto key = makePlatformSettingsStore()->openKey();
         opened = true;
-        seen = key->ReadInteger("Count");
+        seen = key->ValueExists("Count") ? key->ReadInteger("Count") : -1;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(opened);
