@@ -1,10 +1,9 @@
-// Placeholder until the settings file is built: settings live in memory only.
-#include "platform/memory_settings_store.h"
+#include "platform/reg_file_store.h"
 
 namespace kelvari {
 
 std::unique_ptr<SettingsStore> makePlatformSettingsStore() {
-    return std::make_unique<MemorySettingsStore>();
+    return std::make_unique<RegFileStore>(RegFileStore::defaultPath());
 }
 
 }  // namespace kelvari

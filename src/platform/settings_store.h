@@ -4,6 +4,7 @@
 // in one atomic replacement, or not at all.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
     virtual std::unique_ptr<SettingsKey> openKey() = 0;
     // Where the settings live, for messages and the README ("~/.config/..." or the registry key).
     virtual std::string location() const = 0;
+    // Why the stored settings could not be used, as the last openKey() found them: a file
+    // that exists but cannot be read or parsed, with its path and line. Such a store reads
+    // no values and refuses every write, so the file stays as it is.
+    virtual std::optional<std::string> problem() const { return std::nullopt; }
 };
 
 // The store the program uses on this platform (REGEDIT4 file on Linux, the registry on Windows).

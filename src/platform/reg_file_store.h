@@ -1,0 +1,37 @@
+#pragma once
+// The settings on Linux: one REGEDIT4 text file, by default
+// $XDG_CONFIG_HOME/kelvari/kelvari.reg (XDG_CONFIG_HOME defaulting to ~/.config).
+//
+// A key object is one group. openKey() takes an exclusive lock (flock on kelvari.reg.lock beside
+// the file) that is held until the key object is destroyed, reads the file as it is on disk then
+// and works on it in memory. commit() replaces the whole file atomically and durably (a mkstemp
+// file in the same folder, fsync, rename over, fsync the folder). So two running programs never
+// lose each other's values, and a group that is not committed, or whose commit fails, leaves the
+// file as it was. Groups nest in no thread: a second openKey() while a key is alive waits for it.
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/settings_store.h"
+
+namespace kelvari {
+
+class RegFileStore : public SettingsStore {
+  public:
+    explicit RegFileStore(std::string path);
+
+    // $XDG_CONFIG_HOME/kelvari/kelvari.reg; XDG_CONFIG_HOME unset, empty or relative means
+    // $HOME/.config.
+    static std::string defaultPath();
+
+    std::unique_ptr<SettingsKey> openKey() override;
+    std::string location() const override { return path_; }
+    std::optional<std::string> problem() const override;
+
+  private:
+    std::string path_;
+    mutable std::mutex mutex_;
+    std::optional<std::string> problem_;
+};
+
+}  // namespace kelvari

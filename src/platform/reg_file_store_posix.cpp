@@ -1,0 +1,284 @@
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/reg_file_store.h"
+#include "platform/regedit_format.h"
+
+namespace kelvari {
+namespace {
+
+std::string errorText(int err) { return std::strerror(err); }
+
+class Fd {
+  public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Why a file operation failed, already worded for the user.
+struct Failure {
+    std::string reason;
+};
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Like mkdir -p; folders we create are 0700 whatever the umask.
+void makeFolders(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return;
+        throw Failure{dir + ": not a folder"};
+    }
+    // ENOTDIR: a parent is in the way; the parent's check below names it.
+    if (errno != ENOENT && errno != ENOTDIR) throw Failure{dir + ": " + errorText(errno)};
+    std::string parent = folderOf(dir);
+    if (parent != dir) makeFolders(parent);
+    if (::mkdir(dir.c_str(), 0700) != 0) {
+        if (errno == EEXIST) return;
+        throw Failure{dir + ": cannot create the folder: " + errorText(errno)};
+    }
+    if (::chmod(dir.c_str(), 0700) != 0)
+        throw Failure{dir + ": cannot set the folder's permissions: " + errorText(errno)};
+}
+
+Fd lockBeside(const std::string& path) {
+    const std::string lockPath = path + ".lock";
+    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) throw Failure{lockPath + ": cannot open the lock file: " + errorText(errno)};
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) throw Failure{lockPath + ": cannot lock: " + errorText(errno)};
+    }
+    return fd;
+}
+
+// The file's bytes, or none when there is no file yet.
+std::optional<std::string> readSettingsFile(const std::string& path) {
+    // O_NONBLOCK: a FIFO put in the file's place must not hang us; it is refused below.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        if (errno == ELOOP) throw Failure{path + ": is a symbolic link, which is not followed"};
+        throw Failure{path + ": cannot read: " + errorText(errno)};
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw Failure{path + ": cannot read: " + errorText(errno)};
+    if (!S_ISREG(st.st_mode)) throw Failure{path + ": not a regular file"};
+    std::string bytes;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure{path + ": cannot read: " + errorText(errno)};
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+void writeAll(int fd, const std::string& bytes, const std::string& path) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure{path + ": cannot write the new file: " + errorText(errno)};
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The file is either the old one or the new one, whatever happens, and the new one is on disk
+// when this returns.
+void replaceFile(const std::string& path, const std::string& bytes) {
+    const std::string dir = folderOf(path);
+    std::string tmp = path + ".XXXXXX";
+    Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (!fd.valid()) throw Failure{dir + ": cannot create a temporary file: " + errorText(errno)};
+    try {
+        if (::fchmod(fd.get(), 0600) != 0)
+            throw Failure{tmp + ": cannot set the file's permissions: " + errorText(errno)};
+        // Run as root on a user's settings (sudo -E), keep the file the user's: a root-owned
+        // 0600 file would lock the user out of their own settings.
+        struct stat old {};
+        if (::geteuid() == 0 && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            old.st_uid != 0 && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
+            throw Failure{tmp + ": cannot keep the file's owner: " + errorText(errno)};
+        writeAll(fd.get(), bytes, path);
+        if (::fsync(fd.get()) != 0)
+            throw Failure{path + ": cannot write the new file: " + errorText(errno)};
+        if (::close(fd.release()) != 0)
+            throw Failure{path + ": cannot write the new file: " + errorText(errno)};
+        if (::rename(tmp.c_str(), path.c_str()) != 0)
+            throw Failure{path + ": cannot replace the file: " + errorText(errno)};
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd.valid() || ::fsync(dirFd.get()) != 0)
+        throw Failure{dir + ": the new file may not be on disk yet: " + errorText(errno)};
+}
+
+class RegFileKey : public SettingsKey {
+  public:
+    RegFileKey(std::string path, Fd lock, regedit::Document doc, std::optional<std::string> refusal)
+        : path_(std::move(path)),
+          lock_(std::move(lock)),
+          doc_(std::move(doc)),
+          refusal_(std::move(refusal)) {}
+
+    bool ValueExists(const std::string& name) override { return doc_.find(name) != nullptr; }
+
+    int32_t ReadInteger(const std::string& name) override {
+        const regedit::Value& v = get(name);
+        if (v.kind != regedit::ValueKind::Dword) throw SettingsError(invalidDataTypeText(name));
+        return static_cast<int32_t>(v.dword);
+    }
+
+    std::string ReadString(const std::string& name) override {
+        const regedit::Value& v = get(name);
+        if (v.kind != regedit::ValueKind::String) throw SettingsError(invalidDataTypeText(name));
+        return v.text;
+    }
+
+    void WriteInteger(const std::string& name, int32_t value) override {
+        checkWritable(name);
+        doc_.set({name, regedit::ValueKind::Dword, static_cast<uint32_t>(value), {}});
+        touched(name);
+    }
+
+    void WriteString(const std::string& name, const std::string& value) override {
+        checkWritable(name);
+        doc_.set({name, regedit::ValueKind::String, 0, value});
+        touched(name);
+    }
+
+    void DeleteValue(const std::string& name) override {
+        if (!doc_.find(name)) return;
+        checkWritable(name);
+        doc_.remove(name);
+        touched(name);
+    }
+
+    void commit() override {
+        if (!dirty_) return;
+        try {
+            replaceFile(path_, doc_.format());
+        } catch (const Failure& f) {
+            throw SettingsError(failedToSetText(lastName_) + ": " + f.reason);
+        }
+        dirty_ = false;
+    }
+
+  private:
+    const regedit::Value& get(const std::string& name) {
+        const regedit::Value* v = doc_.find(name);
+        if (!v) throw SettingsError(failedToGetText(name));
+        return *v;
+    }
+
+    void checkWritable(const std::string& name) const {
+        if (refusal_) throw SettingsError(failedToSetText(name) + ": " + *refusal_);
+    }
+
+    void touched(const std::string& name) {
+        lastName_ = name;
+        dirty_ = true;
+    }
+
+    std::string path_;
+    Fd lock_;  // held for the group's whole life; closing it unlocks
+    regedit::Document doc_;
+    std::optional<std::string> refusal_;  // why this group may not write
+    std::string lastName_;
+    bool dirty_ = false;
+};
+
+}  // namespace
+
+RegFileStore::RegFileStore(std::string path) : path_(std::move(path)) {}
+
+std::string RegFileStore::defaultPath() {
+    std::string base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home && home[0]) {
+            base = home;
+        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+            base = pw->pw_dir;
+        }
+        base += "/.config";
+    }
+    return base + "/kelvari/kelvari.reg";
+}
+
+std::unique_ptr<SettingsKey> RegFileStore::openKey() {
+    std::optional<std::string> refusal;
+    std::optional<std::string> problem;
+    Fd lock;
+    try {
+        makeFolders(folderOf(path_));
+        lock = lockBeside(path_);
+    } catch (const Failure& f) {
+        // Without the lock we still read (every replacement is atomic) but do not write.
+        refusal = f.reason;
+    }
+    regedit::Document doc;
+    try {
+        if (auto bytes = readSettingsFile(path_)) doc = regedit::Document::parse(*bytes);
+    } catch (const Failure& f) {
+        problem = f.reason;
+    } catch (const regedit::ParseError& e) {
+        problem = path_ + " line " + std::to_string(e.line()) + ": " + e.what();
+    }
+    if (problem) refusal = problem;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        problem_ = problem;
+    }
+    return std::make_unique<RegFileKey>(path_, std::move(lock), std::move(doc), refusal);
+}
+
+std::optional<std::string> RegFileStore::problem() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return problem_;
+}
+
+}  // namespace kelvari

@@ -1,0 +1,433 @@
+// The settings file on Linux: its text, what it keeps of a Windows export, the files it leaves,
+// and what it does with a file it cannot use. Real files in a temporary XDG_CONFIG_HOME.
+#ifndef _WIN32
+#include "platform/reg_file_store.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "settings_store_semantics.h"
+#include "temp_config_home.h"
+
+namespace kelvari {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeader = "[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]";
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> folderEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// UTF-16LE with its byte order mark, as regedit exports, from ASCII-or-UTF-8 text given as
+// code points.
+std::string utf16le(const std::u32string& text) {
+    std::string out = "\xFF\xFE";
+    auto unit = [&](uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+struct RegFileStoreTest : ::testing::Test {
+    TempConfigHome home;
+    std::unique_ptr<SettingsStore> store = makePlatformSettingsStore();
+};
+
+TEST_F(RegFileStoreTest, WritesPlainRegedit4WhereXdgSays) {
+    EXPECT_EQ(store->location(), home.file());
+    {
+        auto key = store->openKey();
+        key->WriteInteger("FMSystem", 0x5a);
+        key->WriteString("N1Name", "say \"hi\" \\ ok\r\n");
+        key->WriteInteger("LastFrequency", -1);
+        key->WriteString("", "default");
+        key->commit();
+    }
+    EXPECT_EQ(readBytes(home.file()), "REGEDIT4\n\n" + kHeader +
+                                          "\n"
+                                          "\"FMSystem\"=dword:0000005a\n"
+                                          "\"N1Name\"=\"say \\\"hi\\\" \\\\ ok\\r\\n\"\n"
+                                          "\"LastFrequency\"=dword:ffffffff\n"
+                                          "@=\"default\"\n"
+                                          "\n");
+    EXPECT_EQ(store->problem(), std::nullopt);
+}
+
+TEST(RegFileStorePath, FollowsXdgConfigHomeThenHome) {
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/x/conf", "/x/conf/kelvari/kelvari.reg"},
+        {nullptr, "/home/u/.config/kelvari/kelvari.reg"},
+        {"", "/home/u/.config/kelvari/kelvari.reg"},
+        {"relative/conf", "/home/u/.config/kelvari/kelvari.reg"},
+    };
+    TempConfigHome restoresXdg;
+    std::string oldHome = ::getenv("HOME") ? ::getenv("HOME") : "";
+    ::setenv("HOME", "/home/u", 1);
+    for (const auto& c : cases) {
+        if (c.xdg) {
+            ::setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        EXPECT_EQ(RegFileStore::defaultPath(), c.expected) << (c.xdg ? c.xdg : "unset");
+    }
+    ::setenv("HOME", oldHome.c_str(), 1);
+}
+
+// What the program does not write (other keys, other types, comments) goes back as read.
+TEST_F(RegFileStoreTest, KeepsWhatItDoesNotWriteAsRead) {
+    const std::string before =
+        "REGEDIT4\n"
+        "\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n"
+        "\"Keep\"=\"other key\"\n"
+        "\n" +
+        kHeader +
+        "\n"
+        "; a comment\n"
+        "\"FMSystem\"=dword:0000000A\n"
+        "\"Blob\"=hex:01,02,ff\n"
+        "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,5c,00,61,00,62,00,63,00,\\\n"
+        "  64,00,00,00\n"
+        "\"Multi\"=hex(7):61,00,00,00,00,00\n"
+        "\"N1Name\"=\"Old\"\n"
+        "\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0\\Sub]\n"
+        "\"Deep\"=dword:00000001\n"
+        "\n";
+    writeBytes(home.file(), before);
+    {
+        auto key = store->openKey();
+        EXPECT_EQ(key->ReadInteger("FMSystem"), 10);
+        for (const char* name : {"Blob", "Path", "Multi"}) {
+            EXPECT_TRUE(key->ValueExists(name));
+            EXPECT_EQ(settingsErrorOf([&] { key->ReadInteger(name); }),
+                      std::string("Invalid data type for '") + name + "'");
+            EXPECT_EQ(settingsErrorOf([&] { key->ReadString(name); }),
+                      std::string("Invalid data type for '") + name + "'");
+        }
+        // The values of other keys are not ours.
+        EXPECT_FALSE(key->ValueExists("Keep"));
+        EXPECT_FALSE(key->ValueExists("Deep"));
+        key->WriteString("N1Name", "New");
+        key->WriteInteger("N1Freq", 101700000);
+        key->commit();
+    }
+    std::string after = before;
+    after.replace(after.find("\"N1Name\"=\"Old\"\n"), 15,
+                  "\"N1Name\"=\"New\"\n\"N1Freq\"=dword:060fd1a0\n");
+    EXPECT_EQ(readBytes(home.file()), after);
+}
+
+// Files exported by regedit on Windows are read as they are and written back as REGEDIT4.
+TEST_F(RegFileStoreTest, ReadsWindowsExports) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string name;  // N1Name as read
+    };
+    const Case cases[] = {
+        {"REGEDIT4, ANSI bytes, CRLF, key in another case",
+         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ostrami\\Kelvari 1.0]\r\n"
+         "\"FMSystem\"=dword:00000002\r\n\"N1Name\"=\"Caf\xE9 \\\"FM\\\"\"\r\n"
+         "\"Blob\"=hex:00\r\n\r\n",
+         "Caf\xE9 \"FM\""},
+        {"version 5.00, UTF-16LE",
+         utf16le(U"Windows Registry Editor Version 5.00\r\n\r\n"
+                 U"[HKEY_CURRENT_USER\\Software\\Ostrami\\Kelvari 1.0]\r\n"
+                 U"\"FMSystem\"=dword:00000002\r\n\"N1Name\"=\"Radio Zürich 📻\"\r\n"
+                 U"\"Blob\"=hex(2):41,00,00,00\r\n\r\n"),
+         "Radio Z\xC3\xBCrich \xF0\x9F\x93\xBB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(home.file(), c.bytes);
+        {
+            auto key = store->openKey();
+            EXPECT_EQ(store->problem(), std::nullopt);
+            EXPECT_EQ(key->ReadInteger("FMSystem"), 2);
+            EXPECT_EQ(key->ReadString("N1Name"), c.name);
+            EXPECT_EQ(settingsErrorOf([&] { key->ReadInteger("Blob"); }),
+                      "Invalid data type for 'Blob'");
+            key->WriteInteger("LastStantion", 3);
+            key->commit();
+        }
+        const std::string written = readBytes(home.file());
+        EXPECT_EQ(written.rfind("REGEDIT4\n\n", 0), 0u);
+        EXPECT_EQ(written.find('\0'), std::string::npos);
+        auto key = makePlatformSettingsStore()->openKey();
+        EXPECT_EQ(key->ReadInteger("FMSystem"), 2);
+        EXPECT_EQ(key->ReadString("N1Name"), c.name);
+        EXPECT_EQ(key->ReadInteger("LastStantion"), 3);
+        EXPECT_TRUE(key->ValueExists("Blob"));
+    }
+}
+
+// A file that is there but cannot be used is reported with its path and line and never
+// replaced: reads see no values, every write fails.
+TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
+    const std::string good = "REGEDIT4\n\n" + kHeader + "\n\"FMSystem\"=dword:00000001\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;  // what follows the path
+    };
+    const std::string target = home.root + "/elsewhere.reg";
+    const Case cases[] = {
+        {"a line that is no value", [&] { writeBytes(home.file(), good + "FMRadioPort=5\n"); },
+         " line 5: expected a value"},
+        {"a string without its end",
+         [&] { writeBytes(home.file(), good + "\"N1Name\"=\"Radio\n\n"); },
+         " line 5: a string without its closing quote"},
+        {"not a registry file", [&] { writeBytes(home.file(), "FMSystem=1\n" + good); },
+         " line 1: not a registry file"},
+        {"broken UTF-16",
+         [&] {
+             writeBytes(home.file(), utf16le(U"REGEDIT4\r\n\r\n") + std::string("\x00\xD8zz", 4));
+         },
+         " line 3: a broken UTF-16 surrogate pair"},
+        {"a folder in the file's place", [&] { fs::create_directories(home.file()); },
+         ": not a regular file"},
+        {"a symbolic link",
+         [&] {
+             writeBytes(target, good);
+             fs::create_directories(home.folder());
+             fs::create_symlink(target, home.file());
+         },
+         ": is a symbolic link, which is not followed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home.folder());
+        c.make();
+        const std::string bytes = fs::is_regular_file(home.file()) ? readBytes(home.file()) : "";
+        {
+            auto key = store->openKey();
+            ASSERT_TRUE(store->problem().has_value());
+            EXPECT_EQ(store->problem()->find(home.file() + c.reason), 0u) << *store->problem();
+            EXPECT_FALSE(key->ValueExists("FMSystem"));
+            const std::string error = settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); });
+            EXPECT_EQ(error, "Failed to set data for 'FMSystem': " + *store->problem());
+            EXPECT_NE(settingsErrorOf([&] { key->WriteString("N1Name", "x"); }), "no error");
+            EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("FMSystem"); }), "no error");
+            key->commit();
+        }
+        if (fs::is_symlink(home.file())) {
+            EXPECT_EQ(readBytes(target), good);
+        } else if (fs::is_regular_file(home.file())) {
+            EXPECT_EQ(readBytes(home.file()), bytes);
+        } else {
+            EXPECT_TRUE(fs::is_directory(home.file()));
+        }
+        fs::remove(target);
+    }
+    // Once the file is mended the next group uses it and the report is gone.
+    fs::remove_all(home.folder());
+    writeBytes(home.file(), good);
+    EXPECT_EQ(store->openKey()->ReadInteger("FMSystem"), 1);
+    EXPECT_EQ(store->problem(), std::nullopt);
+}
+
+TEST_F(RegFileStoreTest, UnreadableFileIsNeverOverwritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    const std::string good = "REGEDIT4\n\n" + kHeader + "\n\"FMSystem\"=dword:00000001\n";
+    writeBytes(home.file(), good);
+    ::chmod(home.file().c_str(), 0);
+    auto key = store->openKey();
+    ASSERT_TRUE(store->problem().has_value());
+    EXPECT_EQ(*store->problem(), home.file() + ": cannot read: Permission denied");
+    EXPECT_NE(settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }), "no error");
+    ::chmod(home.file().c_str(), 0600);
+    EXPECT_EQ(readBytes(home.file()), good);
+}
+
+TEST_F(RegFileStoreTest, AFolderThatCannotBeMadeFailsTheWrites) {
+    writeBytes(home.root + "/file", "not a folder");
+    ::setenv("XDG_CONFIG_HOME", (home.root + "/file").c_str(), 1);
+    auto key = makePlatformSettingsStore()->openKey();
+    EXPECT_FALSE(key->ValueExists("FMSystem"));
+    EXPECT_EQ(settingsErrorOf([&] { key->WriteInteger("FMSystem", 0); }),
+              "Failed to set data for 'FMSystem': " + home.root + "/file: not a folder");
+}
+
+// A commit that cannot be written (here: the file size limit, as a full disk would) names the
+// last value written and leaves the old file and no temporary file behind.
+TEST_F(RegFileStoreTest, AFailedCommitKeepsTheOldFile) {
+    {
+        auto key = store->openKey();
+        key->WriteInteger("FMSystem", 1);
+        key->commit();
+    }
+    const std::string old = readBytes(home.file());
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = old.size() + 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    {
+        auto key = store->openKey();
+        key->WriteString("N1Name", std::string(1000, 'x'));
+        key->WriteInteger("N1Freq", 101700000);
+        error = settingsErrorOf([&] { key->commit(); });
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error, "Failed to set data for 'N1Freq': " + home.file() +
+                         ": cannot write the new file: File too large");
+    EXPECT_EQ(readBytes(home.file()), old);
+    EXPECT_EQ(folderEntries(home.folder()),
+              (std::vector<std::string>{"kelvari.reg", "kelvari.reg.lock"}));
+}
+
+// The old file is replaced, never rewritten in place: a reader that has it open still reads it
+// whole, and the path gives the new one.
+TEST_F(RegFileStoreTest, CommitReplacesTheFileWhole) {
+    {
+        auto key = store->openKey();
+        key->WriteString("N1Name", "Old");
+        key->commit();
+    }
+    const std::string old = readBytes(home.file());
+    std::ifstream reader(home.file(), std::ios::binary);
+    struct stat before {};
+    ::stat(home.file().c_str(), &before);
+    {
+        auto key = store->openKey();
+        key->WriteString("N1Name", "New");
+        key->commit();
+    }
+    struct stat after {};
+    ::stat(home.file().c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    std::ostringstream held;
+    held << reader.rdbuf();
+    EXPECT_EQ(held.str(), old);
+    EXPECT_NE(readBytes(home.file()).find("\"N1Name\"=\"New\""), std::string::npos);
+    EXPECT_EQ(folderEntries(home.folder()),
+              (std::vector<std::string>{"kelvari.reg", "kelvari.reg.lock"}));
+}
+
+TEST_F(RegFileStoreTest, FolderAndFileArePrivateWhateverTheUmask) {
+    for (mode_t mask : {0000, 0022, 0077, 0277}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(home.root + "/deeper");
+        ::setenv("XDG_CONFIG_HOME", (home.root + "/deeper/config").c_str(), 1);
+        const mode_t oldMask = ::umask(mask);
+        {
+            auto key = makePlatformSettingsStore()->openKey();
+            key->WriteInteger("FMSystem", 0);
+            key->commit();
+        }
+        ::umask(oldMask);
+        struct stat st {};
+        for (const char* dir : {"/deeper/config", "/deeper/config/kelvari"}) {
+            ASSERT_EQ(::stat((home.root + dir).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << dir;
+        }
+        ASSERT_EQ(::stat((home.root + "/deeper/config/kelvari/kelvari.reg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+// A group holds the settings from openKey() until its key object is gone.
+TEST_F(RegFileStoreTest, AGroupWaitsForTheOneBeforeIt) {
+    auto first = store->openKey();
+    first->WriteInteger("Count", 1);
+    std::atomic<bool> opened{false};
+    int32_t seen = 0;
+    std::thread second([&] {
+        auto key = makePlatformSettingsStore()->openKey();
+        opened = true;
+        seen = key->ValueExists("Count") ? key->ReadInteger("Count") : -1;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(opened);
+    first->commit();
+    EXPECT_FALSE(opened);
+    first.reset();
+    second.join();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(seen, 1);
+}
+
+// Two running programs, each counting in its own groups: no increment is lost.
+TEST_F(RegFileStoreTest, ConcurrentProcessesLoseNothing) {
+    constexpr int kGroups = 20;
+    auto run = [](const char* who) {
+        auto store = makePlatformSettingsStore();
+        for (int i = 0; i < kGroups; ++i) {
+            auto key = store->openKey();
+            int32_t count = key->ValueExists("Count") ? key->ReadInteger("Count") : 0;
+            key->WriteInteger("Count", count + 1);
+            key->WriteInteger(std::string(who) + std::to_string(i), i);
+            key->commit();
+        }
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            run("Child");
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    run("Parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto key = store->openKey();
+    EXPECT_EQ(key->ReadInteger("Count"), 2 * kGroups);
+    for (int i = 0; i < kGroups; ++i) {
+        EXPECT_EQ(key->ReadInteger("Child" + std::to_string(i)), i);
+        EXPECT_EQ(key->ReadInteger("Parent" + std::to_string(i)), i);
+    }
+}
+
+}  // namespace
+}  // namespace kelvari
+#endif
