@@ -8,7 +8,7 @@
 namespace kelvari {
 
 class CardDispatch {
-public:
+  public:
     CardDispatch(RadioState& state, PortAccess& io) : state_(state), io_(io) {}
 
     void Tune(uint32_t frequency);
@@ -23,11 +23,14 @@ public:
     // Card and Port change only under the lock, so no operation straddles two cards.
     void setCard(int32_t card);
     void setPort(uint16_t port);
+    // The RadioReveal driver's own mute flag (0 at process start).
+    void setRevealMuted(int32_t muted);
+    int32_t revealMuted();
 
     RadioState& state() { return state_; }
     PortAccess& io() { return io_; }
 
-private:
+  private:
     // Runs op(driver, context) under the lock; returns fallback when no driver is selected.
     template <class Result, class Op>
     Result run(Result fallback, Op op);
