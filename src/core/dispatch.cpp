@@ -49,4 +49,14 @@ void CardDispatch::setPort(uint16_t port) {
     state_.Port.store(port);
 }
 
+void CardDispatch::setRevealMuted(int32_t muted) {
+    std::lock_guard guard(lock_);
+    revealMuted_ = muted;
+}
+
+int32_t CardDispatch::revealMuted() {
+    std::lock_guard guard(lock_);
+    return revealMuted_;
+}
+
 }  // namespace kelvari

@@ -23,6 +23,9 @@ public:
     // Card and Port change only under the lock, so no operation straddles two cards.
     void setCard(int32_t card);
     void setPort(uint16_t port);
+    // The RadioReveal driver's own mute flag (0 at process start).
+    void setRevealMuted(int32_t muted);
+    int32_t revealMuted();
 
     RadioState& state() { return state_; }
     PortAccess& io() { return io_; }

@@ -2,25 +2,57 @@
 // Obtaining raw port access, and the start-up check that reports the outcome.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/hardware_bus.h"
 
 namespace kelvari {
+
+class SettingsStore;
 
 // Where the "Access error" message goes: a message box in the program, a sink in tests.
 using MessageSink = std::function<void(const std::string& title, const std::string& text)>;
 
 struct PortAccessGrant {
-    bool granted = false;       // the card's ports may be reached
-    bool anyPort = false;       // running as root: ports outside the table may be granted too
-    std::string missing;        // what is missing when not granted, for the message
+    bool granted = false;           // the card's ports may be reached
+    bool anyPort = false;           // running as root: ports outside the table may be granted too
+    std::string missing;            // what is missing when not granted, for the message
+    bool privilegeMissing = false;  // root or the capability would have helped
+    std::vector<PortRange> ranges;  // what was granted; the hardware bus reaches only these
+    // A port asked for outside the table that was not granted, and why.
+    std::optional<uint16_t> refusedPort;
+    std::string refusedReason;
 };
 
-// Linux: called first thing in main, before Qt or any thread starts. Grants the byte ranges
-// (base to base+3) of the six table ports, then drops the raw-I/O capability for good.
-PortAccessGrant acquirePortAccess();
+// Linux: called first thing in main, before Qt or any thread starts (the rights are per thread
+// and pass to threads created later). Grants the byte ranges (base to base+3) of the six table
+// ports, and of extraPort too when running as root and extraPortTrusted() says the port came
+// from a source only root controls; then drops the raw-I/O capability for good.
+// Throws std::runtime_error when the capability cannot be dropped.
+PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort = std::nullopt,
+                                  const std::function<bool()>& extraPortTrusted = {});
 
-// The start-up check: shows "Access error" through the sink when access could not be had.
-// Returns whether the hardware may be used.
+#ifndef _WIN32
+// The program's start: asks for the stored FMRadioPort as the extra port, honoured only when
+// the settings file belongs to root and no one else may write it.
+PortAccessGrant acquireStartupPortAccess(SettingsStore& store);
+
+// Drops the raw-I/O capability from every set (effective, permitted, inheritable, ambient,
+// and the bounding set when we may). Throws std::runtime_error when that fails.
+void dropRawIoCapability();
+
+// For a child process between fork and exec: gives back every granted range, so programs we
+// start never inherit port access. Makes system calls only (safe after fork).
+void revokePortAccess(const PortAccessGrant& grant) noexcept;
+
+// The message shown when access could not be had, or "" when there is nothing to say.
+std::string accessErrorText(const PortAccessGrant& grant);
+#endif
+
+// The start-up check: shows "Access error" through the sink when access could not be had (or
+// the stored port outside the table was not granted). Returns whether the hardware may be used.
 bool CheckPortAccess(const PortAccessGrant& grant, const MessageSink& sink);
 
 }  // namespace kelvari

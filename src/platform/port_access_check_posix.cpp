@@ -1,12 +1,158 @@
-// Placeholder until raw port access is built: never granted.
+// Raw port access on Linux: ioperm for the granted ranges, then the raw-I/O capability goes.
+#include <sys/capability.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+#include "core/radio_state.h"
 #include "platform/port_access_check.h"
+#include "platform/project_info.h"
+#include "platform/settings_store.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define KELVARI_HAVE_PORT_IO 1
+#endif
 
 namespace kelvari {
+namespace {
 
-PortAccessGrant acquirePortAccess() { return {false, false, "not built yet"}; }
+std::string hex3(uint16_t port) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%03X", port);
+    return text;
+}
+
+std::string capabilityError(const char* what) {
+    return std::string("Cannot drop the raw-I/O capability (") + what +
+           "): " + std::strerror(errno);
+}
+
+}  // namespace
+
+void dropRawIoCapability() {
+    cap_t caps = cap_get_proc();
+    if (!caps) throw std::runtime_error(capabilityError("cap_get_proc"));
+    const cap_value_t rawio[] = {CAP_SYS_RAWIO};
+    bool ok = cap_set_flag(caps, CAP_EFFECTIVE, 1, rawio, CAP_CLEAR) == 0 &&
+              cap_set_flag(caps, CAP_PERMITTED, 1, rawio, CAP_CLEAR) == 0 &&
+              cap_set_flag(caps, CAP_INHERITABLE, 1, rawio, CAP_CLEAR) == 0 &&
+              cap_set_proc(caps) == 0;
+    const int error = errno;
+    cap_free(caps);
+    if (!ok) {
+        errno = error;
+        throw std::runtime_error(capabilityError("cap_set_proc"));
+    }
+    // Clearing the permitted set already empties the ambient one; lowering it is belt and braces
+    // for kernels that keep it apart. Neither call can give anything back, so their failure
+    // (old kernel, no CAP_SETPCAP) leaves us no worse off.
+    (void)prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_RAWIO, 0, 0);
+    // Without this, a root process would get the capability back on exec.
+    (void)prctl(PR_CAPBSET_DROP, CAP_SYS_RAWIO, 0, 0, 0);
+}
+
+PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
+                                  const std::function<bool()>& extraPortTrusted) {
+    PortAccessGrant grant;
+    const bool root = ::geteuid() == 0;
+    grant.anyPort = root;
+    const GrantPlan plan = planPortGrant(root, extraPort, extraPortTrusted);
+    if (plan.refusedPort) {
+        grant.refusedPort = plan.refusedPort;
+        grant.refusedReason =
+            root ? "as root, a port outside the card ports is granted only when the settings file "
+                   "belongs to root and no one else may write it"
+                 : "a port outside the card ports is granted only to root";
+    }
+#ifdef KELVARI_HAVE_PORT_IO
+    const size_t tableRanges = std::size(PortTable);
+    for (size_t i = 0; i < plan.ranges.size(); ++i) {
+        const PortRange& r = plan.ranges[i];
+        if (::ioperm(r.base, r.count, 1) == 0) {
+            grant.ranges.push_back(r);
+            continue;
+        }
+        const int error = errno;
+        if (i >= tableRanges) {  // the extra port alone failed: the card ports still work
+            grant.refusedPort = r.base;
+            grant.refusedReason = std::string("ioperm: ") + std::strerror(error);
+            continue;
+        }
+        // Half a grant helps no one: give back what we got and say what is missing.
+        revokePortAccess(grant);
+        grant.ranges.clear();
+        grant.refusedPort.reset();
+        grant.refusedReason.clear();
+        grant.privilegeMissing = error == EPERM;
+        grant.missing = error == EPERM
+                            ? "the program runs neither as root nor with the cap_sys_rawio "
+                              "capability"
+                            : std::string("ioperm failed: ") + std::strerror(error);
+        break;
+    }
+    grant.granted = !grant.ranges.empty();
+#else
+    grant.missing = "this is not an x86 machine, and only x86 has port instructions";
+#endif
+    dropRawIoCapability();
+    return grant;
+}
+
+PortAccessGrant acquireStartupPortAccess(SettingsStore& store) {
+    const std::string path = store.location();
+    std::optional<uint16_t> stored;
+    // Only an existing file is read: opening the key may create it, and as root under
+    // "sudo -E" that would leave a root-owned file in the user's folder.
+    if (fileFacts(path).exists) {
+        try {
+            auto key = store.openKey();
+            if (key->ValueExists("FMRadioPort"))
+                stored = uint16_t(uint32_t(key->ReadInteger("FMRadioPort")) & 0xFFFFu);
+        } catch (const std::exception&) {
+            // Start-up reads the same value again and shows the store's error there.
+        }
+    }
+    return acquirePortAccess(stored, [&path] { return settingsFileTrusted(path); });
+}
+
+void revokePortAccess(const PortAccessGrant& grant) noexcept {
+#ifdef KELVARI_HAVE_PORT_IO
+    for (const PortRange& r : grant.ranges) (void)::ioperm(r.base, r.count, 0);
+#else
+    (void)grant;
+#endif
+}
+
+std::string accessErrorText(const PortAccessGrant& grant) {
+    if (!grant.granted) {
+        std::string text = "Couldn't access the card's I/O ports: " + grant.missing + ".\n";
+        if (grant.privilegeMissing)
+            text +=
+                "Run Kelvari as root, or give the program the raw-I/O capability once with\n"
+                "    sudo setcap cap_sys_rawio+ep $(command -v kelvari)\n"
+                "as the README explains under \"Using a real card\".\n";
+        text += "Kelvari goes on with the simulated card.\n";
+        text += std::string("Help and downloads: ") + kHomePage + "\n";
+        return text;
+    }
+    if (grant.refusedPort)
+        return "The stored port " + hex3(*grant.refusedPort) +
+               " is not one of the card ports (0x20C, 0x20F, 0x30C, 0x30F, 0x350, 0x358) and "
+               "was not granted: " +
+               grant.refusedReason +
+               ".\nNo card answers there; choose one of the card ports in the properties.\n";
+    return "";
+}
 
 bool CheckPortAccess(const PortAccessGrant& grant, const MessageSink& sink) {
-    if (!grant.granted && sink) sink("Access error", "No port access: " + grant.missing);
+    const std::string text = accessErrorText(grant);
+    if (!text.empty() && sink) sink("Access error", text);
     return grant.granted;
 }
 

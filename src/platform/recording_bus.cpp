@@ -6,15 +6,14 @@ RecordingBus::RecordingBus(std::vector<uint8_t> reads, PortBus* forward)
     : reads_(std::move(reads)), forward_(forward) {}
 
 uint8_t RecordingBus::read(uint16_t port) {
-    uint8_t value = 0xFF;
-    if (forward_) {
-        value = forward_->read(port);
-    } else if (!reads_.empty()) {
-        std::lock_guard lock(mutex_);
+    // The forwarded bus answers outside our lock; the list is read under it.
+    const uint8_t forwarded = forward_ ? forward_->read(port) : 0xFF;
+    std::lock_guard lock(mutex_);
+    uint8_t value = forwarded;
+    if (!forward_ && !reads_.empty()) {
         value = reads_[nextRead_ < reads_.size() ? nextRead_ : reads_.size() - 1];
         if (nextRead_ < reads_.size()) ++nextRead_;
     }
-    std::lock_guard lock(mutex_);
     events_.push_back(PortEvent::in(port, value));
     return value;
 }

@@ -1,1 +1,54 @@
-int main() { return 0; }
+// kelvarictl: a card from the terminal. See card_tool.h; this adds only the real ports.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/card_tool.h"
+#include "platform/hardware_bus.h"
+#include "platform/port_access_check.h"
+
+namespace {
+
+std::string hex3(uint16_t port) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%03x", port);
+    return text;
+}
+
+#ifndef _WIN32
+// The port comes from the command line of whoever runs us, not from a file someone else may
+// have edited: as root it may be any port, otherwise only the card ports.
+std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error) {
+    const kelvari::PortAccessGrant grant = kelvari::acquirePortAccess(port, [] { return true; });
+    if (!grant.granted) {
+        error = "no access to the I/O ports: " + grant.missing + " (run kelvarictl as root)";
+        return nullptr;
+    }
+    const kelvari::PortRange card = kelvari::cardPortRange(port);
+    for (uint32_t p = card.base; p < uint32_t(card.base) + card.count; ++p) {
+        if (!kelvari::isPortGranted(grant.ranges, uint16_t(p))) {
+            error = "port " + hex3(port) + " was not granted: " + grant.refusedReason;
+            kelvari::revokePortAccess(grant);
+            return nullptr;
+        }
+    }
+    return std::make_unique<kelvari::HardwarePortBus>(grant.ranges);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kelvari::CardToolHooks hooks;
+#ifndef _WIN32
+    hooks.openHardware = openHardware;
+#endif
+    try {
+        return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                    std::cerr, hooks);
+    } catch (const std::exception& e) {
+        std::cerr << "kelvarictl: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -3,7 +3,7 @@
 namespace kelvari {
 
 Band::Band()
-    : stations_({{88300000, true},
+    : stations_({{88300000, false},
                  {91600000, false},
                  {95100000, false},
                  {101700000, true},

@@ -1,0 +1,309 @@
+#include "core/card_tool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+#include "core/dispatch.h"
+#include "platform/port_trace.h"
+#include "platform/recording_bus.h"
+#include "platform/simulated_card/simulated_card.h"
+
+namespace kelvari {
+namespace {
+
+// The only per-family knowledge here: the names, in CardType order.
+constexpr const char* kCardNames[kCardTypeCount] = {"aztech", "radiotrack", "radiotrack2",
+                                                    "zoltrix", "radioreveal"};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class BusKind { Dry, Sim, Hardware };
+
+struct Command {
+    enum class Kind { Tune, Mute, Unmute, Volume, Probe, Stereo } kind;
+    uint32_t argument = 0;
+};
+
+struct Options {
+    int32_t card = Aztech;
+    uint16_t port = 0x350;
+    BusKind bus = BusKind::Dry;
+    std::optional<std::vector<uint8_t>> reads;
+    int32_t stereoWanted = 1;
+    uint8_t cardVolume = 1;
+    int32_t revealMuted = 0;
+    bool trace = false;
+    bool help = false;
+    std::vector<Command> commands;
+};
+
+// Decimal, or hex with 0x; nothing else around the digits.
+std::optional<uint64_t> parseUnsigned(const std::string& text) {
+    int base = 10;
+    size_t start = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        start = 2;
+    }
+    uint64_t value = 0;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    if (first == last) return std::nullopt;
+    auto [end, ec] = std::from_chars(first, last, value, base);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+uint64_t parseNumber(const std::string& text, uint64_t max, const std::string& what) {
+    const auto value = parseUnsigned(text);
+    if (!value || *value > max)
+        throw UsageError(what + " must be a number from 0 to " + std::to_string(max) + ", not '" +
+                         text + "'");
+    return *value;
+}
+
+int32_t parseSigned(const std::string& text, const std::string& what) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const auto magnitude = parseUnsigned(negative ? text.substr(1) : text);
+    const uint64_t limit = negative ? 2147483648u : 2147483647u;
+    if (!magnitude || *magnitude > limit)
+        throw UsageError(what + " must be a 32-bit integer, not '" + text + "'");
+    return int32_t(negative ? -int64_t(*magnitude) : int64_t(*magnitude));
+}
+
+int32_t parseCard(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (int32_t i = 0; i < kCardTypeCount; ++i)
+        if (lower == kCardNames[i] || lower == std::to_string(i)) return i;
+    throw UsageError(
+        "--card must be aztech, radiotrack, radiotrack2, zoltrix, radioreveal or 0 to 4, not '" +
+        text + "'");
+}
+
+std::vector<uint8_t> parseReads(const std::string& text) {
+    std::vector<uint8_t> values;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        values.push_back(uint8_t(parseNumber(item, 0xFF, "each --read value")));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return values;
+}
+
+Options parseArguments(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (const size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        auto noValue = [&] {
+            if (inlineValue) throw UsageError(arg + " takes no value");
+        };
+        auto commandArgument = [&](const std::string& name, uint64_t max, const std::string& what) {
+            if (i + 1 >= args.size()) throw UsageError(name + " needs " + what);
+            return uint32_t(parseNumber(args[++i], max, name + " " + what));
+        };
+
+        if (arg == "--help") {
+            noValue();
+            o.help = true;
+        } else if (arg == "--trace") {
+            noValue();
+            o.trace = true;
+        } else if (arg == "--card") {
+            o.card = parseCard(value());
+        } else if (arg == "--port") {
+            o.port = uint16_t(parseNumber(value(), 0xFFFF, "--port"));
+        } else if (arg == "--bus") {
+            const std::string bus = value();
+            if (bus == "dry")
+                o.bus = BusKind::Dry;
+            else if (bus == "sim")
+                o.bus = BusKind::Sim;
+            else if (bus == "hardware")
+                o.bus = BusKind::Hardware;
+            else
+                throw UsageError("--bus must be hardware, sim or dry, not '" + bus + "'");
+        } else if (arg == "--read") {
+            o.reads = parseReads(value());
+        } else if (arg == "--stereo-wanted") {
+            o.stereoWanted = parseSigned(value(), "--stereo-wanted");
+        } else if (arg == "--card-volume") {
+            o.cardVolume = uint8_t(parseNumber(value(), 0xFF, "--card-volume"));
+        } else if (arg == "--reveal-muted") {
+            const std::string v = value();
+            if (v != "0" && v != "1")
+                throw UsageError("--reveal-muted must be 0 or 1, not '" + v + "'");
+            o.revealMuted = v == "1" ? 1 : 0;
+        } else if (arg.rfind("-", 0) == 0) {
+            throw UsageError("unknown option '" + arg + "'");
+        } else if (arg == "tune") {
+            o.commands.push_back({Command::Kind::Tune, commandArgument(arg, 0xFFFFFFFFu, "HZ")});
+        } else if (arg == "volume") {
+            o.commands.push_back({Command::Kind::Volume, commandArgument(arg, 0xFF, "LEVEL")});
+        } else if (arg == "mute") {
+            o.commands.push_back({Command::Kind::Mute});
+        } else if (arg == "unmute") {
+            o.commands.push_back({Command::Kind::Unmute});
+        } else if (arg == "probe") {
+            o.commands.push_back({Command::Kind::Probe});
+        } else if (arg == "stereo") {
+            o.commands.push_back({Command::Kind::Stereo});
+        } else {
+            throw UsageError("unknown command '" + arg + "'");
+        }
+    }
+    if (o.help) return o;
+    if (o.commands.empty()) throw UsageError("no command given");
+    if (o.reads && o.bus != BusKind::Dry)
+        throw UsageError("--read serves the dry bus only; the other buses answer for themselves");
+    return o;
+}
+
+void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t& printed) {
+    for (; printed < events.size(); ++printed) out << formatPortEvent(events[printed]) << '\n';
+}
+
+}  // namespace
+
+std::string cardToolUsage() {
+    return R"(Usage: kelvarictl [OPTION]... COMMAND [ARG] [COMMAND [ARG]]...
+Drives an FM tuner card through its driver, running the commands in order.
+
+Options:
+  --card NAME         aztech (default), radiotrack, radiotrack2, zoltrix, radioreveal, or 0-4
+  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
+  --bus BUS           dry (default): touch nothing, reads served from --read;
+                      sim: the built-in simulated card; hardware: the real ports
+  --read LIST         what the dry bus reads, in order, the last repeating: 0xNN,0xNN,...
+                      (every read gives 0xff without it)
+  --stereo-wanted N   StereoWanted to start with (default 1; only the Aztech tune reads it)
+  --card-volume N     CardVolume to start with, 0 to 255 (default 1)
+  --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
+  --trace             print every port access, one a line: "out 0x350 0x82",
+                      "in 0x350 0xff", "pause 1000"
+  --help              print this help and exit
+
+Commands:
+  tune HZ             tune to HZ hertz (the dial's band is 87500000 to 108000000)
+  mute                silence the card
+  unmute              bring the audio back at CardVolume
+  volume LEVEL        set the card's level (Aztech 0, 1, 4 or 5; the others 0 to 15)
+  probe               print "probe 1" when no station is heard, "probe 0" otherwise
+  stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
+
+With --bus sim the last line gives the simulated card's state.
+--bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
+ports (0x20c 0x20f 0x30c 0x30f 0x350 0x358) needs root.
+Exit status: 0 done, 1 no port access, 2 bad arguments or a card not supported yet.
+)";
+}
+
+int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const CardToolHooks& hooks) {
+    Options o;
+    try {
+        o = parseArguments(args);
+    } catch (const UsageError& e) {
+        err << "kelvarictl: " << e.what() << "\nTry 'kelvarictl --help'.\n";
+        return 2;
+    }
+    if (o.help) {
+        out << cardToolUsage();
+        return 0;
+    }
+    const std::string name = kCardNames[o.card];
+    if (!driverForCard(o.card)) {
+        err << "kelvarictl: the " << name << " card is not supported yet\n";
+        return 2;
+    }
+    if (o.bus == BusKind::Sim && !makeCardDecoder(o.card)) {
+        err << "kelvarictl: the simulated " << name << " card is not supported yet\n";
+        return 2;
+    }
+    if (o.bus == BusKind::Hardware && !hooks.openHardware) {
+        err << "kelvarictl: --bus hardware is not available in this build\n";
+        return 2;
+    }
+
+    RadioState state;
+    state.Card = o.card;
+    state.Port = o.port;
+    state.StereoWanted = o.stereoWanted;
+    state.CardVolume = o.cardVolume;
+
+    std::unique_ptr<PortBus> inner;
+    SimulatedCard* simulated = nullptr;
+    if (o.bus == BusKind::Sim) {
+        auto card = std::make_unique<SimulatedCard>(state.Card, state.Port);
+        simulated = card.get();
+        inner = std::move(card);
+    } else if (o.bus == BusKind::Hardware) {
+        std::string error;
+        inner = hooks.openHardware(o.port, error);
+        if (!inner) {
+            err << "kelvarictl: " << error << '\n';
+            return 1;
+        }
+    }
+    // Every bus is seen through the recording, so the trace is the same whatever answers.
+    RecordingBus recording(o.reads.value_or(std::vector<uint8_t>{}), inner.get());
+    PortAccess io(&recording);
+    CardDispatch dispatch(state, io);
+    dispatch.setRevealMuted(o.revealMuted);
+
+    size_t printed = 0;
+    for (const Command& c : o.commands) {
+        std::optional<std::string> result;
+        switch (c.kind) {
+            case Command::Kind::Tune:
+                dispatch.Tune(c.argument);
+                break;
+            case Command::Kind::Mute:
+                dispatch.Mute();
+                break;
+            case Command::Kind::Unmute:
+                dispatch.Unmute();
+                break;
+            case Command::Kind::Volume:
+                dispatch.SetVolume(uint8_t(c.argument));
+                break;
+            case Command::Kind::Probe:
+                result = "probe " + std::to_string(dispatch.ProbeNoSignal());
+                break;
+            case Command::Kind::Stereo:
+                result = "stereo " + std::to_string(dispatch.StereoPresent());
+                break;
+        }
+        if (o.trace) printEvents(out, recording.events(), printed);
+        if (result) out << *result << '\n';
+    }
+    if (simulated) out << "sim " << describe(simulated->state()) << '\n';
+    out.flush();
+    return 0;
+}
+
+}  // namespace kelvari

@@ -1,0 +1,27 @@
+#pragma once
+// kelvarictl: drives a card from the command line through the dispatch, one command after the
+// other, with the state carried between them. Kept apart from main so tests can run it.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/port_bus.h"
+
+namespace kelvari {
+
+struct CardToolHooks {
+    // Opens the real ports for a card at port; null, with error set, when that is not allowed.
+    // Called only after every argument has been checked. Empty: no hardware bus in this build.
+    std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> openHardware;
+};
+
+// args without the program name. Returns the exit status: 0 done, 1 no port access,
+// 2 bad arguments or a card family not supported yet (nothing is touched then).
+int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const CardToolHooks& hooks = {});
+
+std::string cardToolUsage();
+
+}  // namespace kelvari

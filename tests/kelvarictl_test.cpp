@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "core/card_tool.h"
+#include "drivers/card_driver.h"
+#include "platform/recording_bus.h"
+
+namespace kelvari {
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+};
+
+// A hardware bus stand-in: forwards to the test's recording, counts the openings.
+struct FakeHardware {
+    RecordingBus ports;
+    std::vector<uint16_t> opened;
+    bool refuse = false;
+
+    CardToolHooks hooks() {
+        CardToolHooks h;
+        h.openHardware = [this](uint16_t port, std::string& error) -> std::unique_ptr<PortBus> {
+            opened.push_back(port);
+            if (refuse) {
+                error = "no access to the I/O ports";
+                return nullptr;
+            }
+            return std::make_unique<RecordingBus>(std::vector<uint8_t>{}, &ports);
+        };
+        return h;
+    }
+};
+
+ToolRun tool(const std::vector<std::string>& args, const CardToolHooks& hooks = {}) {
+    std::ostringstream out, err;
+    const int status = runCardTool(args, out, err, hooks);
+    return {status, out.str(), err.str()};
+}
+
+std::string traceOfTune(int32_t stereoWanted) {
+    return tool({"--stereo-wanted", std::to_string(stereoWanted), "--trace", "tune", "91200000"})
+        .out;
+}
+
+const std::vector<std::string> kWorkedExampleHead = {
+    "out 0x350 0x82", "out 0x350 0x82", "out 0x350 0xc2", "out 0x350 0xc2",
+    "out 0x350 0x82", "out 0x350 0x82", "out 0x350 0xc2", "out 0x350 0xc2",
+    "out 0x350 0x02", "out 0x350 0x02", "out 0x350 0x42", "out 0x350 0x42"};
+
+void expectWorkedExample(const std::vector<std::string>& lines) {
+    ASSERT_EQ(lines.size(), 98u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 12), kWorkedExampleHead);
+    EXPECT_EQ(lines[96], "out 0x350 0x00");
+    EXPECT_EQ(lines[97], "out 0x350 0x01");
+}
+
+TEST(Kelvarictl, TracePrintsTheWorkedExample) {
+    const ToolRun r = tool({"--trace", "tune", "100000000"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    expectWorkedExample(r.lines());
+}
+
+#ifndef _WIN32
+// The installed program itself, as people use it.
+TEST(Kelvarictl, TheProgramPrintsTheWorkedExample) {
+    const char* program = std::getenv("KELVARICTL");
+    if (!program) GTEST_SKIP() << "KELVARICTL is set by ctest";
+    const auto run = [&](const std::string& args) {
+        ToolRun r{};
+        FILE* pipe =
+            ::popen(("'" + std::string(program) + "' " + args + " 2>/dev/null").c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            r.out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    };
+    const ToolRun good = run("--trace tune 100000000");
+    EXPECT_EQ(good.status, 0);
+    expectWorkedExample(good.lines());
+
+    const ToolRun bad = run("--port 0x10000 tune 100000000");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+
+    const ToolRun help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, cardToolUsage());
+}
+#endif
+
+TEST(Kelvarictl, AztechEdgeCasesThroughTheTool) {
+    const std::string stereo = traceOfTune(1), mono = traceOfTune(0);
+    EXPECT_EQ(traceOfTune(2), mono);
+    std::istringstream a(stereo), b(mono);
+    std::string la, lb;
+    std::vector<int> differing;
+    for (int i = 0; std::getline(a, la) && std::getline(b, lb); ++i)
+        if (la != lb) differing.push_back(i);
+    EXPECT_EQ(differing, (std::vector<int>{64, 65, 66, 67}));
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> tail;  // the last lines printed
+    } cases[] = {
+        {{"--card-volume", "5", "--trace", "mute", "tune", "95100000"},
+         {"out 0x350 0x00", "out 0x350 0x05"}},
+        {{"--trace", "volume", "0", "unmute"},
+         {"out 0x350 0x00", "out 0x350 0x00", "out 0x350 0x00", "out 0x350 0x00"}},
+        {{"--trace", "volume", "4", "mute", "unmute"}, {"out 0x350 0x04", "out 0x350 0x04"}},
+        {{"--read", "0x02,0x02", "--trace", "probe"},
+         {"in 0x350 0x02", "pause 1000", "in 0x350 0x02", "probe 1"}},
+        {{"--read", "0x02,0x03", "probe"}, {"probe 0"}},
+        {{"--read", "0x00", "probe"}, {"probe 0"}},
+        {{"probe"}, {"probe 1"}},                                        // nothing answers: 0xff
+        {{"--read", "0x02", "probe", "probe"}, {"probe 1", "probe 1"}},  // the last repeats
+        {{"--read", "0xfe", "--trace", "stereo"}, {"in 0x350 0xfe", "stereo 1"}},
+        {{"--read", "255", "stereo"}, {"stereo 0"}},
+        {{"--read", "0xfe,0xff", "stereo", "stereo"}, {"stereo 1", "stereo 0"}},
+        {{"--port", "524", "--trace", "mute"}, {"out 0x20c 0x00", "out 0x20c 0x00"}},
+        {{"--trace", "--port=0x358", "unmute"}, {"out 0x358 0x01", "out 0x358 0x01"}},
+        {{"--bus", "sim", "tune", "101700000", "probe", "stereo"},
+         {"probe 0", "stereo 1", "sim frequency 101700000 stereo 1 volume 1 muted 0"}},
+        {{"--bus", "sim", "tune", "93000000", "probe"},
+         {"probe 1", "sim frequency 93000000 stereo 1 volume 1 muted 0"}},
+        {{"--bus", "sim", "--stereo-wanted", "0", "tune", "101700000", "stereo", "mute"},
+         {"stereo 0", "sim frequency 101700000 stereo 0 volume 0 muted 1"}},
+        {{"--bus", "sim", "--card", "0", "volume", "5"},
+         {"sim frequency 0 stereo 1 volume 5 muted 0"}},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const auto lines = r.lines();
+        ASSERT_GE(lines.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - c.tail.size(), lines.end()), c.tail);
+    }
+}
+
+TEST(Kelvarictl, BadArgumentsTouchNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--trace"},
+        {"--card", "sb16", "tune", "1"},
+        {"--card", "5", "mute"},
+        {"--card"},
+        {"--port", "0x10000", "mute"},
+        {"--port", "-1", "mute"},
+        {"--port", "12ab", "mute"},
+        {"--port", "0x", "mute"},
+        {"--port", "", "mute"},
+        {"--bus", "usb", "mute"},
+        {"--read", "0x100", "probe"},
+        {"--read", "", "probe"},
+        {"--read", "1,,2", "probe"},
+        {"--read", "0x02,", "probe"},
+        {"--bus", "sim", "--read", "0x02", "probe"},
+        {"--stereo-wanted", "x", "tune", "1"},
+        {"--stereo-wanted", "4294967296", "tune", "1"},
+        {"--card-volume", "256", "unmute"},
+        {"--reveal-muted", "2", "mute"},
+        {"--trace=1", "mute"},
+        {"--bogus", "mute"},
+        {"-t", "mute"},
+        {"tune"},
+        {"tune", "abc"},
+        {"tune", "4294967296"},
+        {"tune", "-5"},
+        {"volume"},
+        {"volume", "256"},
+        {"jump"},
+        {"mute", "1"},
+        {"tune", "100000000", "mute", "--port", "0x99999"},  // checked before anything runs
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        FakeHardware hardware;
+        std::vector<std::string> onHardware = {"--bus", "hardware"};
+        onHardware.insert(onHardware.end(), args.begin(), args.end());
+        if (args.size() > 1 && args[1] == "sim") onHardware = args;
+        const ToolRun r = tool(onHardware, hardware.hooks());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("kelvarictl: ", 0), 0u) << r.err;
+        EXPECT_TRUE(hardware.opened.empty());
+        EXPECT_TRUE(hardware.ports.events().empty());
+    }
+}
+
+TEST(Kelvarictl, FamiliesWithoutADriverAreNotSupportedYet) {
+    const char* names[] = {"aztech", "radiotrack", "radiotrack2", "zoltrix", "radioreveal"};
+    for (int card = 0; card < kCardTypeCount; ++card) {
+        for (const std::string& given : {std::string(names[card]), std::to_string(card)}) {
+            SCOPED_TRACE(given);
+            FakeHardware hardware;
+            const ToolRun r =
+                tool({"--bus", "hardware", "--card", given, "--trace", "stereo"}, hardware.hooks());
+            if (driverForCard(card)) {
+                EXPECT_EQ(r.status, 0);
+                // Only Aztech reads a stereo bit; the others count as stereo without traffic.
+                if (card != Aztech) {
+                    EXPECT_EQ(r.out, "stereo 1\n");
+                }
+            } else {
+                EXPECT_EQ(r.status, 2);
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(r.err.find("not supported yet"), std::string::npos);
+                EXPECT_TRUE(hardware.opened.empty());
+            }
+        }
+    }
+}
+
+TEST(Kelvarictl, HardwareBusGoesThroughTheGrant) {
+    FakeHardware hardware;
+    const ToolRun r =
+        tool({"--bus", "hardware", "--port", "0x30c", "--trace", "mute"}, hardware.hooks());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(hardware.opened, (std::vector<uint16_t>{0x30C}));
+    EXPECT_EQ(hardware.ports.writtenValues(), (std::vector<uint8_t>{0x00, 0x00}));
+    EXPECT_EQ(r.out, "out 0x30c 0x00\nout 0x30c 0x00\n");
+
+    FakeHardware refusing;
+    refusing.refuse = true;
+    const ToolRun denied = tool({"--bus", "hardware", "mute"}, refusing.hooks());
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.out, "");
+    EXPECT_EQ(denied.err, "kelvarictl: no access to the I/O ports\n");
+
+    const ToolRun absent = tool({"--bus", "hardware", "mute"});  // a build without real ports
+    EXPECT_EQ(absent.status, 2);
+}
+
+TEST(Kelvarictl, Help) {
+    const ToolRun r = tool({"mute", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cardToolUsage());
+    EXPECT_EQ(r.out.rfind("Usage: kelvarictl [OPTION]... COMMAND [ARG]", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kelvari
