@@ -133,7 +133,6 @@ QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) cons
         const QString caption = tab < 0 ? item.text : item.text.left(tab);
         width = textLeft() + metrics.horizontalAdvance(QString(caption).remove('&')) + kRightPad;
         if (tab >= 0) width += kShortcutGap + metrics.horizontalAdvance(item.text.mid(tab + 1));
-        height = std::max(height, kPictureBox + 2);
     }
     TrayMenuMeasureItem(item, width, height);
     return {width, height};
