@@ -1,0 +1,34 @@
+#pragma once
+// The close picture in the window's upper right corner: one widget for the plain picture
+// (Image2) and the pressed one (Image3), so it keeps the press's moves and release while it
+// changes its look.
+#include <QWidget>
+
+namespace kelvari {
+
+class ClosePicture : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ClosePicture(QWidget* parent = nullptr);
+
+    // The pressed picture is shown (Image3 visible, Image2 hidden).
+    bool isPressed() const { return pressed_; }
+    QSize sizeHint() const override;
+
+  signals:
+    // A release while pressed (BitOkClick).
+    void clicked();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void setPressed(bool pressed);
+
+    bool pressed_ = false;
+};
+
+}  // namespace kelvari

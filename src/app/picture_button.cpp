@@ -1,0 +1,52 @@
+#include "app/picture_button.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/artwork.h"
+
+namespace kelvari {
+
+PictureButton::PictureButton(Painter draw, QWidget* parent)
+    : QWidget(parent), draw_(draw), size_(draw(1.0).size()) {
+    setFixedSize(size_);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), draw_(devicePixelRatioF()));
+}
+
+void PictureButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) armed_ = true;
+    event->accept();
+}
+
+void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !armed_) return;
+    armed_ = false;
+    if (rect().contains(event->position().toPoint())) emit clicked();
+}
+
+namespace {
+QImage about(qreal dpr) { return artwork::panelPicture(artwork::PanelPicture::About, dpr); }
+QImage configuration(qreal dpr) {
+    return artwork::panelPicture(artwork::PanelPicture::Configuration, dpr);
+}
+QImage broadcasting(qreal dpr) {
+    return artwork::panelPicture(artwork::PanelPicture::Broadcasting, dpr);
+}
+}  // namespace
+
+PictureButton* makeAboutPicture(QWidget* parent) { return new PictureButton(about, parent); }
+PictureButton* makeConfigurationPicture(QWidget* parent) {
+    return new PictureButton(configuration, parent);
+}
+PictureButton* makeBroadcastingPicture(QWidget* parent) {
+    return new PictureButton(broadcasting, parent);
+}
+
+}  // namespace kelvari

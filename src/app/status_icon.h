@@ -1,0 +1,82 @@
+#pragma once
+// The notification-area icon over QSystemTrayIcon: a picture by index (0 to 6), a plain-text
+// hint, a left click that toggles once also for a double click, and the right button popping
+// up our own drawn menu at the pointer (never handed to the desktop to draw).
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+
+class QMenu;
+
+namespace kelvari {
+
+class StatusIcon : public QObject {
+    Q_OBJECT
+  public:
+    explicit StatusIcon(QObject* parent = nullptr);
+    // With KELVARI_TRAY_STATS=1 in the environment, prints the number of pictures that reached
+    // the desktop to stderr.
+    ~StatusIcon() override;
+
+    // Shows picture `index`; the desktop gets it only when it differs from the one shown, so a
+    // timer may set it every tick for nothing. An index outside 0 to 6 is ignored.
+    void setIconIndex(int index);
+    int iconIndex() const { return index_; }
+    // Pictures handed to the desktop so far.
+    int changeCount() const { return changes_; }
+
+    // The hint, as plain text (tray hosts render markup, so it is escaped on the way).
+    void setHint(const QString& text);
+    QString hint() const { return hint_; }
+    QString desktopToolTip() const { return tray_.toolTip(); }
+
+    // The menu popped up on the right button. Not owned.
+    void setMenu(QMenu* menu) { menu_ = menu; }
+
+    // Puts the icon in the notification area. Without one, reports trayAvailable(false) and
+    // watches for one appearing (every pollInterval), then shows the icon and reports true.
+    void show();
+    void hide();
+    bool isTrayAvailable() const { return trayAvailable_; }
+
+    // Seams: what says whether a notification area exists, and the clock for the double click.
+    void setAvailabilityProbe(std::function<bool()> probe) { probe_ = std::move(probe); }
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+    void setPollInterval(int ms) { poll_.setInterval(ms); }
+
+  public slots:
+    // What the desktop reports; connected to QSystemTrayIcon::activated.
+    void handleActivation(QSystemTrayIcon::ActivationReason reason);
+
+  signals:
+    // A left click (StatusIcon1Click).
+    void clicked();
+    // The right button, with the pointer's position; the menu set is already popped up.
+    void menuRequested(QPoint globalPos);
+    // false: no notification area, the program must show itself; true: one appeared.
+    void trayAvailabilityChanged(bool available);
+
+  private:
+    void pollForTray();
+    void printStats();
+
+    QSystemTrayIcon tray_;
+    QIcon icons_[7];
+    int index_ = -1;
+    int changes_ = 0;
+    QString hint_;
+    QMenu* menu_ = nullptr;
+    bool shown_ = false;
+    bool trayAvailable_ = true;
+    QTimer poll_;
+    std::function<bool()> probe_;
+    std::function<qint64()> clock_;
+    qint64 lastTrigger_ = -1;
+    bool statsPrinted_ = false;
+};
+
+}  // namespace kelvari

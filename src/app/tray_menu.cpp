@@ -1,0 +1,212 @@
+#include "app/tray_menu.h"
+
+#include <qdrawutil.h>
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+
+#include "app/artwork.h"
+#include "app/ui_fonts.h"
+
+namespace kelvari {
+
+namespace {
+
+constexpr const char* kTagProperty = "kelvariTag";
+constexpr const char* kCheckedProperty = "kelvariChecked";
+constexpr int kTextGap = 4;    // between the picture column and the caption
+constexpr int kRightPad = 14;  // after the caption
+constexpr int kShortcutGap = 16;
+
+// The item font: "MS Sans Serif" with a cell 13 pixels high.
+QFont itemFont() { return fontWithCellHeight("MS Sans Serif", 13); }
+
+// Gives every menu item the size the menu wants: the style's height, our width, then the
+// measure hook.
+class TrayMenuStyle : public QProxyStyle {
+  public:
+    explicit TrayMenuStyle(const TrayMenu* menu) : menu_(menu) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        const QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type != CT_MenuItem) return base;
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        return item ? menu_->itemSize(*item, base) : base;
+    }
+
+  private:
+    const TrayMenu* menu_;
+};
+
+int textLeft() { return 2 + std::max(TrayMenu::kMinTextOffset, TrayMenu::kPictureBox) + kTextGap; }
+
+}  // namespace
+
+TrayMenu::TrayMenu(QWidget* parent) : QMenu(parent) {
+    auto* style = new TrayMenuStyle(this);
+    style->setParent(this);
+    setStyle(style);
+    setFont(itemFont());
+    setContentsMargins(kLeftMargin, 0, 0, 0);
+    setSeparatorsCollapsible(false);
+}
+
+void TrayMenu::setTag(QAction* item, int tag) { item->setProperty(kTagProperty, tag); }
+
+int TrayMenu::tag(const QAction* item) { return item->property(kTagProperty).toInt(); }
+
+void TrayMenu::setItemChecked(QAction* item, bool checked) {
+    item->setProperty(kCheckedProperty, checked);
+    if (auto* menu = qobject_cast<QMenu*>(item->parent())) menu->update();
+}
+
+bool TrayMenu::itemChecked(const QAction* item) {
+    return item->property(kCheckedProperty).toBool() || (item->isCheckable() && item->isChecked());
+}
+
+TrayMenu::ItemParams TrayMenu::TrayMenuGetItemParams(const QAction* item) const {
+    ItemParams params;
+    params.font = itemFont();
+    switch (tag(item)) {
+        case TagExit:
+            params.cell = 0;
+            break;
+        case TagProperties:
+            params.cell = 2;
+            break;
+        case TagMute:
+            params.cell = 3;
+            break;
+        case TagCurrentStation:
+            params.cell = 1;
+            break;
+        default:
+            params.cell = -1;
+            break;
+    }
+    return params;
+}
+
+void TrayMenu::fillGradient(QPainter& painter, const QRect& rect, QColor top, QColor bottom) {
+    QLinearGradient gradient(0, rect.top(), 0, rect.top() + rect.height());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillRect(rect, gradient);
+}
+
+void TrayMenu::TrayMenuDrawMargin(QPainter& painter, const QRect& rect) const {
+    // Arial bold with a 15-pixel cell, white, turned to read upwards.
+    const QFont font = fontWithCellHeight("Arial", 15, true);
+    // 0xA47308 is blue-green-red: red 8, green 115, blue 164.
+    fillGradient(painter, rect, QColor(8, 115, 164), QColor(128, 128, 128));
+    painter.save();
+    painter.setClipRect(rect);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // The reference point is the top-left of the text cell: left + 1, five pixels above the
+    // strip's (exclusive) bottom; the cell's top faces left once turned.
+    painter.translate(rect.left() + 1, rect.top() + rect.height() - 5);
+    painter.rotate(-90);
+    painter.drawText(QPointF(0, QFontMetrics(font).ascent()), "Kelvari");
+    painter.restore();
+}
+
+void TrayMenu::TrayMenuMeasureItem(const QStyleOptionMenuItem&, int&, int& height) const {
+    height += 1;
+}
+
+QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) const {
+    int width = styleSize.width();
+    int height = styleSize.height();
+    if (item.menuItemType != QStyleOptionMenuItem::Separator) {
+        QFont font = item.font;
+        if (item.menuItemType == QStyleOptionMenuItem::DefaultItem) font.setBold(true);
+        const QFontMetrics metrics(font);
+        const qsizetype tab = item.text.indexOf('\t');
+        const QString caption = tab < 0 ? item.text : item.text.left(tab);
+        width = textLeft() + metrics.horizontalAdvance(QString(caption).remove('&')) + kRightPad;
+        if (tab >= 0) width += kShortcutGap + metrics.horizontalAdvance(item.text.mid(tab + 1));
+    }
+    TrayMenuMeasureItem(item, width, height);
+    return {width, height};
+}
+
+QRect TrayMenu::marginRect() const {
+    const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
+    return QRect(frame, frame, kLeftMargin, height() - 2 * frame);
+}
+
+QImage TrayMenu::renderToImage() {
+    ensurePolished();
+    resize(sizeHint());
+    QImage image(size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    render(&image);
+    return image;
+}
+
+void TrayMenu::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
+    painter.fillRect(rect(), palette().window());
+    if (frame > 0) qDrawShadePanel(&painter, rect(), palette(), false, frame);
+    TrayMenuDrawMargin(painter, marginRect());
+    for (QAction* action : actions()) {
+        const QRect r = actionGeometry(action);
+        if (!action->isVisible() || r.isEmpty() || !event->region().intersects(r)) continue;
+        drawItem(painter, action, r);
+    }
+}
+
+void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, action);
+    if (action->isSeparator()) {
+        const int y = rect.top() + rect.height() / 2 - 1;
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(rect.left() + 1, y, rect.right() - 1, y);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(rect.left() + 1, y + 1, rect.right() - 1, y + 1);
+        return;
+    }
+    const ItemParams params = TrayMenuGetItemParams(action);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool enabled = action->isEnabled();
+    if (selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
+
+    if (params.cell >= 0) {
+        const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
+                        kPictureBox, kPictureBox);
+        const bool pressed = itemChecked(action);
+        if (pressed) {
+            // A pressed button: sunken frame on a lighter face, picture one pixel in.
+            const QBrush face(palette().color(QPalette::Midlight));
+            qDrawShadePanel(&painter, box, palette(), true, 1, &face);
+        }
+        const QImage picture = artwork::menuCell(params.cell, devicePixelRatioF());
+        const QPoint at = box.topLeft() + QPoint(2, 2) + (pressed ? QPoint(1, 1) : QPoint());
+        painter.drawImage(at, picture);
+    }
+
+    QFont font = params.font;
+    if (action == defaultAction()) font.setBold(true);
+    painter.setFont(font);
+    const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+    painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect textRect = rect.adjusted(textLeft(), 0, -kRightPad / 2, 0);
+    const qsizetype tab = option.text.indexOf('\t');
+    const QString caption = tab < 0 ? option.text : option.text.left(tab);
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, caption);
+    if (tab >= 0)
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, option.text.mid(tab + 1));
+}
+
+}  // namespace kelvari

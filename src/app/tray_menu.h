@@ -1,0 +1,64 @@
+#pragma once
+// The tray menu, drawn by us wherever it is shown: a 20-pixel margin strip on the left with the
+// product name written upwards, each item's picture by its Tag left of the caption, a marked
+// item's picture drawn as a pressed button instead of a check mark, the default item in bold,
+// every item one pixel taller than the style makes it.
+#include <QFont>
+#include <QImage>
+#include <QMenu>
+
+class QStyleOptionMenuItem;
+
+namespace kelvari {
+
+class TrayMenu : public QMenu {
+    Q_OBJECT
+  public:
+    static constexpr int kLeftMargin = 20;     // the strip
+    static constexpr int kMinTextOffset = 12;  // from the item's left to its caption, at least
+    static constexpr int kPictureBox = 14;     // a 10x10 picture and its button frame
+
+    // The menu item roles.
+    enum Tag { TagNone = 0, TagExit = 1, TagProperties = 2, TagMute = 3, TagCurrentStation = 10 };
+
+    explicit TrayMenu(QWidget* parent = nullptr);
+
+    // An item's Tag, kept with the action.
+    static void setTag(QAction* item, int tag);
+    static int tag(const QAction* item);
+    // An item's Checked mark, kept with the action so the action itself stays not checkable
+    // (a checkable action flips before its handler reads it). A checkable action that is
+    // checked counts as marked too.
+    static void setItemChecked(QAction* item, bool checked);
+    static bool itemChecked(const QAction* item);
+
+    struct ItemParams {
+        QFont font;
+        int cell = -1;  // picture cell 0 to 3, or -1 for none
+    };
+    // The font and picture of an item, asked before it is drawn.
+    ItemParams TrayMenuGetItemParams(const QAction* item) const;
+    // Paints the margin strip.
+    void TrayMenuDrawMargin(QPainter& painter, const QRect& rect) const;
+    // Adjusts an item's size after the menu computed it (one pixel taller).
+    void TrayMenuMeasureItem(const QStyleOptionMenuItem& item, int& width, int& height) const;
+
+    // The default margin painter: a top-to-bottom gradient between two colours.
+    static void fillGradient(QPainter& painter, const QRect& rect, QColor top, QColor bottom);
+
+    // The strip's rectangle in the menu's coordinates.
+    QRect marginRect() const;
+    // The menu as it would be shown, for tests and screenshots.
+    QImage renderToImage();
+
+    // The size the style gives an item and the menu's own width for it (used by the style).
+    QSize itemSize(const QStyleOptionMenuItem& item, QSize styleSize) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void drawItem(QPainter& painter, QAction* action, const QRect& rect);
+};
+
+}  // namespace kelvari

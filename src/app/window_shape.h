@@ -1,0 +1,61 @@
+#pragma once
+// The window shaper: cuts a borderless window to a picture's pixels that are not the mask
+// colour, and moves the window with the pointer while the left button is held on the
+// background or on no control (the window has no title bar to drag).
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRegion>
+#include <QSet>
+
+class QWidget;
+
+namespace kelvari {
+
+// The pixels of `picture` that are not `maskColour`, in the picture's logical pixels; at a
+// ratio above 1 a logical pixel counts when any of its device pixels does. Beware: pixels of
+// the mask colour inside the outline are cut out too.
+QRegion regionFromPicture(const QImage& picture, QRgb maskColour = 0xFF000000);
+
+class WindowShaper : public QObject {
+    Q_OBJECT
+  public:
+    // Installs itself on `window` (its parent); inactive until setActive(true).
+    explicit WindowShaper(QWidget* window);
+
+    // Frameless, no taskbar entry. Call before the window is first shown.
+    static void makeShapedWindow(QWidget* window);
+
+    void setMaskColour(QRgb colour) { maskColour_ = colour; }
+    QRgb maskColour() const { return maskColour_; }
+    void setPicture(const QImage& picture) { picture_ = picture; }
+    // Active: cut the window to the picture and drag it; inactive: full window, no dragging.
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+    QRegion shape() const { return shape_; }
+
+    // Widgets that count as the background for dragging (the background picture). Presses on
+    // any other child start no move.
+    void addDragSurface(QWidget* widget);
+
+  signals:
+    void moveStarted();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool isDragSpot(QPoint windowPos) const;
+
+    QWidget* window_;
+    QRgb maskColour_ = 0xFF000000;
+    QImage picture_;
+    QRegion shape_;
+    bool active_ = false;
+    QSet<const QWidget*> dragSurfaces_;
+    // Without window-manager moves (offscreen, some platforms) the window is moved by hand.
+    bool manualMove_ = false;
+    QPoint grabOffset_;
+};
+
+}  // namespace kelvari

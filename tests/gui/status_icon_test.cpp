@@ -1,0 +1,139 @@
+#include "app/status_icon.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QWidget>
+
+#include "app/tray_fallback.h"
+
+using kelvari::StatusIcon;
+
+class StatusIconTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void passesOnlyChanges();
+    void clicksToggleOncePerDoubleClick();
+    void rightButtonRequestsTheMenu();
+    void hintIsPlainText();
+    void withoutATrayTheWindowStandsIn();
+};
+
+void StatusIconTest::passesOnlyChanges() {
+    StatusIcon icon;
+    QCOMPARE(icon.iconIndex(), 0);
+    const int start = icon.changeCount();
+    QCOMPARE(start, 1);  // the first picture
+    // A 10 ms timer setting the same picture every tick costs the desktop nothing.
+    for (int tick = 0; tick < 100; ++tick) icon.setIconIndex(tick < 50 ? 0 : 2);
+    QCOMPARE(icon.changeCount(), start + 1);
+    icon.setIconIndex(1);
+    icon.setIconIndex(1);
+    icon.setIconIndex(7);  // no such picture: ignored
+    icon.setIconIndex(-1);
+    QCOMPARE(icon.iconIndex(), 1);
+    QCOMPARE(icon.changeCount(), start + 2);
+}
+
+void StatusIconTest::clicksToggleOncePerDoubleClick() {
+    StatusIcon icon;
+    qint64 now = 1000;
+    icon.setClock([&] { return now; });
+    QSignalSpy clicks(&icon, &StatusIcon::clicked);
+    const int interval = QApplication::doubleClickInterval();
+
+    // XEmbed: Trigger on the first press, DoubleClick on the second.
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    now += 100;
+    icon.handleActivation(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(clicks.count(), 1);
+
+    // StatusNotifierItem: two Triggers within the interval.
+    now += 5000;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    now += interval - 1;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    QCOMPARE(clicks.count(), 2);
+
+    // Two clicks further apart are two toggles.
+    now += 5000;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    now += interval;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    QCOMPARE(clicks.count(), 4);
+
+    icon.handleActivation(QSystemTrayIcon::MiddleClick);
+    QCOMPARE(clicks.count(), 4);
+}
+
+void StatusIconTest::rightButtonRequestsTheMenu() {
+    StatusIcon icon;
+    QMenu menu;
+    menu.addAction("E&xit");
+    icon.setMenu(&menu);
+    QSignalSpy requests(&icon, &StatusIcon::menuRequested);
+    QSignalSpy clicks(&icon, &StatusIcon::clicked);
+    icon.handleActivation(QSystemTrayIcon::Context);
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(clicks.count(), 0);
+    QTRY_VERIFY(menu.isVisible());
+    menu.hide();
+}
+
+void StatusIconTest::hintIsPlainText() {
+    StatusIcon icon;
+    QCOMPARE(icon.hint(), QString("Kelvari"));
+    const QString name = "<b>Rock</b> & Roll";
+    icon.setHint(name);
+    QCOMPARE(icon.hint(), name);
+    const QString shown = icon.desktopToolTip();
+    QVERIFY(!shown.contains("<b>"));
+    QVERIFY(shown.contains("&lt;b&gt;Rock&lt;/b&gt; &amp; Roll"));
+    QVERIFY(Qt::mightBeRichText(shown));  // so the escapes are rendered, not shown
+}
+
+void StatusIconTest::withoutATrayTheWindowStandsIn() {
+    StatusIcon icon;
+    bool available = false;
+    icon.setAvailabilityProbe([&] { return available; });
+    icon.setPollInterval(10);
+    QWidget window;
+    QMenu menu;
+    menu.addAction("P&roperties...");
+    kelvari::TrayFallback fallback(&icon, &window, &menu);
+    QSignalSpy changes(&icon, &StatusIcon::trayAvailabilityChanged);
+
+    icon.show();
+    QVERIFY(!icon.isTrayAvailable());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toBool(), false);
+    QVERIFY(fallback.isActive());
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.contextMenuPolicy(), Qt::CustomContextMenu);
+
+    // The menu's commands are on the window's right button.
+    emit window.customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(menu.isVisible());
+    menu.hide();
+
+    // Hiding the window (the close picture) does not leave the program invisible.
+    window.hide();
+    QTRY_VERIFY(window.isVisible());
+
+    // A notification area appears: the icon moves there and the window hides.
+    available = true;
+    QTRY_COMPARE(changes.count(), 2);
+    QCOMPARE(changes.at(1).at(0).toBool(), true);
+    QVERIFY(icon.isTrayAvailable());
+    QVERIFY(!fallback.isActive());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.contextMenuPolicy(), Qt::DefaultContextMenu);
+    // No more polling once it exists.
+    available = false;
+    QTest::qWait(40);
+    QCOMPARE(changes.count(), 2);
+}
+
+QTEST_MAIN(StatusIconTest)
+#include "status_icon_test.moc"
