@@ -366,19 +366,4 @@ QIcon applicationIcon() {
     return icon;
 }
 
-bool writeApplicationIcons(const QString& dir, QString* error) {
-    if (!QDir().mkpath(dir)) {
-        if (error) *error = QString("cannot create %1").arg(dir);
-        return false;
-    }
-    for (int px : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QString path = QDir(dir).filePath(QString("kelvari-%1.png").arg(px));
-        if (!applicationIconImage(px).save(path, "PNG")) {
-            if (error) *error = QString("cannot write %1").arg(path);
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace kelvari::artwork

@@ -43,8 +43,5 @@ QImage menuCell(int cell, qreal dpr = 1.0);
 // The program's icon for desktops and launchers: the playing picture (index 0) drawn large.
 QImage applicationIconImage(int pixels);
 QIcon applicationIcon();
-// Writes kelvari-<n>.png for n = 16, 22, 24, 32, 48, 64, 128, 256 into dir. Returns false and
-// sets error when a file cannot be written.
-bool writeApplicationIcons(const QString& dir, QString* error = nullptr);
 
 }  // namespace kelvari::artwork

@@ -15,7 +15,6 @@ class ArtworkTest : public QObject {
     void backgroundOutline();
     void pictureSizes();
     void trayIconsShowTheirArcs();
-    void applicationIconsAreWritten();
 };
 
 void ArtworkTest::backgroundOutline_data() {
@@ -109,19 +108,6 @@ void ArtworkTest::trayIconsShowTheirArcs() {
     QCOMPARE(art::trayIconImage(3, 16).pixelColor(8, 9), dark);
     QCOMPARE(art::trayIconImage(5, 16).pixelColor(8, 9), bright);
     QVERIFY(art::trayIcon(7).isNull());
-}
-
-void ArtworkTest::applicationIconsAreWritten() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QString error;
-    QVERIFY2(art::writeApplicationIcons(dir.filePath("icons"), &error), qPrintable(error));
-    for (int px : {16, 32, 256}) {
-        const QImage image(QDir(dir.filePath("icons")).filePath(QString("kelvari-%1.png").arg(px)));
-        QCOMPARE(image.size(), QSize(px, px));
-    }
-    QVERIFY(!art::writeApplicationIcons("/proc/no-such-place", &error));
-    QVERIFY(!error.isEmpty());
 }
 
 QTEST_MAIN(ArtworkTest)
