@@ -1,0 +1,101 @@
+#include "platform/port_access_check_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/project_info.h"
+
+namespace kelvari {
+namespace {
+
+const std::string kMissingText =
+    std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";
+
+struct Message {
+    std::string title, text;
+};
+
+// A system of the given platform whose giveio device may be present, recording what is done.
+struct FakeSystem {
+    DWORD platform = VER_PLATFORM_WIN32_NT;
+    bool devicePresent = false;
+    std::vector<DWORD> recordSizes;
+    std::vector<std::string> opened;
+    std::vector<HANDLE> closed;
+    const HANDLE device = reinterpret_cast<HANDLE>(0x1234);
+
+    PortAccessSystem system() {
+        return {
+            [this](OSVERSIONINFOA* v) {
+                recordSizes.push_back(v->dwOSVersionInfoSize);
+                v->dwPlatformId = platform;
+                return TRUE;
+            },
+            [this](const char* path) {
+                opened.emplace_back(path);
+                return devicePresent ? device : INVALID_HANDLE_VALUE;
+            },
+            [this](HANDLE h) {
+                closed.push_back(h);
+                return TRUE;
+            },
+        };
+    }
+};
+
+TEST(CheckPortAccess, OpensGiveioOnlyOnTheNtFamily) {
+    struct Case {
+        DWORD platform;
+        bool devicePresent;
+        bool opens, granted;
+    };
+    const Case cases[] = {
+        {VER_PLATFORM_WIN32_WINDOWS, false, false, true},  // the 95 family
+        {VER_PLATFORM_WIN32s, false, false, true},
+        {3, false, false, true},
+        {VER_PLATFORM_WIN32_NT, true, true, true},
+        {VER_PLATFORM_WIN32_NT, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "platform " << c.platform << " device " << c.devicePresent);
+        FakeSystem fake;
+        fake.platform = c.platform;
+        fake.devicePresent = c.devicePresent;
+        std::vector<Message> shown;
+        const auto grant = acquirePortAccess(fake.system());
+        const bool usable = CheckPortAccess(grant, [&](const std::string& t, const std::string& x) {
+            shown.push_back({t, x});
+        });
+
+        EXPECT_EQ(fake.recordSizes, std::vector<DWORD>{148});
+        EXPECT_EQ(fake.opened,
+                  c.opens ? std::vector<std::string>{"\\\\.\\giveio"} : std::vector<std::string>{});
+        // An opened device is closed at once; a failed open leaves nothing to close.
+        EXPECT_EQ(fake.closed, c.opens && c.devicePresent ? std::vector<HANDLE>{fake.device}
+                                                          : std::vector<HANDLE>{});
+        EXPECT_EQ(usable, c.granted);
+        ASSERT_EQ(shown.size(), c.granted ? 0u : 1u);
+        if (!c.granted) {
+            EXPECT_EQ(shown[0].title, "Access error");
+            EXPECT_EQ(shown[0].text, kMissingText);
+        }
+    }
+}
+
+// Wine is of the NT family and has no giveio device.
+TEST(CheckPortAccess, FindsNoGiveioDeviceHere) {
+    ASSERT_EQ(queryVersionRecord().dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    std::vector<Message> shown;
+    EXPECT_FALSE(
+        CheckPortAccess(acquirePortAccess(), [&](const std::string& t, const std::string& x) {
+            shown.push_back({t, x});
+        }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Access error");
+    EXPECT_EQ(shown[0].text, kMissingText);
+}
+
+}  // namespace
+}  // namespace kelvari
