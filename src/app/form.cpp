@@ -87,7 +87,10 @@ TForm1::TForm1(FormDeps deps, QWidget* owner)
     if (!waiting_.empty())
         QTimer::singleShot(0, this, [this] {
             auto waiting = std::move(waiting_);
-            for (auto& action : waiting) action();
+            for (auto& action : waiting) {
+                if (closed_) break;  // nothing runs after the exit path
+                action();
+            }
         });
 }
 
