@@ -23,6 +23,7 @@
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
 #include "core/dispatch.h"
+#include "core/tuning.h"
 #include "platform/memory_settings_store.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
@@ -33,6 +34,38 @@ struct Box {
     std::string title, text;
 };
 
+// Passes everything to the memory store; deletes can be told to fail.
+struct DeleteFailingStore : SettingsStore {
+    explicit DeleteFailingStore(MemorySettingsStore& inner) : inner_(inner) {}
+    bool failDeletes = false;
+
+    struct Key : SettingsKey {
+        Key(std::unique_ptr<SettingsKey> inner, bool fail)
+            : inner_(std::move(inner)), fail_(fail) {}
+        bool ValueExists(const std::string& n) override { return inner_->ValueExists(n); }
+        int32_t ReadInteger(const std::string& n) override { return inner_->ReadInteger(n); }
+        std::string ReadString(const std::string& n) override { return inner_->ReadString(n); }
+        void WriteInteger(const std::string& n, int32_t v) override { inner_->WriteInteger(n, v); }
+        void WriteString(const std::string& n, const std::string& v) override {
+            inner_->WriteString(n, v);
+        }
+        void DeleteValue(const std::string& n) override {
+            if (fail_) throw SettingsError("Failed to delete '" + n + "'");
+            inner_->DeleteValue(n);
+        }
+        void commit() override { inner_->commit(); }
+        std::unique_ptr<SettingsKey> inner_;
+        bool fail_;
+    };
+    std::unique_ptr<SettingsKey> openKey() override {
+        return std::make_unique<Key>(inner_.openKey(), failDeletes);
+    }
+    std::string location() const override { return inner_.location(); }
+
+  private:
+    MemorySettingsStore& inner_;
+};
+
 struct FormRig {
     RadioState state;
     SimulatedCard card{state.Card, state.Port};
@@ -40,6 +73,7 @@ struct FormRig {
     PortAccess io{&bus};
     CardDispatch dispatch{state, io};
     MemorySettingsStore store;
+    DeleteFailingStore guardedStore{store};
     std::vector<Box> accessBoxes;
     std::vector<Box> errorBoxes;
     // Runs inside the port-access check, while the start-up is under way.
@@ -49,7 +83,7 @@ struct FormRig {
 
     TForm1& start() {
         FormDeps deps{dispatch,
-                      store,
+                      guardedStore,
                       [this](const MessageSink& sink) {
                           if (!accessGranted) sink("Access error", "no access");
                       },
@@ -70,6 +104,8 @@ struct FormRig {
         form.reset();
         return start();
     }
+
+    StationTable& stations() { return form->stations(); }
 
     int32_t stored(const std::string& name) const {
         return std::get<int32_t>(store.values.at(name));
