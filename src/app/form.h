@@ -1,0 +1,197 @@
+#pragma once
+// The main window: every control of the program under its own name, the start-up sequence in
+// the constructor, and the handlers of the tuning controls, the station editor and the exit.
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/dispatch.h"
+#include "platform/port_access_check.h"
+#include "platform/settings_store.h"
+#include "stations/station_table.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QShortcut;
+class QTimer;
+class QToolButton;
+
+namespace kelvari {
+
+class ProgressBar;
+class RadioGroup;
+class StatusIcon;
+class UpDown;
+class WinScrollBar;
+
+// What the window works with; the program passes the real ones, tests their stand-ins.
+struct FormDeps {
+    CardDispatch& dispatch;
+    SettingsStore& store;
+    // The start-up port-access check; shows "Access error" through the sink when it must.
+    std::function<void(const MessageSink&)> checkPortAccess;
+    // The information panel's system line.
+    std::string systemLine;
+    // Where the access message and the handlers' store errors go (null: a message box).
+    MessageSink accessMessage;
+    MessageSink errorBox;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    // Builds the controls and runs the start-up sequence. A store error during it escapes
+    // (SettingsError); the entry shows it and ends the program.
+    explicit TForm1(FormDeps deps, QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    RadioState& state() { return dispatch_.state(); }
+    CardDispatch& dispatch() { return dispatch_; }
+    StationTable& stations() { return stations_; }
+    // False until the constructor has returned: tray clicks, menu choices and exit requests
+    // that arrive while the start-up message box is open wait until then.
+    bool startupComplete() const { return startupComplete_; }
+    void afterStartup(std::function<void()> action);
+
+    // The mute mark (Mute1's Checked) and the tray picture, set together.
+    bool Mute1Checked() const;
+    void showPlaying();
+    void showMuted();
+
+    // What the scan needs of the window.
+    void setDialPosition(int position);
+    void setScanButtonsEnabled(bool enabled);
+
+    // Tuning controls.
+    void ScrollBar1Change();
+    void StereoBClick();
+    void MonoBClick();
+    void TurnRadioOnOff();
+    void ScrollBar2Change();
+    void MakeFMChanges();
+
+    // Station presets.
+    void LoadStationTable(SettingsKey& key);
+    void SetFreqS();
+    void AssignN();
+    void ClearN();
+    void SetN();
+    void NClick(int slot);
+    void Edit4Change();
+    void SaveClick();
+    void DeleteClick();
+    void ShowCurrentStation();
+
+    // The scan (wired to core/scan later).
+    void Button1Click();
+    void Button3Click();
+    void Timer2Timer();
+    void StopScan();
+
+    // Tray.
+    void Timer1Timer();
+    void StatusIcon1Click();
+    void TurnOFF1Click();
+    void About1Click();
+
+    // Exit: stop the scan, then close; closing runs FormClose and then exitFinished.
+    void Close1Click();
+    void FormClose();
+
+    // The station item of a slot (N1 to N20).
+    QAction* stationItem(int slot) const { return N_.at(size_t(slot - 1)); }
+
+    // Controls, under the names the handlers use.
+    QLabel* Image1;
+    QLabel* Label9;
+    QLabel* Image2;
+    QLabel* Image3;
+    QLabel* Image9;
+    QLabel* Image13;
+    QLabel* Image14;
+    QWidget* Panel1;
+    QWidget* Panel2;
+    QWidget* Panel3;
+    QWidget* Panel4;
+
+    QLabel* Label2;
+    QLabel* Label4;
+    QLabel* Label30;
+    QLabel* Label31;
+    QLabel* Label32;
+    QLabel* Label33;
+
+    RadioGroup* RadioGroup2;
+    RadioGroup* RadioGroup3;
+    QGroupBox* GroupBox1;
+    WinScrollBar* ScrollBar2;
+    ProgressBar* Progress2;
+    QGroupBox* GroupBox2;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
+    RadioGroup* RadioGroup1;
+
+    QLineEdit* Edit4;
+    UpDown* UpDown2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit2;
+    QToolButton* StereoB;
+    QToolButton* MonoB;
+    ProgressBar* Progress1;
+    WinScrollBar* ScrollBar1;
+    QPushButton* Button1;
+    QPushButton* Button3;
+    QPushButton* Save;
+    QPushButton* Delete;
+    QShortcut* cancelShortcut;
+
+    QTimer* Timer1;
+    QTimer* Timer2;
+    StatusIcon* StatusIcon1;
+    QMenu* TrayMenu;
+    QAction* N21;
+    QAction* Mute1;
+    QAction* Properties1;
+    QAction* N22;
+    QAction* Exit1;
+
+  signals:
+    // The window has closed and FormClose has run: the program may end.
+    void exitFinished();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildWindow();
+    void buildInformationPanel();
+    void buildPropertiesPanel();
+    void buildStationEditor();
+    void buildTrayMenu();
+    void connectHandlers();
+    void runStartup();
+
+    // Runs a settings group; a store error is shown and ends only the calling handler.
+    bool settingsGroup(const std::function<void(SettingsKey&)>& group);
+    void showError(const std::string& text);
+    void putStereoButtons(bool stereo);
+    int editorSlot() const;
+
+    FormDeps deps_;
+    CardDispatch& dispatch_;
+    StationTable stations_;
+    std::array<QAction*, StationTable::kSlots> N_{};
+    bool startupComplete_ = false;
+    std::vector<std::function<void()>> waiting_;
+    bool closed_ = false;
+};
+
+}  // namespace kelvari

@@ -1,0 +1,44 @@
+// The tray's commands, the scan's hooks and the exit path.
+#include <QCloseEvent>
+#include <QTimer>
+
+#include "app/form.h"
+
+namespace kelvari {
+
+// The scan comes with its own unit; until then these do nothing.
+void TForm1::Button1Click() {}
+void TForm1::Button3Click() {}
+void TForm1::Timer2Timer() {}
+void TForm1::StopScan() {}
+
+// The tray animation and the stereo indicator come with the tray icon.
+void TForm1::Timer1Timer() {}
+
+void TForm1::StatusIcon1Click() { TurnRadioOnOff(); }
+void TForm1::TurnOFF1Click() { TurnRadioOnOff(); }
+void TForm1::About1Click() { show(); }
+
+void TForm1::Close1Click() {
+    StopScan();
+    close();
+}
+
+void TForm1::FormClose() {
+    if (state().MuteOnExit == 0) dispatch_.Mute();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) return;
+    closed_ = true;
+    // A close from the window manager takes the exit item's path too: the scan first, then the
+    // timers, then the on-exit mute, so no probe or stereo read follows it.
+    StopScan();
+    Timer1->stop();
+    Timer2->stop();
+    FormClose();
+    emit exitFinished();
+}
+
+}  // namespace kelvari

@@ -1,0 +1,25 @@
+#include "app/message_boxes.h"
+
+#include <QMessageBox>
+
+namespace kelvari {
+namespace {
+
+void show(QMessageBox::Icon icon, const std::string& title, const std::string& text) {
+    QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+void showAccessMessage(const std::string& title, const std::string& text) {
+    show(QMessageBox::NoIcon, title, text);
+}
+
+void showErrorBox(const std::string& title, const std::string& text) {
+    show(QMessageBox::Critical, title, text);
+}
+
+}  // namespace kelvari

@@ -1,0 +1,43 @@
+#pragma once
+// The nine top-level settings: their names, defaults and the start-up read.
+#include <cstdint>
+#include <string>
+
+#include "core/radio_state.h"
+#include "platform/settings_store.h"
+
+namespace kelvari {
+
+struct TopLevelSetting {
+    const char* name;
+    int32_t defaultValue;
+};
+
+// In the order start-up reads them.
+inline constexpr TopLevelSetting kTopLevelSettings[9] = {
+    {"FMSystem", 0},      {"LastFrequency", 91200000}, {"LastStantion", 1},
+    {"TuneOnStartup", 1}, {"FreqInNames", 1},          {"AnimTray", 1},
+    {"MuteOnExit", 1},    {"FMRadioPort", 848},        {"RadioVolume", 1},
+};
+
+// The value when it exists; otherwise the default, which is written under the name.
+int32_t readOrCreateInteger(SettingsKey& key, const std::string& name, int32_t defaultValue);
+
+// What start-up takes from the nine values, before it touches the card.
+struct TopLevelValues {
+    int32_t Card = 0;
+    uint32_t Frequency = 0;
+    int32_t CurrentStation = 0;
+    int32_t TuneOnStartup = 0;
+    int32_t FreqInNames = 0;
+    int32_t AnimTray = 0;
+    int32_t MuteOnExit = 0;
+    uint16_t Port = 0;
+    int32_t VolumePosition = 0;
+};
+
+// Reads the nine values in order, creating missing ones. A stored station outside 1 to 20 is
+// taken as 1 and a volume below 0 as 0 (nothing is written for either).
+TopLevelValues readTopLevelValues(SettingsKey& key);
+
+}  // namespace kelvari

@@ -1,0 +1,33 @@
+#include "core/tuning.h"
+
+#include <algorithm>
+
+#include "core/radio_state.h"
+
+namespace kelvari {
+
+int dialPositionForFrequency(uint32_t frequency) {
+    const int64_t position = int64_t(frequency / 1000u) - 87500;
+    return int(std::clamp<int64_t>(position, 0, kDialPositions));
+}
+
+int snapDialPosition(int position) {
+    return (position / 100) * 100 + (position % 100 >= 50 ? 50 : 0);
+}
+
+uint32_t frequencyForDialPosition(int position) { return uint32_t(position + 87500) * 1000u; }
+
+int dialPercent(int position) { return position * 100 / kDialPositions; }
+
+int volumePercent(int position) { return position * 100 / kVolumePositions; }
+
+std::optional<uint8_t> volumeLevelFor(int32_t card, int32_t position) {
+    if (card != Aztech) return uint8_t(position);
+    if (position <= 3) return 0;
+    if (position <= 7) return 1;
+    if (position <= 11) return 4;
+    if (position <= 15) return 5;
+    return std::nullopt;
+}
+
+}  // namespace kelvari

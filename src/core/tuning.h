@@ -1,0 +1,30 @@
+#pragma once
+// The pure rules behind the frequency dial and the volume slider.
+#include <cstdint>
+#include <optional>
+
+namespace kelvari {
+
+// The dial works in kilohertz above 87.5 MHz: position p stands for 87500000 + 1000 * p Hz.
+inline constexpr int kDialPositions = 20500;  // the dial's Max
+inline constexpr int kVolumePositions = 15;   // the volume slider's Max
+
+// Where the dial goes for a frequency: divide unsigned, subtract signed, then clamp.
+// Done in uint32_t, 0 Hz would land at the top of the band.
+int dialPositionForFrequency(uint32_t frequency);
+
+// The dial's 50 kHz grid: down to a multiple of 100, plus 50 when the rest is 50 or more.
+int snapDialPosition(int position);
+
+uint32_t frequencyForDialPosition(int position);
+
+// Progress1: where the dial stands in the band, in percent.
+int dialPercent(int position);
+// Progress2: the volume in percent.
+int volumePercent(int position);
+
+// The card level for a volume slider position. Aztech has four levels; every other card takes
+// the position itself as an unsigned byte. Aztech has none above 15: CardVolume stays.
+std::optional<uint8_t> volumeLevelFor(int32_t card, int32_t position);
+
+}  // namespace kelvari

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "platform/memory_settings_store.h"
+
+namespace kelvari {
+namespace {
+
+TEST(TopLevelSettings, FirstReadWritesTheNineDefaultsInOrder) {
+    MemorySettingsStore store;
+    auto key = store.openKey();
+    const TopLevelValues v = readTopLevelValues(*key);
+    key->commit();
+    EXPECT_EQ(store.writeLog,
+              (std::vector<std::string>{"FMSystem", "LastFrequency", "LastStantion",
+                                        "TuneOnStartup", "FreqInNames", "AnimTray", "MuteOnExit",
+                                        "FMRadioPort", "RadioVolume"}));
+    EXPECT_EQ(v.Card, 0);
+    EXPECT_EQ(v.Frequency, 91200000u);
+    EXPECT_EQ(v.CurrentStation, 1);
+    EXPECT_EQ(v.TuneOnStartup, 1);
+    EXPECT_EQ(v.FreqInNames, 1);
+    EXPECT_EQ(v.AnimTray, 1);
+    EXPECT_EQ(v.MuteOnExit, 1);
+    EXPECT_EQ(v.Port, 0x350);
+    EXPECT_EQ(v.VolumePosition, 1);
+}
+
+TEST(TopLevelSettings, StoredValuesAreTakenAsReadAndNothingIsWritten) {
+    MemorySettingsStore store;
+    store.values = {{"FMSystem", 7},      {"LastFrequency", -1},    {"LastStantion", 21},
+                    {"TuneOnStartup", 2}, {"FreqInNames", 0},       {"AnimTray", 0},
+                    {"MuteOnExit", 0},    {"FMRadioPort", 0x10300}, {"RadioVolume", -4}};
+    auto key = store.openKey();
+    const TopLevelValues v = readTopLevelValues(*key);
+    key->commit();
+    EXPECT_TRUE(store.writeLog.empty());
+    EXPECT_EQ(v.Card, 7);
+    EXPECT_EQ(v.Frequency, 0xFFFFFFFFu);
+    EXPECT_EQ(v.CurrentStation, 1);  // outside 1 to 20
+    EXPECT_EQ(v.TuneOnStartup, 2);
+    EXPECT_EQ(v.Port, 0x300);  // low 16 bits
+    EXPECT_EQ(v.VolumePosition, 0);
+}
+
+TEST(TopLevelSettings, AWrongTypeEndsTheReadWithTheStoreError) {
+    MemorySettingsStore store;
+    store.values = {{"FMSystem", 0}, {"LastFrequency", std::string("91.2")}};
+    auto key = store.openKey();
+    try {
+        readTopLevelValues(*key);
+        FAIL() << "no error";
+    } catch (const SettingsError& e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'LastFrequency'");
+    }
+}
+
+TEST(TopLevelSettings, AFailedDefaultWriteNamesTheValue) {
+    MemorySettingsStore store;
+    store.failWrites = true;
+    auto key = store.openKey();
+    try {
+        readTopLevelValues(*key);
+        FAIL() << "no error";
+    } catch (const SettingsError& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for 'FMSystem'");
+    }
+}
+
+}  // namespace
+}  // namespace kelvari
