@@ -76,6 +76,9 @@ TForm1::TForm1(FormDeps deps, QWidget* owner)
     : QWidget(owner), deps_(std::move(deps)), dispatch_(deps_.dispatch) {
     if (!deps_.accessMessage) deps_.accessMessage = showAccessMessage;
     if (!deps_.errorBox) deps_.errorBox = showErrorBox;
+    scan_ = std::make_unique<StationScan>(
+        dispatch_, *this, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
+        deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
     buildWindow();
     connectHandlers();
     // Both timers run from the moment the components exist, before the start-up sequence.

@@ -4,10 +4,12 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/scan.h"
 #include "platform/port_access_check.h"
 #include "platform/settings_store.h"
 #include "stations/station_table.h"
@@ -42,9 +44,12 @@ struct FormDeps {
     // Where the access message and the handlers' store errors go (null: a message box).
     MessageSink accessMessage;
     MessageSink errorBox;
+    // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
+    ScanTiming* scanTiming = nullptr;
+    ScanThreadStarter* scanThreadStarter = nullptr;
 };
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public ScanWindow {
     Q_OBJECT
   public:
     // Builds the controls and runs the start-up sequence. A store error during it escapes
@@ -66,8 +71,9 @@ class TForm1 : public QWidget {
     void showMuted();
 
     // What the scan needs of the window.
-    void setDialPosition(int position);
-    void setScanButtonsEnabled(bool enabled);
+    void setDialPosition(int position) override;
+    void setScanButtonsEnabled(bool enabled) override;
+    StationScan& scan() { return *scan_; }
 
     // Tuning controls.
     void ScrollBar1Change();
@@ -89,7 +95,7 @@ class TForm1 : public QWidget {
     void DeleteClick();
     void ShowCurrentStation();
 
-    // The scan (wired to core/scan later).
+    // The scan.
     void Button1Click();
     void Button3Click();
     void Timer2Timer();
@@ -188,6 +194,7 @@ class TForm1 : public QWidget {
     FormDeps deps_;
     CardDispatch& dispatch_;
     StationTable stations_;
+    std::unique_ptr<StationScan> scan_;
     std::array<QAction*, StationTable::kSlots> N_{};
     bool startupComplete_ = false;
     std::vector<std::function<void()>> waiting_;

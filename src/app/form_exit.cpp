@@ -1,4 +1,4 @@
-// The tray's commands, the scan's hooks and the exit path.
+// The tray's commands, the scan buttons and the exit path.
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -6,11 +6,10 @@
 
 namespace kelvari {
 
-// The scan comes with its own unit; until then these do nothing.
-void TForm1::Button1Click() {}
-void TForm1::Button3Click() {}
-void TForm1::Timer2Timer() {}
-void TForm1::StopScan() {}
+void TForm1::Button1Click() { scan_->Button1Click(); }
+void TForm1::Button3Click() { scan_->Button3Click(); }
+void TForm1::Timer2Timer() { scan_->Timer2Timer(); }
+void TForm1::StopScan() { scan_->StopScan(); }
 
 // The tray animation and the stereo indicator come with the tray icon.
 void TForm1::Timer1Timer() {}

@@ -79,6 +79,8 @@ struct FormRig {
     // Runs inside the port-access check, while the start-up is under way.
     std::function<void()> duringAccessMessage;
     bool accessGranted = true;
+    ScanTiming* scanTiming = nullptr;
+    ScanThreadStarter* scanThreadStarter = nullptr;
     std::unique_ptr<TForm1> form;
 
     TForm1& start() {
@@ -95,6 +97,8 @@ struct FormRig {
                       [this](const std::string& t, const std::string& x) {
                           errorBoxes.push_back({t, x});
                       }};
+        deps.scanTiming = scanTiming;
+        deps.scanThreadStarter = scanThreadStarter;
         form = std::make_unique<TForm1>(std::move(deps));
         return *form;
     }
