@@ -1,23 +1,11 @@
 // AIMSLab RadioTrack: everything goes through the base port. The tune word is clocked in bit 0
 // first; the volume moves only by pulses, so a new level starts from the bottom.
-#include "drivers/card_driver.h"
+#include "drivers/aimslab_volume.h"
 
 namespace kelvari {
 namespace {
 
 void write(CardContext& c, uint8_t value) { c.io.WritePort(c.port(), value); }
-
-void VolumeStepDown(CardContext& c) {
-    write(c, 0x48);
-    c.io.Pause(10000);
-    write(c, 0xC8);
-}
-
-void VolumeStepUp(CardContext& c) {
-    write(c, 0x88);
-    c.io.Pause(10000);
-    write(c, 0xC8);
-}
 
 void Tune(CardContext& c, uint32_t frequency) {
     const uint32_t f10 = frequency / 10000u;
@@ -46,20 +34,6 @@ void Unmute(CardContext& c) {
     write(c, 0xC8);
 }
 
-void SetVolume(CardContext& c, uint8_t level) {
-    if (level > 15) return;
-    // One more than the 15 steps of the range reaches the bottom from anywhere.
-    for (int i = 0; i < 16; ++i) {
-        VolumeStepDown(c);
-        c.io.Pause(100000);
-    }
-    for (int i = 0; i < level; ++i) {
-        VolumeStepUp(c);
-        c.io.Pause(100000);
-    }
-    c.state.CardVolume.store(level);
-}
-
 uint8_t ProbeNoSignal(CardContext& c) {
     write(c, 0xF8);
     c.io.Pause(200000);
@@ -71,6 +45,7 @@ uint8_t ProbeNoSignal(CardContext& c) {
 
 }  // namespace
 
-const CardDriver kRadioTrackDriver = {Tune, Mute, Unmute, SetVolume, ProbeNoSignal, nullptr};
+const CardDriver kRadioTrackDriver = {Tune,          Mute,   Unmute, aimslab::SetVolume,
+                                      ProbeNoSignal, nullptr};
 
 }  // namespace kelvari

@@ -1,23 +1,11 @@
 // AIMSLab RadioTrack II: the same volume pulses as the RadioTrack, a 25-bit transfer sent most
 // significant bit first, and a signal sample that writes nothing.
-#include "drivers/card_driver.h"
+#include "drivers/aimslab_volume.h"
 
 namespace kelvari {
 namespace {
 
 void write(CardContext& c, uint8_t value) { c.io.WritePort(c.port(), value); }
-
-void VolumeStepDown(CardContext& c) {
-    write(c, 0x48);
-    c.io.Pause(10000);
-    write(c, 0xC8);
-}
-
-void VolumeStepUp(CardContext& c) {
-    write(c, 0x88);
-    c.io.Pause(10000);
-    write(c, 0xC8);
-}
 
 void SendZeroBit(CardContext& c) {
     write(c, 0x01);
@@ -54,19 +42,6 @@ void Unmute(CardContext& c) {
     write(c, 0xC8);
 }
 
-void SetVolume(CardContext& c, uint8_t level) {
-    if (level > 15) return;
-    for (int i = 0; i < 16; ++i) {
-        VolumeStepDown(c);
-        c.io.Pause(100000);
-    }
-    for (int i = 0; i < level; ++i) {
-        VolumeStepUp(c);
-        c.io.Pause(100000);
-    }
-    c.state.CardVolume.store(level);
-}
-
 uint8_t ProbeNoSignal(CardContext& c) {
     c.io.Pause(350000);
     const uint8_t v = c.io.ReadPort(c.port());
@@ -76,6 +51,7 @@ uint8_t ProbeNoSignal(CardContext& c) {
 
 }  // namespace
 
-const CardDriver kRadioTrack2Driver = {Tune, Mute, Unmute, SetVolume, ProbeNoSignal, nullptr};
+const CardDriver kRadioTrack2Driver = {Tune,          Mute,   Unmute, aimslab::SetVolume,
+                                       ProbeNoSignal, nullptr};
 
 }  // namespace kelvari

@@ -2,13 +2,14 @@
 // (0x04), most significant first; the first byte without 0x01 latches a complete 25-bit frame
 // whose upper ten bits are 0. 0x08 is the audio switch (0x01 alone mutes), the volume pulses
 // are the RadioTrack's. A read answers 0xFA when no station is received.
+#include "platform/simulated_card/aimslab_pulse_volume.h"
 #include "platform/simulated_card/card_decoder.h"
 
 namespace kelvari {
 namespace {
 
 class RadioTrack2Decoder : public CardDecoder {
-  public:
+public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
         if (value & 0x01) {
@@ -20,12 +21,7 @@ class RadioTrack2Decoder : public CardDecoder {
             if (bits_ == 25) latch();
             bits_ = 0;
             word_ = 0;
-            const int pulse = pulseOf(value);
-            if (pulse != 0 && pulse != pulseOf(last_)) {
-                volume_ += pulse;
-                if (volume_ < 0) volume_ = 0;
-                if (volume_ > 15) volume_ = 15;
-            }
+            volume_.onWrite(value, last_);
         }
         audioOn_ = (value & 0x08) != 0;
         last_ = value;
@@ -36,16 +32,11 @@ class RadioTrack2Decoder : public CardDecoder {
         return frequency_ && band.stationAt(frequency_) ? 0xF8 : 0xFA;
     }
 
-    SimulatedCardState state() const override { return {frequency_, true, volume_, !audioOn_}; }
-
-  private:
-    static int pulseOf(uint8_t value) {
-        if (!(value & 0x08) || (value & 0x01)) return 0;
-        if ((value & 0xC0) == 0x40) return -1;
-        if ((value & 0xC0) == 0x80) return 1;
-        return 0;
+    SimulatedCardState state() const override {
+        return {frequency_, true, volume_.level(), !audioOn_};
     }
 
+private:
     void latch() {
         // The count is the frequency plus 10.7 MHz in 12.5 kHz steps.
         if ((word_ >> 15) || word_ * 12500u < 10700000u) return;
@@ -56,7 +47,7 @@ class RadioTrack2Decoder : public CardDecoder {
     int bits_ = 0;
     uint32_t word_ = 0;
     uint32_t frequency_ = 0;
-    int volume_ = 0;
+    AimslabPulseVolume volume_;
     bool audioOn_ = false;
 };
 

@@ -2,13 +2,14 @@
 // (0x04), bit 0 first; the first byte without 0x01 latches a complete 24-bit word. Outside a
 // transfer 0x08 is the audio switch, and 0x80 or 0x40 dropping alone is one volume pulse down
 // or up. A read while 0xF8 is on the port is the signal sample: 0xFF means no station.
+#include "platform/simulated_card/aimslab_pulse_volume.h"
 #include "platform/simulated_card/card_decoder.h"
 
 namespace kelvari {
 namespace {
 
 class RadioTrackDecoder : public CardDecoder {
-  public:
+public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
         if (value & 0x01) {
@@ -20,12 +21,7 @@ class RadioTrackDecoder : public CardDecoder {
             if (bits_ == 24) latch();
             bits_ = 0;
             word_ = 0;
-            const int pulse = pulseOf(value);
-            if (pulse != 0 && pulse != pulseOf(last_)) {
-                volume_ += pulse;
-                if (volume_ < 0) volume_ = 0;
-                if (volume_ > 15) volume_ = 15;
-            }
+            volume_.onWrite(value, last_);
         }
         audioOn_ = (value & 0x08) != 0;
         last_ = value;
@@ -36,17 +32,11 @@ class RadioTrackDecoder : public CardDecoder {
         return frequency_ && band.stationAt(frequency_) ? 0xFD : 0xFF;
     }
 
-    SimulatedCardState state() const override { return {frequency_, true, volume_, !audioOn_}; }
-
-  private:
-    // -1 for a down pulse, +1 for an up pulse, 0 otherwise.
-    static int pulseOf(uint8_t value) {
-        if (!(value & 0x08) || (value & 0x01)) return 0;
-        if ((value & 0xC0) == 0x40) return -1;
-        if ((value & 0xC0) == 0x80) return 1;
-        return 0;
+    SimulatedCardState state() const override {
+        return {frequency_, true, volume_.level(), !audioOn_};
     }
 
+private:
     void latch() {
         // Bits 21 and 23 set, 14 to 20 and 22 clear; the low 14 bits count 25 kHz above -10.7 MHz.
         if ((word_ & 0xFFC000u) != 0xA00000u || (word_ & 0x3FFFu) * 25000u < 10700000u) return;
@@ -57,7 +47,7 @@ class RadioTrackDecoder : public CardDecoder {
     int bits_ = 0;
     uint32_t word_ = 0;
     uint32_t frequency_ = 0;
-    int volume_ = 0;
+    AimslabPulseVolume volume_;
     bool audioOn_ = false;
 };
 
