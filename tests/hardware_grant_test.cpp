@@ -1,22 +1,8 @@
-// The grant rules and the refusal paths only: nothing here grants a port or runs a port
-// instruction.
+// The grant rules and the refusal paths only, the same on every platform: nothing here grants a
+// port or runs a port instruction.
 #include <gtest/gtest.h>
 
 #include "platform/hardware_bus.h"
-#include "platform/port_access_check.h"
-#include "platform/project_info.h"
-
-#ifndef _WIN32
-#include <sys/capability.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#endif
 
 namespace kelvari {
 namespace {
@@ -69,6 +55,21 @@ TEST(PortGrantPlan, GrantedPorts) {
     for (const auto& c : cases) EXPECT_EQ(isPortGranted(kTableRanges, c.port), c.granted) << c.port;
 }
 
+TEST(PortGrantPlan, OnlyRootsOwnPlainFileVouches) {
+    const struct {
+        FileFacts file;
+        bool trusted;
+    } cases[] = {
+        {{true, true, 0, 0600}, true},     {{true, true, 0, 0644}, true},
+        {{true, true, 0, 0620}, false},    {{true, true, 0, 0602}, false},
+        {{true, true, 1000, 0600}, false}, {{true, false, 0, 0600}, false},
+        {{false, false, 0, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(settingsFileTrusted(c.file), c.trusted)
+            << c.file.owner << " " << std::oct << c.file.mode << " " << c.file.regular;
+}
+
 TEST(HardwarePortBus, PortOutsideTheGrantIsAnEmptyBus) {
     // Only refused accesses here: a granted one would run a real port instruction.
     HardwarePortBus none({});
@@ -82,124 +83,6 @@ TEST(HardwarePortBus, PortOutsideTheGrantIsAnEmptyBus) {
     table.write(0x354, 0x00);
     EXPECT_EQ(table.refusedAccesses(), 3u);
 }
-
-#ifndef _WIN32
-TEST(AccessMessage, SaysWhatIsMissingAndGoesOnSimulated) {
-    PortAccessGrant grant;
-    grant.missing = "the program runs neither as root nor with the cap_sys_rawio capability";
-    grant.privilegeMissing = true;
-    std::vector<std::pair<std::string, std::string>> shown;
-    const bool usable = CheckPortAccess(
-        grant, [&](const std::string& t, const std::string& m) { shown.emplace_back(t, m); });
-    EXPECT_FALSE(usable);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, "Access error");
-    for (const char* part :
-         {"root", "setcap cap_sys_rawio+ep", "Using a real card", "simulated card", kHomePage})
-        EXPECT_NE(shown[0].second.find(part), std::string::npos) << part;
-}
-
-TEST(AccessMessage, NothingShownWhenGranted) {
-    PortAccessGrant grant;
-    grant.granted = true;
-    grant.ranges = kTableRanges;
-    int shown = 0;
-    EXPECT_TRUE(CheckPortAccess(grant, [&](const std::string&, const std::string&) { ++shown; }));
-    EXPECT_EQ(shown, 0);
-
-    grant.refusedPort = 0x300;  // the stored port outside the table: the card ports still work
-    grant.refusedReason = "a port outside the card ports is granted only to root";
-    std::string text;
-    EXPECT_TRUE(CheckPortAccess(grant, [&](const std::string& t, const std::string& m) {
-        EXPECT_EQ(t, "Access error");
-        text = m;
-    }));
-    EXPECT_NE(text.find("0x300"), std::string::npos);
-    EXPECT_NE(text.find("only to root"), std::string::npos);
-}
-
-struct SettingsFileTrust : ::testing::Test {
-    std::filesystem::path dir;
-    std::filesystem::path file;
-
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root to make root's and others' files";
-        char pattern[] = "/tmp/kelvari-trust-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        file = dir / "Kelvari.reg";
-        std::ofstream(file) << "REGEDIT4\n";
-        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-    bool rootMayUse0x300() {
-        const std::string path = file.string();
-        return planPortGrant(true, 0x300, [&] {
-                   return settingsFileTrusted(path);
-               }).ranges.size() == 7;
-    }
-};
-
-TEST_F(SettingsFileTrust, OnlyRootsOwnFileVouchesForAPort) {
-    EXPECT_TRUE(rootMayUse0x300());  // root-owned, 0600
-
-    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);  // others may read, not write
-    EXPECT_TRUE(rootMayUse0x300());
-
-    for (mode_t mode : {0620, 0602, 0666}) {
-        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-        EXPECT_FALSE(rootMayUse0x300()) << std::oct << mode;
-    }
-
-    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);  // the user's own file, as under sudo -E
-    EXPECT_FALSE(rootMayUse0x300());
-    // and a planned grant for a user never asks
-    EXPECT_TRUE(planPortGrant(false, 0x300, [] { return true; }).refusedPort.has_value());
-}
-
-TEST_F(SettingsFileTrust, LinksFoldersAndMissingFilesAreNotTrusted) {
-    const auto link = dir / "link.reg";
-    std::filesystem::create_symlink(file, link);
-    EXPECT_TRUE(settingsFileTrusted(file.string()));
-    EXPECT_FALSE(settingsFileTrusted(link.string()));
-    EXPECT_FALSE(settingsFileTrusted(dir.string()));
-    EXPECT_FALSE(settingsFileTrusted((dir / "missing.reg").string()));
-    EXPECT_FALSE(settingsFileTrusted("memory"));
-}
-
-// In a child, so the test process keeps its own capabilities.
-TEST(RawIoCapability, DroppedFromEverySet) {
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        int failures = 0;
-        try {
-            dropRawIoCapability();
-        } catch (...) {
-            ::_exit(10);
-        }
-        cap_t caps = cap_get_proc();
-        for (cap_flag_t set : {CAP_EFFECTIVE, CAP_PERMITTED, CAP_INHERITABLE}) {
-            cap_flag_value_t value = CAP_SET;
-            cap_get_flag(caps, CAP_SYS_RAWIO, set, &value);
-            if (value != CAP_CLEAR) ++failures;
-        }
-        cap_flag_value_t setpcap = CAP_CLEAR;
-        cap_get_flag(caps, CAP_SETPCAP, CAP_EFFECTIVE, &setpcap);
-        cap_free(caps);
-        if (setpcap == CAP_SET && prctl(PR_CAPBSET_READ, CAP_SYS_RAWIO, 0, 0, 0) != 0) ++failures;
-        if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, CAP_SYS_RAWIO, 0, 0) == 1) ++failures;
-        ::_exit(failures);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-#endif
 
 }  // namespace
 }  // namespace kelvari

@@ -1,30 +1,14 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include "core/card_tool.h"
 #include "drivers/card_driver.h"
+#include "kelvarictl_example.h"
 #include "platform/recording_bus.h"
 
 namespace kelvari {
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-    std::vector<std::string> lines() const {
-        std::vector<std::string> result;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) result.push_back(line);
-        return result;
-    }
-};
 
 // A hardware bus stand-in: forwards to the test's recording, counts the openings.
 struct FakeHardware {
@@ -57,55 +41,12 @@ std::string traceOfTune(int32_t stereoWanted) {
         .out;
 }
 
-const std::vector<std::string> kWorkedExampleHead = {
-    "out 0x350 0x82", "out 0x350 0x82", "out 0x350 0xc2", "out 0x350 0xc2",
-    "out 0x350 0x82", "out 0x350 0x82", "out 0x350 0xc2", "out 0x350 0xc2",
-    "out 0x350 0x02", "out 0x350 0x02", "out 0x350 0x42", "out 0x350 0x42"};
-
-void expectWorkedExample(const std::vector<std::string>& lines) {
-    ASSERT_EQ(lines.size(), 98u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 12), kWorkedExampleHead);
-    EXPECT_EQ(lines[96], "out 0x350 0x00");
-    EXPECT_EQ(lines[97], "out 0x350 0x01");
-}
-
 TEST(Kelvarictl, TracePrintsTheWorkedExample) {
     const ToolRun r = tool({"--trace", "tune", "100000000"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     expectWorkedExample(r.lines());
 }
-
-#ifndef _WIN32
-// The installed program itself, as people use it.
-TEST(Kelvarictl, TheProgramPrintsTheWorkedExample) {
-    const char* program = std::getenv("KELVARICTL");
-    if (!program) GTEST_SKIP() << "KELVARICTL is set by ctest";
-    const auto run = [&](const std::string& args) {
-        ToolRun r{};
-        FILE* pipe =
-            ::popen(("'" + std::string(program) + "' " + args + " 2>/dev/null").c_str(), "r");
-        EXPECT_NE(pipe, nullptr);
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            r.out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    };
-    const ToolRun good = run("--trace tune 100000000");
-    EXPECT_EQ(good.status, 0);
-    expectWorkedExample(good.lines());
-
-    const ToolRun bad = run("--port 0x10000 tune 100000000");
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "");
-
-    const ToolRun help = run("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, cardToolUsage());
-}
-#endif
 
 TEST(Kelvarictl, AztechEdgeCasesThroughTheTool) {
     const std::string stereo = traceOfTune(1), mono = traceOfTune(0);

@@ -12,6 +12,9 @@ namespace {
 const std::string kMissingText =
     std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";
 
+const std::vector<PortRange> kTableRanges = {{0x20C, 4}, {0x20F, 4}, {0x30C, 4},
+                                             {0x30F, 4}, {0x350, 4}, {0x358, 4}};
+
 struct Message {
     std::string title, text;
 };
@@ -76,12 +79,36 @@ TEST(CheckPortAccess, OpensGiveioOnlyOnTheNtFamily) {
         EXPECT_EQ(fake.closed, c.opens && c.devicePresent ? std::vector<HANDLE>{fake.device}
                                                           : std::vector<HANDLE>{});
         EXPECT_EQ(usable, c.granted);
+        EXPECT_EQ(grant.granted, c.granted);
+        EXPECT_EQ(grant.ranges, c.granted ? kTableRanges : std::vector<PortRange>{});
         ASSERT_EQ(shown.size(), c.granted ? 0u : 1u);
         if (!c.granted) {
             EXPECT_EQ(shown[0].title, "Access error");
             EXPECT_EQ(shown[0].text, kMissingText);
         }
     }
+}
+
+// Once the process may run port instructions it may reach every port: a stored port outside the
+// table is granted too, with no owner to vouch for it as on Linux.
+TEST(CheckPortAccess, AGrantCoversTheStoredPort) {
+    FakeSystem fake;
+    fake.devicePresent = true;
+    auto expected = kTableRanges;
+    expected.push_back({0x300, 4});
+    EXPECT_EQ(acquirePortAccess(fake.system(), 0x300).ranges, expected);
+    EXPECT_EQ(acquirePortAccess(fake.system(), 0x358).ranges, kTableRanges);
+    EXPECT_TRUE(acquirePortAccess(fake.system(), 0x300).anyPort);
+
+    // Without the device nothing is granted: the hardware bus then touches no port at all
+    // (a port instruction would fault).
+    fake.devicePresent = false;
+    const auto denied = acquirePortAccess(fake.system(), 0x300);
+    EXPECT_TRUE(denied.ranges.empty());
+    HardwarePortBus bus(denied.ranges);
+    EXPECT_EQ(bus.read(0x350), 0xFF);
+    bus.write(0x350, 0x00);
+    EXPECT_EQ(bus.refusedAccesses(), 2u);
 }
 
 // Wine is of the NT family and has no giveio device.

@@ -43,8 +43,9 @@ class ScratchRegistryStore : public RegistrySettingsStore {
     HKEY raw_ = nullptr;
 };
 
-// For store tests written against a factory.
-inline std::unique_ptr<SettingsStore> makeScratchRegistryStore() {
+// For store tests written against a factory. Further stores on the same key:
+// RegistrySettingsStore(scratch->keyPath()).
+inline std::unique_ptr<ScratchRegistryStore> makeScratchRegistryStore() {
     return std::make_unique<ScratchRegistryStore>();
 }
 

@@ -11,8 +11,8 @@
 namespace kelvari {
 namespace {
 
-// A platform whose backend is not built yet instantiates nothing.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SettingsStoreSemantics);
+// Each platform runs these on its own store: settings_store_posix_test.cpp on the file,
+// settings_store_win32_test.cpp on the registry.
 
 TEST_P(SettingsStoreSemantics, ErrorsCarryTheRegistryTexts) {
     {
@@ -180,28 +180,3 @@ TEST_P(SettingsStoreSemantics, ConcurrentGroupsLoseNothing) {
 
 }  // namespace
 }  // namespace kelvari
-
-#ifndef _WIN32
-#include "platform/reg_file_store.h"
-#include "temp_config_home.h"
-
-namespace kelvari {
-namespace {
-
-// The program's own store on a REGEDIT4 file in a temporary XDG_CONFIG_HOME.
-class RegFileBackend : public StoreBackend {
-  public:
-    std::unique_ptr<SettingsStore> makeStore() override { return makePlatformSettingsStore(); }
-
-  private:
-    TempConfigHome home_;
-};
-
-INSTANTIATE_TEST_SUITE_P(Backends, SettingsStoreSemantics,
-                         ::testing::Values(StoreBackendParam{
-                             "RegFile", [] { return std::make_unique<RegFileBackend>(); }}),
-                         [](const auto& info) { return info.param.name; });
-
-}  // namespace
-}  // namespace kelvari
-#endif

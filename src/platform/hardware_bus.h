@@ -36,7 +36,8 @@ struct GrantPlan {
 
 // extraPort (normally the stored FMRadioPort) adds its range only when it is not a table port,
 // isRoot, and extraPortTrusted() says the port came from a source only root controls;
-// extraPortTrusted is asked only then.
+// extraPortTrusted is asked only then. (Windows has no such boundary: once the process may
+// execute port instructions at all, it may reach every port.)
 GrantPlan planPortGrant(bool isRoot, std::optional<uint16_t> extraPort,
                         const std::function<bool()>& extraPortTrusted);
 
@@ -57,10 +58,12 @@ FileFacts fileFacts(const std::string& path);
 bool settingsFileTrusted(const std::string& path);
 #endif
 
-// Byte accesses to real ports. A port outside the granted ranges never executes a port
+// Byte accesses to real ports, one in or out instruction each (hardware_bus_posix.cpp and
+// hardware_bus_win32.cpp hold them). A port outside the granted ranges never executes a port
 // instruction: its reads give 0xFF and its writes go nowhere, as on an empty bus, and the
 // access is counted. That happens when Port is changed later to a port start-up could not
-// grant; the card then simply does not answer, as the drivers expect of a missing card.
+// grant, or when no access could be had at all (no giveio device on Windows NT); the card then
+// simply does not answer, as the drivers expect of a missing card.
 class HardwarePortBus : public PortBus {
   public:
     explicit HardwarePortBus(std::vector<PortRange> granted) : granted_(std::move(granted)) {}
@@ -73,6 +76,10 @@ class HardwarePortBus : public PortBus {
     uint64_t refusedAccesses() const { return refused_.load(); }
 
   private:
+    // The platform's port instructions, reached only for granted ports.
+    static uint8_t inByte(uint16_t port);
+    static void outByte(uint16_t port, uint8_t value);
+
     std::vector<PortRange> granted_;
     std::atomic<uint64_t> refused_{0};
 };

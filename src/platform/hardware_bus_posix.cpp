@@ -1,5 +1,4 @@
-// The thin layer over the port instructions. Tests never reach the instructions: without a
-// granted range every access is refused before it.
+// The port instructions on Linux, and the settings file's facts for the grant rule.
 #include <sys/stat.h>
 
 #include "platform/hardware_bus.h"
@@ -11,26 +10,20 @@
 
 namespace kelvari {
 
-uint8_t HardwarePortBus::read(uint16_t port) {
-    if (!isPortGranted(granted_, port)) {
-        ++refused_;
-        return 0xFF;
-    }
+uint8_t HardwarePortBus::inByte(uint16_t port) {
 #ifdef KELVARI_HAVE_PORT_IO
     return inb(port);
 #else
+    (void)port;
     return 0xFF;
 #endif
 }
 
-void HardwarePortBus::write(uint16_t port, uint8_t value) {
-    if (!isPortGranted(granted_, port)) {
-        ++refused_;
-        return;
-    }
+void HardwarePortBus::outByte(uint16_t port, uint8_t value) {
 #ifdef KELVARI_HAVE_PORT_IO
     outb(value, port);
 #else
+    (void)port;
     (void)value;
 #endif
 }

@@ -1,4 +1,6 @@
-#include "platform/hardware_bus_win32.h"
+// The port instructions on Windows: allowed once the giveio device has been opened on the NT
+// family, always on the 95 family.
+#include "platform/hardware_bus.h"
 
 #ifdef _MSC_VER
 #include <intrin.h>
@@ -7,7 +9,7 @@
 namespace kelvari {
 
 // One byte-wide in or out instruction each, nothing merged or skipped.
-uint8_t HardwareBus::read(uint16_t port) {
+uint8_t HardwarePortBus::inByte(uint16_t port) {
 #ifdef _MSC_VER
     return __inbyte(port);
 #else
@@ -17,7 +19,7 @@ uint8_t HardwareBus::read(uint16_t port) {
 #endif
 }
 
-void HardwareBus::write(uint16_t port, uint8_t value) {
+void HardwarePortBus::outByte(uint16_t port, uint8_t value) {
 #ifdef _MSC_VER
     __outbyte(port, value);
 #else

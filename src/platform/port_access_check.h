@@ -31,6 +31,9 @@ struct PortAccessGrant {
 // ports, and of extraPort too when running as root and extraPortTrusted() says the port came
 // from a source only root controls; then drops the raw-I/O capability for good.
 // Throws std::runtime_error when the capability cannot be dropped.
+// Windows: queries the version (record size 148) and, on the NT family, opens and at once closes
+// the giveio device; without it nothing is granted. Access once had covers every port, so the
+// ranges are the table ports' and extraPort's, and extraPortTrusted is never asked.
 PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort = std::nullopt,
                                   const std::function<bool()>& extraPortTrusted = {});
 
@@ -51,8 +54,9 @@ void revokePortAccess(const PortAccessGrant& grant) noexcept;
 std::string accessErrorText(const PortAccessGrant& grant);
 #endif
 
-// The start-up check: shows "Access error" through the sink when access could not be had (or
-// the stored port outside the table was not granted). Returns whether the hardware may be used.
+// The start-up check: shows "Access error" through the sink when access could not be had (or,
+// on Linux, the stored port outside the table was not granted). Returns whether the hardware
+// may be used.
 bool CheckPortAccess(const PortAccessGrant& grant, const MessageSink& sink);
 
 }  // namespace kelvari

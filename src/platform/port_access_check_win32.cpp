@@ -24,17 +24,29 @@ OSVERSIONINFOA queryVersionRecord(const PortAccessSystem& system) {
     return v;
 }
 
-PortAccessGrant acquirePortAccess(const PortAccessSystem& system) {
+PortAccessGrant acquirePortAccess(const PortAccessSystem& system,
+                                  std::optional<uint16_t> extraPort) {
+    PortAccessGrant grant;
     const OSVERSIONINFOA v = queryVersionRecord(system);
-    if (v.dwPlatformId != VER_PLATFORM_WIN32_NT) return {true, true, ""};
-    // Opening the device is what grants the access; the handle is not needed afterwards.
-    const HANDLE device = system.openDevice(kGiveioDevice);
-    if (device == INVALID_HANDLE_VALUE) return {false, false, "the giveio device"};
-    system.closeHandle(device);
-    return {true, true, ""};
+    if (v.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+        // Opening the device is what grants the access; the handle is not needed afterwards.
+        const HANDLE device = system.openDevice(kGiveioDevice);
+        if (device == INVALID_HANDLE_VALUE) {
+            grant.missing = "the giveio device";
+            return grant;
+        }
+        system.closeHandle(device);
+    }
+    grant.granted = true;
+    grant.anyPort = true;
+    grant.ranges = planPortGrant(true, extraPort, [] { return true; }).ranges;
+    return grant;
 }
 
-PortAccessGrant acquirePortAccess() { return acquirePortAccess(PortAccessSystem::real()); }
+PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
+                                  const std::function<bool()>& /*extraPortTrusted*/) {
+    return acquirePortAccess(PortAccessSystem::real(), extraPort);
+}
 
 std::string giveioMissingText() {
     return std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";

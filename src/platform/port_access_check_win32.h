@@ -3,7 +3,9 @@
 // Windows 95 family they are simply allowed.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/port_access_check.h"
@@ -27,8 +29,9 @@ struct PortAccessSystem {
 // The platform version, asked for with the record size set to 148.
 OSVERSIONINFOA queryVersionRecord(const PortAccessSystem& system = PortAccessSystem::real());
 
-// Queries the version and, on the NT family, opens and at once closes the giveio device.
-PortAccessGrant acquirePortAccess(const PortAccessSystem& system);
+// acquirePortAccess of port_access_check.h on the given system.
+PortAccessGrant acquirePortAccess(const PortAccessSystem& system,
+                                  std::optional<uint16_t> extraPort = std::nullopt);
 
 // "Couldn't access giveio device. Download it from <home page>\n"
 std::string giveioMissingText();

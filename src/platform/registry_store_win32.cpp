@@ -1,5 +1,6 @@
 #include "platform/registry_store_win32.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -56,9 +57,46 @@ bool deleteValue(HKEY key, const std::string& name) {
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
+// One named mutex per key, shared by every program of the session. Registry key names are
+// case-insensitive and a mutex name may not hold a backslash.
+std::string groupLockName(HKEY root, const std::string& path) {
+    std::string name =
+        "Local\\Kelvari settings " + std::to_string(reinterpret_cast<uintptr_t>(root)) + " ";
+    for (char c : path) name += c == '\\' ? '/' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    return name.substr(0, MAX_PATH - 1);
+}
+
+// Holds the group lock for the key object's life. A Windows mutex is the owning thread's: a key
+// object ends on the thread that opened it (a group never leaves its handler), and the same
+// thread may open a second group while one is alive.
+class GroupLock {
+  public:
+    explicit GroupLock(const std::string& name)
+        : mutex_(CreateMutexA(nullptr, FALSE, name.c_str())) {
+        if (!mutex_) return;
+        // Abandoned: a program ended inside its group. Each write is whole, so go on.
+        const DWORD rc = WaitForSingleObject(mutex_, INFINITE);
+        held_ = rc == WAIT_OBJECT_0 || rc == WAIT_ABANDONED;
+    }
+    ~GroupLock() {
+        if (held_) ReleaseMutex(mutex_);
+        if (mutex_) CloseHandle(mutex_);
+    }
+    GroupLock(const GroupLock&) = delete;
+    GroupLock& operator=(const GroupLock&) = delete;
+
+    bool held() const { return held_; }
+
+  private:
+    HANDLE mutex_;
+    bool held_ = false;
+};
+
 class RegistryKey : public SettingsKey {
   public:
-    RegistryKey(HKEY root, const std::string& path) {
+    // The group holds the key from open to end, so read-modify-write groups of two programs do
+    // not lose each other's values.
+    RegistryKey(HKEY root, const std::string& path) : lock_(groupLockName(root, path)) {
         // The outcome is not looked at: without a key, reads find nothing and writes fail.
         if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                             nullptr, &key_, nullptr) != ERROR_SUCCESS)
@@ -111,8 +149,9 @@ class RegistryKey : public SettingsKey {
     }
 
     void DeleteValue(const std::string& name) override {
+        // Without a key there is nothing to delete; without the lock an existing value stays.
+        if (key_ && !lock_.held() && ValueExists(name)) throw SettingsError(failedToSetText(name));
         pending_[name] = std::nullopt;
-        // Without a key there is nothing to delete.
         if (key_) ops_.emplace_back(name, std::nullopt);
     }
 
@@ -140,7 +179,8 @@ class RegistryKey : public SettingsKey {
   private:
     void write(const std::string& name, Value value) {
         // A key that could not be opened fails at the first write, as the registry would.
-        if (!key_) throw SettingsError(failedToSetText(name));
+        // Without the group lock we still read (each value is written whole) but do not write.
+        if (!key_ || !lock_.held()) throw SettingsError(failedToSetText(name));
         pending_[name] = value;
         ops_.emplace_back(name, std::move(value));
     }
@@ -156,6 +196,7 @@ class RegistryKey : public SettingsKey {
         }
     }
 
+    GroupLock lock_;
     HKEY key_ = nullptr;
     // What the group has written or deleted (nullopt) so far, seen by its own reads.
     std::map<std::string, std::optional<Value>> pending_;

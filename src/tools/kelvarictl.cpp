@@ -10,13 +10,13 @@
 
 namespace {
 
+#ifndef _WIN32
 std::string hex3(uint16_t port) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%03x", port);
     return text;
 }
 
-#ifndef _WIN32
 // The port comes from the command line of whoever runs us, not from a file someone else may
 // have edited: as root it may be any port, otherwise only the card ports.
 std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error) {

@@ -1,8 +1,5 @@
 // The settings file on Linux: its text, what it keeps of a Windows export, the files it leaves,
 // and what it does with a file it cannot use. Real files in a temporary XDG_CONFIG_HOME.
-#ifndef _WIN32
-#include "platform/reg_file_store.h"
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/reg_file_store.h"
 #include "settings_store_semantics.h"
 #include "temp_config_home.h"
 
@@ -430,4 +428,3 @@ TEST_F(RegFileStoreTest, ConcurrentProcessesLoseNothing) {
 
 }  // namespace
 }  // namespace kelvari
-#endif
