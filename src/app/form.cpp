@@ -18,6 +18,7 @@
 #include "app/progress_bar.h"
 #include "app/radio_group.h"
 #include "app/status_icon.h"
+#include "app/tray_menu.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
 #include "platform/project_info.h"
@@ -286,7 +287,7 @@ void TForm1::buildStationEditor() {
 }
 
 void TForm1::buildTrayMenu() {
-    TrayMenu = new QMenu(this);
+    TrayMenu = new kelvari::TrayMenu(this);
     for (int i = 1; i <= StationTable::kSlots; ++i) {
         QAction* item = TrayMenu->addAction(QString());
         item->setObjectName(QStringLiteral("N%1").arg(i));
@@ -309,6 +310,8 @@ void TForm1::buildTrayMenu() {
     Exit1 = TrayMenu->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     setMenuTag(Exit1, TagExit);
+    // The right button pops this menu up ourselves, drawn by us, on every kind of tray host.
+    StatusIcon1->setMenu(TrayMenu);
 }
 
 void TForm1::connectHandlers() {

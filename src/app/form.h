@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tray_menu.h"
 #include "core/dispatch.h"
 #include "core/scan.h"
 #include "platform/port_access_check.h"
@@ -30,6 +31,7 @@ namespace kelvari {
 class ProgressBar;
 class RadioGroup;
 class StatusIcon;
+class TrayFallback;
 class UpDown;
 class WinScrollBar;
 
@@ -106,6 +108,9 @@ class TForm1 : public QWidget, public ScanWindow {
     void StatusIcon1Click();
     void TurnOFF1Click();
     void About1Click();
+    // Puts the icon in the notification area, once the start-up is through; where there is
+    // none, the window is shown instead until one appears.
+    void showTrayIcon();
 
     // Exit: stop the scan, then close; closing runs FormClose and then exitFinished.
     void Close1Click();
@@ -162,12 +167,13 @@ class TForm1 : public QWidget, public ScanWindow {
     QTimer* Timer1;
     QTimer* Timer2;
     StatusIcon* StatusIcon1;
-    QMenu* TrayMenu;
+    kelvari::TrayMenu* TrayMenu;
     QAction* N21;
     QAction* Mute1;
     QAction* Properties1;
     QAction* N22;
     QAction* Exit1;
+    TrayFallback* trayFallback = nullptr;
 
   signals:
     // The window has closed and FormClose has run: the program may end.

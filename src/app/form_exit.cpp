@@ -1,4 +1,4 @@
-// The tray's commands, the scan buttons and the exit path.
+// The properties command, the scan buttons and the exit path.
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -11,11 +11,6 @@ void TForm1::Button3Click() { scan_->Button3Click(); }
 void TForm1::Timer2Timer() { scan_->Timer2Timer(); }
 void TForm1::StopScan() { scan_->StopScan(); }
 
-// The tray animation and the stereo indicator come with the tray icon.
-void TForm1::Timer1Timer() {}
-
-void TForm1::StatusIcon1Click() { TurnRadioOnOff(); }
-void TForm1::TurnOFF1Click() { TurnRadioOnOff(); }
 void TForm1::About1Click() { show(); }
 
 void TForm1::Close1Click() {

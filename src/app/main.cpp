@@ -6,14 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "app/artwork.h"
 #include "app/exit_signals.h"
 #include "app/form.h"
 #include "app/message_boxes.h"
+#include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
 #include "platform/port_log_bus.h"
 #include "platform/project_info.h"
 #include "platform/simulated_card/simulated_card.h"
-#include "platform/hardware_bus.h"
 #include "platform/system_line.h"
 
 namespace {
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     CardDispatch dispatch(state, io);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
+    app.setWindowIcon(artwork::applicationIcon());
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QObject::connect(form.get(), &TForm1::exitFinished, &app, &QCoreApplication::quit);
+    // The icon shows once start-up has set its picture and hint.
+    form->showTrayIcon();
     watchExitSignals(form.get(), [&form] { form->Close1Click(); });
     return app.exec();
 }

@@ -17,8 +17,6 @@ namespace kelvari {
 
 namespace {
 
-constexpr const char* kTagProperty = "kelvariTag";
-constexpr const char* kCheckedProperty = "kelvariChecked";
 constexpr int kTextGap = 4;    // between the picture column and the caption
 constexpr int kRightPad = 14;  // after the caption
 constexpr int kShortcutGap = 16;
@@ -29,7 +27,7 @@ QFont itemFont() { return fontWithCellHeight("MS Sans Serif", 13); }
 // Gives every menu item the size the menu wants: the style's height, our width, then the
 // measure hook.
 class TrayMenuStyle : public QProxyStyle {
-  public:
+public:
     explicit TrayMenuStyle(const TrayMenu* menu) : menu_(menu) {}
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
@@ -40,7 +38,7 @@ class TrayMenuStyle : public QProxyStyle {
         return item ? menu_->itemSize(*item, base) : base;
     }
 
-  private:
+private:
     const TrayMenu* menu_;
 };
 
@@ -57,23 +55,10 @@ TrayMenu::TrayMenu(QWidget* parent) : QMenu(parent) {
     setSeparatorsCollapsible(false);
 }
 
-void TrayMenu::setTag(QAction* item, int tag) { item->setProperty(kTagProperty, tag); }
-
-int TrayMenu::tag(const QAction* item) { return item->property(kTagProperty).toInt(); }
-
-void TrayMenu::setItemChecked(QAction* item, bool checked) {
-    item->setProperty(kCheckedProperty, checked);
-    if (auto* menu = qobject_cast<QMenu*>(item->parent())) menu->update();
-}
-
-bool TrayMenu::itemChecked(const QAction* item) {
-    return item->property(kCheckedProperty).toBool() || (item->isCheckable() && item->isChecked());
-}
-
 TrayMenu::ItemParams TrayMenu::TrayMenuGetItemParams(const QAction* item) const {
     ItemParams params;
     params.font = itemFont();
-    switch (tag(item)) {
+    switch (menuTag(item)) {
         case TagExit:
             params.cell = 0;
             break;
@@ -185,7 +170,7 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
     if (params.cell >= 0) {
         const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
                         kPictureBox, kPictureBox);
-        const bool pressed = itemChecked(action);
+        const bool pressed = menuChecked(action);
         if (pressed) {
             // A pressed button: sunken frame on a lighter face, picture one pixel in.
             const QBrush face(palette().color(QPalette::Midlight));

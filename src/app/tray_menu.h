@@ -7,30 +7,22 @@
 #include <QImage>
 #include <QMenu>
 
+#include "app/menu_item.h"
+
 class QStyleOptionMenuItem;
 
 namespace kelvari {
 
 class TrayMenu : public QMenu {
     Q_OBJECT
-  public:
+public:
     static constexpr int kLeftMargin = 20;     // the strip
     static constexpr int kMinTextOffset = 12;  // from the item's left to its caption, at least
     static constexpr int kPictureBox = 14;     // a 10x10 picture and its button frame
 
-    // The menu item roles.
-    enum Tag { TagNone = 0, TagExit = 1, TagProperties = 2, TagMute = 3, TagCurrentStation = 10 };
-
     explicit TrayMenu(QWidget* parent = nullptr);
 
-    // An item's Tag, kept with the action.
-    static void setTag(QAction* item, int tag);
-    static int tag(const QAction* item);
-    // An item's Checked mark, kept with the action so the action itself stays not checkable
-    // (a checkable action flips before its handler reads it). A checkable action that is
-    // checked counts as marked too.
-    static void setItemChecked(QAction* item, bool checked);
-    static bool itemChecked(const QAction* item);
+    // Items carry their Tag and Checked mark as menu_item.h keeps them (menuTag, menuChecked).
 
     struct ItemParams {
         QFont font;
@@ -54,10 +46,10 @@ class TrayMenu : public QMenu {
     // The size the style gives an item and the menu's own width for it (used by the style).
     QSize itemSize(const QStyleOptionMenuItem& item, QSize styleSize) const;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     void drawItem(QPainter& painter, QAction* action, const QRect& rect);
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 // Exposes the menu's style option for an item.
 class ProbeMenu : public TrayMenu {
-  public:
+public:
     QStyleOptionMenuItem option(QAction* action) const {
         QStyleOptionMenuItem opt;
         initStyleOption(&opt, action);
@@ -29,16 +29,16 @@ struct Menu {
     Menu() {
         station = menu.addAction("5. Radio One");
         current = menu.addAction("17. Jazz");
-        TrayMenu::setTag(current, TrayMenu::TagCurrentStation);
+        kelvari::setMenuTag(current, kelvari::TagCurrentStation);
         menu.addSeparator();
         mute = menu.addAction("&Mute");
-        TrayMenu::setTag(mute, TrayMenu::TagMute);
+        kelvari::setMenuTag(mute, kelvari::TagMute);
         properties = menu.addAction("P&roperties...");
-        TrayMenu::setTag(properties, TrayMenu::TagProperties);
+        kelvari::setMenuTag(properties, kelvari::TagProperties);
         menu.setDefaultAction(properties);
         menu.addSeparator();
         exit = menu.addAction("E&xit");
-        TrayMenu::setTag(exit, TrayMenu::TagExit);
+        kelvari::setMenuTag(exit, kelvari::TagExit);
     }
 };
 
@@ -48,7 +48,7 @@ bool isWhite(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230
 
 class TrayMenuTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void itemParamsByTag();
     void everyItemOnePixelTaller();
     void marginStrip();
@@ -61,7 +61,7 @@ void TrayMenuTest::itemParamsByTag() {
                                               {10, 1}, {4, -1}, {11, -1}};
     QAction item("x");
     for (const auto& [tag, cell] : tagToCell) {
-        TrayMenu::setTag(&item, tag);
+        kelvari::setMenuTag(&item, tag);
         const TrayMenu::ItemParams params = m.menu.TrayMenuGetItemParams(&item);
         QCOMPARE(params.cell, cell);
         QVERIFY(params.font.family() == "MS Sans Serif" ||
@@ -127,8 +127,8 @@ void TrayMenuTest::marginStrip() {
 void TrayMenuTest::checkedItemDrawnPressed() {
     Menu m;
     const QImage plain = m.menu.renderToImage();
-    TrayMenu::setItemChecked(m.mute, true);
-    QVERIFY(TrayMenu::itemChecked(m.mute));
+    kelvari::setMenuChecked(m.mute, true);
+    QVERIFY(kelvari::menuChecked(m.mute));
     QVERIFY(!m.mute->isCheckable());
     const QImage pressed = m.menu.renderToImage();
     const QRect item = m.menu.actionGeometry(m.mute);

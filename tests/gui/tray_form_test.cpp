@@ -1,0 +1,348 @@
+// The tray through the real window: the 10 ms tick, the drawn menu and the icon's clicks.
+#include <QSignalSpy>
+#include <QStyleOptionMenuItem>
+#include <QTest>
+
+#include "app/tray_fallback.h"
+#include "form_rig.h"
+
+using namespace kelvari;
+
+namespace {
+
+constexpr uint32_t kStereoStation = 101700000;  // stereo in the simulated band
+constexpr uint32_t kMonoStation = 91600000;
+
+void putStation(MemorySettingsStore& store, int slot, const std::string& name, int32_t frequency,
+                int32_t stereo) {
+    store.values[StationTable::nameValue(slot)] = name;
+    store.values[StationTable::freqValue(slot)] = frequency;
+    store.values[StationTable::stereoValue(slot)] = stereo;
+}
+
+// Runs `ticks` ticks of the timer and gives the pictures after each.
+std::vector<int> tick(TForm1& f, int ticks) {
+    std::vector<int> pictures;
+    for (int i = 0; i < ticks; ++i) {
+        f.Timer1Timer();
+        pictures.push_back(f.StatusIcon1->iconIndex());
+    }
+    return pictures;
+}
+
+// One animation cycle from a counter at 0: the counter reads 1 after the first tick.
+std::vector<int> cycle(int first, int second, int third) {
+    std::vector<int> out;
+    for (int counter = 1; counter <= 31; ++counter) {
+        const int c = counter % 31;
+        if (c == 30)
+            out.push_back(third);  // held: the picture is left as it is
+        else
+            out.push_back(c <= 9 ? first : c <= 19 ? second : third);
+    }
+    return out;
+}
+
+bool isWhite(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; }
+bool near(QColor c, int r, int g, int b) {
+    return qAbs(c.red() - r) <= 3 && qAbs(c.green() - g) <= 3 && qAbs(c.blue() - b) <= 3;
+}
+
+// A window on the given card, playing slot 1 (its frequency and stereo choice) chosen from the
+// menu, with the bus cleared afterwards.
+struct PlayingRig : FormRig {
+    PlayingRig(int card, int animTray, uint32_t frequency, int stereo) {
+        store.values["FMSystem"] = card;
+        store.values["AnimTray"] = animTray;
+        putStation(store, 1, "One", int32_t(frequency), stereo);
+        start();
+        form->stationItem(1)->trigger();
+        bus.clear();
+    }
+};
+
+}  // namespace
+
+class TrayFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void timerTable_data();
+    void timerTable();
+    void aztechIconFollowsTheStereoReport();
+    void mutedLeavesPictureOneAndReadsNothing();
+    void animationTurnedOffResetsOnTheNextTick();
+    void drawnMenuHoldsTheItemsInOrder();
+    void itemParametersByTagOnTheRealMenu();
+    void marginStripOfTheRealMenu();
+    void trayClickTogglesMuteOncePerDoubleClick();
+    void trayClickDuringTheAccessMessageWaits();
+    void withoutATrayTheWindowStandsIn();
+};
+
+void TrayFormTest::timerTable_data() {
+    QTest::addColumn<int>("card");
+    QTest::addColumn<int>("animTray");
+    QTest::addColumn<uint>("frequency");
+    QTest::addColumn<int>("stereo");
+    QTest::addColumn<std::vector<int>>("pictures");
+    QTest::addColumn<bool>("reads");  // one stereo read per tick, or none at all
+
+    const std::vector<int> still2(31, 2), still0(31, 0);
+    QTest::newRow("aztech stereo, still") << 0 << 0 << uint(kStereoStation) << 1 << still2 << true;
+    QTest::newRow("aztech stereo wanted off")
+        << 0 << 0 << uint(kStereoStation) << 0 << still0 << true;
+    QTest::newRow("aztech mono station") << 0 << 0 << uint(kMonoStation) << 1 << still0 << true;
+    QTest::newRow("aztech stereo, animated")
+        << 0 << 1 << uint(kStereoStation) << 1 << cycle(2, 5, 6) << true;
+    QTest::newRow("aztech mono, animated")
+        << 0 << 1 << uint(kMonoStation) << 1 << cycle(0, 3, 4) << true;
+    QTest::newRow("aztech, AnimTray 2 is off")
+        << 0 << 2 << uint(kStereoStation) << 1 << still2 << true;
+    for (int card = 1; card <= 4; ++card) {
+        // Other cards count as stereo, whatever is tuned, without asking.
+        const QByteArray name = "card " + QByteArray::number(card);
+        QTest::newRow(name + " still") << card << 0 << uint(kMonoStation) << 0 << still2 << false;
+        QTest::newRow(name + " animated")
+            << card << 1 << uint(kMonoStation) << 0 << cycle(2, 5, 6) << false;
+    }
+}
+
+void TrayFormTest::timerTable() {
+    QFETCH(int, card);
+    QFETCH(int, animTray);
+    QFETCH(uint, frequency);
+    QFETCH(int, stereo);
+    QFETCH(std::vector<int>, pictures);
+    QFETCH(bool, reads);
+    PlayingRig rig(card, animTray, frequency, stereo);
+    TForm1& f = *rig.form;
+    QCOMPARE(f.StatusIcon1->iconIndex(), 0);  // the choice showed "playing"
+    rig.state.AnimCounter = 0;
+
+    // Two cycles: the second starts from the counter's wrap.
+    std::vector<int> twice = pictures;
+    twice.insert(twice.end(), pictures.begin(), pictures.end());
+    QCOMPARE(tick(f, 62), twice);
+
+    const std::vector<PortEvent> events = rig.bus.events();
+    if (reads) {
+        // Each tick is one operation: a single read of the base port.
+        QCOMPARE(rig.operationCount(), size_t(62));
+        QCOMPARE(events.size(), size_t(62));
+        for (const PortEvent& e : events) {
+            QCOMPARE(e.kind, PortEvent::Kind::In);
+            QCOMPARE(e.port, rig.state.Port.load());
+        }
+    } else {
+        QVERIFY(events.empty());
+    }
+}
+
+void TrayFormTest::aztechIconFollowsTheStereoReport() {
+    PlayingRig rig(0, 0, kStereoStation, 1);
+    TForm1& f = *rig.form;
+    QCOMPARE(tick(f, 2), (std::vector<int>{2, 2}));
+    f.MonoBClick();  // the card receives mono: no stereo report
+    QCOMPARE(f.StatusIcon1->iconIndex(), 0);
+    QCOMPARE(tick(f, 2), (std::vector<int>{0, 0}));
+    f.StereoBClick();
+    QCOMPARE(tick(f, 1), std::vector<int>{2});
+    // Tuned off the station: nothing received, no stereo.
+    f.ScrollBar1->setValue(f.ScrollBar1->value() + 500);
+    QCOMPARE(tick(f, 1), std::vector<int>{0});
+}
+
+void TrayFormTest::mutedLeavesPictureOneAndReadsNothing() {
+    for (int card : {0, 1}) {
+        PlayingRig rig(card, 1, kStereoStation, 1);
+        TForm1& f = *rig.form;
+        f.TurnOFF1Click();
+        QVERIFY(f.Mute1Checked());
+        QCOMPARE(f.StatusIcon1->iconIndex(), 1);
+        rig.bus.clear();
+        const int changes = f.StatusIcon1->changeCount();
+        rig.state.AnimCounter = 0;
+        QCOMPARE(tick(f, 40), std::vector<int>(40, 1));
+        QCOMPARE(rig.state.AnimCounter, 9);  // the counter goes on: 40 ticks, wrapped at 31
+        QVERIFY(rig.bus.events().empty());
+        QCOMPARE(f.StatusIcon1->changeCount(), changes);
+
+        // Unmuting shows 0 at once; the next tick takes over with the counter where it is.
+        f.TurnOFF1Click();
+        QCOMPARE(f.StatusIcon1->iconIndex(), 0);
+        QCOMPARE(tick(f, 1), std::vector<int>{5});  // counter 10
+    }
+}
+
+void TrayFormTest::animationTurnedOffResetsOnTheNextTick() {
+    PlayingRig rig(1, 1, kMonoStation, 0);
+    TForm1& f = *rig.form;
+    rig.state.AnimCounter = 0;
+    QCOMPARE(tick(f, 15).back(), 5);
+    const int changes = f.StatusIcon1->changeCount();
+    rig.state.AnimTray = 0;  // what the properties apply does
+    QCOMPARE(tick(f, 1), std::vector<int>{2});
+    QCOMPARE(rig.state.AnimCounter, 0);
+    // Only the one change reached the desktop, not one per tick.
+    tick(f, 20);
+    QCOMPARE(f.StatusIcon1->changeCount(), changes + 1);
+}
+
+void TrayFormTest::drawnMenuHoldsTheItemsInOrder() {
+    {
+        FormRig rig;
+        putStation(rig.store, 18, "Eighteen", 100000000, 0);
+        putStation(rig.store, 17, "Seventeen", 99000000, 0);
+        TForm1& f = rig.start();
+        f.TrayMenu->renderToImage();  // lays the menu out
+        const QList<QAction*> order = {
+            f.stationItem(17), f.stationItem(18), f.N21, f.Mute1, f.Properties1, f.N22, f.Exit1};
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY2(f.TrayMenu->actionGeometry(order[i - 1]).bottom() <
+                         f.TrayMenu->actionGeometry(order[i]).top(),
+                     qPrintable(order[i]->objectName()));
+        QVERIFY(f.TrayMenu->actionGeometry(f.stationItem(1)).isEmpty());
+    }
+    {
+        // No stations: the commands alone, the separator on top.
+        FormRig rig;
+        TForm1& f = rig.start();
+        f.TrayMenu->renderToImage();
+        QCOMPARE(f.TrayMenu->actionAt(f.TrayMenu->actionGeometry(f.N21).center()), f.N21);
+        for (int i = 1; i <= 20; ++i)
+            QVERIFY(f.TrayMenu->actionGeometry(f.stationItem(i)).isEmpty());
+        QVERIFY(f.TrayMenu->actionGeometry(f.N21).top() <= 6);
+        QVERIFY(!f.Mute1->isCheckable());
+    }
+}
+
+void TrayFormTest::itemParametersByTagOnTheRealMenu() {
+    FormRig rig;
+    putStation(rig.store, 5, "Five", 95000000, 0);
+    putStation(rig.store, 17, "Seventeen", 99000000, 0);
+    rig.store.values["LastStantion"] = 5;
+    TForm1& f = rig.start();
+    const auto cellOf = [&](QAction* a) { return f.TrayMenu->TrayMenuGetItemParams(a).cell; };
+    QCOMPARE(cellOf(f.Exit1), 0);
+    QCOMPARE(cellOf(f.Properties1), 2);
+    QCOMPARE(cellOf(f.Mute1), 3);
+    QCOMPARE(cellOf(f.N21), -1);
+    QCOMPARE(cellOf(f.N22), -1);
+    QCOMPARE(cellOf(f.stationItem(5)), 1);
+    QCOMPARE(cellOf(f.stationItem(17)), -1);
+
+    // Choosing 17 moves the check-mark picture.
+    f.stationItem(17)->trigger();
+    QCOMPARE(cellOf(f.stationItem(5)), -1);
+    QCOMPARE(cellOf(f.stationItem(17)), 1);
+    const TrayMenu::ItemParams params = f.TrayMenu->TrayMenuGetItemParams(f.stationItem(17));
+    QFontMetrics metrics(params.font);
+    QVERIFY(metrics.ascent() + metrics.descent() <= 13);
+
+    // The Mute picture is drawn pressed exactly while muted; nothing else changes.
+    const QImage playing = f.TrayMenu->renderToImage();
+    f.TurnOFF1Click();
+    const QImage muted = f.TrayMenu->renderToImage();
+    const QRect mute = f.TrayMenu->actionGeometry(f.Mute1);
+    QVERIFY(playing.copy(mute) != muted.copy(mute));
+    const QRect exit = f.TrayMenu->actionGeometry(f.Exit1);
+    QCOMPARE(playing.copy(exit), muted.copy(exit));
+    f.TurnOFF1Click();
+    QCOMPARE(f.TrayMenu->renderToImage(), playing);
+}
+
+void TrayFormTest::marginStripOfTheRealMenu() {
+    FormRig rig;
+    putStation(rig.store, 3, "Three", 95000000, 0);
+    TForm1& f = rig.start();
+    const QImage image = f.TrayMenu->renderToImage();
+    const QRect strip = f.TrayMenu->marginRect();
+    QCOMPARE(strip.width(), 20);
+    QVERIFY(strip.height() >= image.height() - 4);
+    // 0xA47308 read blue-green-red at the top, grey 128 at the bottom (the right edge is clear of
+    // the lettering).
+    QVERIFY2(near(image.pixelColor(strip.right(), strip.top()), 8, 115, 164),
+             qPrintable(image.pixelColor(strip.right(), strip.top()).name()));
+    QVERIFY2(near(image.pixelColor(strip.right(), strip.bottom()), 128, 128, 128),
+             qPrintable(image.pixelColor(strip.right(), strip.bottom()).name()));
+    int inside = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x) inside += isWhite(image.pixel(x, y));
+    QVERIFY2(inside > 40, qPrintable(QString::number(inside)));
+    // The items right of the strip: nothing of the strip's colours there.
+    const QRect item = f.TrayMenu->actionGeometry(f.Exit1);
+    QVERIFY(item.left() > strip.right());
+    QVERIFY(!near(image.pixelColor(item.right() - 1, item.top() + 1), 8, 115, 164));
+}
+
+void TrayFormTest::trayClickTogglesMuteOncePerDoubleClick() {
+    PlayingRig rig(0, 0, kStereoStation, 1);
+    TForm1& f = *rig.form;
+    qint64 now = 100000;
+    f.StatusIcon1->setClock([&] { return now; });
+
+    f.StatusIcon1->handleActivation(QSystemTrayIcon::Trigger);
+    QVERIFY(f.Mute1Checked());
+    QCOMPARE(f.StatusIcon1->iconIndex(), 1);
+    QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
+    const size_t operations = rig.operationCount();
+
+    // A double click: XEmbed sends Trigger, then DoubleClick; one toggle.
+    now += 5000;
+    f.StatusIcon1->handleActivation(QSystemTrayIcon::Trigger);
+    now += 150;
+    f.StatusIcon1->handleActivation(QSystemTrayIcon::DoubleClick);
+    QVERIFY(!f.Mute1Checked());
+    QCOMPARE(f.StatusIcon1->iconIndex(), 0);
+    QCOMPARE(rig.operationCount(), operations + 1);
+    QCOMPARE(rig.lastOperation(),
+             expectedOperation(rig.state.Card, rig.state.Port, rig.state.StereoWanted,
+                               rig.state.CardVolume, [](CardDispatch& d) { d.Unmute(); }));
+
+    // The Mute item toggles the same way; the right button pops the drawn menu up.
+    f.Mute1->trigger();
+    QVERIFY(f.Mute1Checked());
+    f.StatusIcon1->handleActivation(QSystemTrayIcon::Context);
+    QTRY_VERIFY(f.TrayMenu->isVisible());
+    f.TrayMenu->hide();
+}
+
+void TrayFormTest::trayClickDuringTheAccessMessageWaits() {
+    FormRig rig;
+    rig.accessGranted = false;
+    TForm1* during = nullptr;
+    rig.duringAccessMessage = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TForm1*>(w)) during = f;
+        QVERIFY(during);
+        during->StatusIcon1->handleActivation(QSystemTrayIcon::Trigger);
+    };
+    TForm1& f = rig.start();
+    QCOMPARE(during, &f);
+    QVERIFY(!f.Mute1Checked());  // start-up tuned; the click has not run yet
+    QTRY_VERIFY(f.Mute1Checked());
+    QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
+}
+
+void TrayFormTest::withoutATrayTheWindowStandsIn() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    bool tray = false;
+    f.StatusIcon1->setAvailabilityProbe([&] { return tray; });
+    f.StatusIcon1->setPollInterval(10);
+    f.showTrayIcon();
+    QVERIFY(f.trayFallback && f.trayFallback->isActive());
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.contextMenuPolicy(), Qt::CustomContextMenu);
+    emit f.customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(f.TrayMenu->isVisible());
+    f.TrayMenu->hide();
+
+    tray = true;
+    QTRY_VERIFY(!f.isVisible());
+    QVERIFY(!f.trayFallback->isActive());
+    QVERIFY(f.StatusIcon1->isTrayAvailable());
+}
+
+QTEST_MAIN(TrayFormTest)
+#include "tray_form_test.moc"
