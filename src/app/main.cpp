@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<TForm1> form;
     try {
         FormDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
+        // Programs the window starts give these back before they run.
+        deps.portGrant = grant;
         if (!options.simulate)
             deps.checkPortAccess = [&grant](const MessageSink& sink) {
                 CheckPortAccess(grant, sink);
@@ -128,5 +130,7 @@ int main(int argc, char** argv) {
     }
     QObject::connect(form.get(), &TForm1::exitFinished, &app, &QCoreApplication::quit);
     watchExitSignals(form.get(), [&form] { form->Close1Click(); });
+    // For screenshots and manual checks: the window shown right away, as Properties would.
+    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) form->About1Click();
     return app.exec();
 }
