@@ -30,26 +30,9 @@ int probesIn(const RecordingBus& bus) {
                              [](const PortEvent& e) { return e.kind == PortEvent::Kind::In; }));
 }
 
-TEST(DialPosition, DividesUnsignedSubtractsSignedThenClamps) {
-    const struct {
-        uint32_t frequency;
-        int position;
-    } cases[] = {
-        {0, 0},
-        {87400000, 0},
-        {87500999, 0},
-        {91234000, 3734},
-        {101700000, 14200},
-        {108000000, 20500},
-        {108100000, 20500},
-        {uint32_t(0) - 100000u, 20500},
-    };
-    for (const auto& c : cases) EXPECT_EQ(dialPositionFor(c.frequency), c.position) << c.frequency;
-}
-
 // The scenarios run on every family that has a driver and a simulated card in this build.
 class ScanOnFamily : public ::testing::TestWithParam<int32_t> {
-  protected:
+protected:
     void SetUp() override {
         if (!testing::familyPresent(GetParam())) GTEST_SKIP() << "family not built";
     }
@@ -247,7 +230,7 @@ TEST(Scan, IdleTicksEnableTheButtonsAndResetWithoutWaiting) {
 
 // Forwards to another bus; the first read after holdNextRead() waits there until release().
 class HoldingBus : public PortBus {
-  public:
+public:
     void setNext(PortBus* next) { next_ = next; }
     uint8_t read(uint16_t port) override {
         std::unique_lock lock(mutex_);
@@ -278,7 +261,7 @@ class HoldingBus : public PortBus {
         changed_.notify_all();
     }
 
-  private:
+private:
     PortBus* next_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -12,18 +12,20 @@ TEST(DialRules, PositionForFrequencyDividesUnsignedThenClamps) {
         uint32_t frequency;
         int position;
     } cases[] = {
-        {0, 0},         // not the top of the band
+        {0, 0},  // not the top of the band
+        {87400000, 0},
         {87500999, 0},  // below the first kilohertz step
         {87501000, 1},
         {91234000, 3734},
         {91230000, 3730},
+        {101700000, 14200},
         {101730000, 14230},
         {108000000, 20500},
         {108100000, 20500},
+        {uint32_t(0) - 100000u, 20500},
         {0xFFFFFFFFu, 20500},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(dialPositionForFrequency(c.frequency), c.position) << c.frequency;
+    for (const auto& c : cases) EXPECT_EQ(dialPositionFor(c.frequency), c.position) << c.frequency;
 }
 
 TEST(DialRules, SnapsDownToTheFiftyKilohertzGrid) {

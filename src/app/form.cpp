@@ -1,26 +1,39 @@
 // Building the window: the controls at their places with their captions and initial values.
 #include "app/form.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
+#include "app/artwork.h"
+#include "app/close_picture.h"
+#include "app/flat_progress.h"
+#include "app/link_launcher.h"
 #include "app/menu_item.h"
 #include "app/message_boxes.h"
-#include "app/progress_bar.h"
+#include "app/picture_button.h"
 #include "app/radio_group.h"
 #include "app/status_icon.h"
 #include "app/tray_menu.h"
+#include "app/ui_fonts.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
+#include "app/window_shape.h"
 #include "platform/project_info.h"
 
 namespace kelvari {
@@ -28,12 +41,8 @@ namespace {
 
 constexpr const char* kPanelGrey = "#bdbdbd";
 
-// The panels' controls use Arial with a 14 pixel cell.
-QFont panelFont() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(12);
-    return f;
-}
+// The panels' controls: Arial with a 14 pixel cell.
+QFont panelFont() { return fontWithCellHeight(QStringLiteral("Arial"), 14); }
 
 template <class W>
 W* place(W* w, int left, int top, int width = -1, int height = -1) {
@@ -57,19 +66,51 @@ QWidget* panel(QWidget* parent, int left, int top, int width, int height) {
     p->setAutoFillBackground(true);
     QPalette pal = p->palette();
     pal.setColor(QPalette::Window, QColor(kPanelGrey));
+    pal.setColor(QPalette::WindowText, Qt::black);
     p->setPalette(pal);
     p->setFont(panelFont());
     return place(p, left, top, width, height);
 }
 
-// Stand-in for a picture until the artwork exists: a caption of what it shows.
-QLabel* picture(const char* text, QWidget* parent, int left, int top, int width, int height) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFocusPolicy(Qt::NoFocus);
-    return place(l, left, top, width, height);
-}
+// Radio and check marks the size of the Windows ones: the panels are laid out for those.
+class CompactMarks : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+            case PM_ExclusiveIndicatorWidth:
+            case PM_ExclusiveIndicatorHeight:
+            case PM_IndicatorWidth:
+            case PM_IndicatorHeight:
+                return 12;
+            case PM_RadioButtonLabelSpacing:
+            case PM_CheckBoxLabelSpacing:
+                return 3;
+            default:
+                return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+// The background picture, redrawn for the screen's pixel ratio.
+class BackgroundPicture : public QWidget {
+public:
+    explicit BackgroundPicture(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal dpr = devicePixelRatioF();
+        if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
+            picture_ = artwork::background(dpr);
+        QPainter(this).drawImage(QPoint(0, 0), picture_);
+    }
+
+private:
+    QImage picture_;
+};
 
 }  // namespace
 
@@ -82,10 +123,12 @@ TForm1::TForm1(FormDeps deps, QWidget* owner)
         deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
     buildWindow();
     connectHandlers();
+    connectWindowHandlers();
     // Both timers run from the moment the components exist, before the start-up sequence.
     Timer1->start();
     Timer2->start();
     runStartup();
+    FormCreate();
     startupComplete_ = true;
     // What arrived while a start-up box was open runs once the constructor has returned.
     if (!waiting_.empty())
@@ -109,32 +152,44 @@ void TForm1::afterStartup(std::function<void()> action) {
 
 void TForm1::buildWindow() {
     setWindowTitle(QString::fromUtf8(kWindowCaption));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setFixedSize(355, 388);
+    WindowShaper::makeShapedWindow(this);
+    setFixedSize(artwork::kBackgroundSize);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::ClickFocus);
+    setFont(fontWithPixelSize(QStringLiteral("MS Sans Serif"), 11));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
-    Image1 = picture("", this, 0, 0, 355, 388);
+    Image1 = place(new BackgroundPicture(this), 0, 0, 355, 388);
     Label9 = new QLabel(QString::fromUtf8(kVersionText), this);
     Label9->setTextFormat(Qt::PlainText);
     {
-        QFont f(QStringLiteral("Arial"));
-        f.setPixelSize(18);
-        f.setBold(true);
+        // Bold Arial of an 18 pixel cell, made smaller where a stand-in draws it wider than
+        // the label's 46 pixels.
+        QFont f = fontWithCellHeight(QStringLiteral("Arial"), 18, true);
+        while (f.pixelSize() > 8 &&
+               QFontMetrics(f).horizontalAdvance(QString::fromUtf8(kVersionText)) > 46)
+            f.setPixelSize(f.pixelSize() - 1);
         Label9->setFont(f);
     }
+    {
+        QPalette black = Label9->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        Label9->setPalette(black);
+    }
     place(Label9, 79, 79, 46, 18);
-    Image2 = picture("x", this, 337, 109, 13, 17);
-    Image2->setToolTip(QStringLiteral("Close"));
-    Image3 = picture("x", this, 337, 109, 13, 17);
-    Image3->hide();
-    Image9 = picture("About", this, 117, 344, 40, 23);
+    Image2 = new ClosePicture(this);
+    Image2->move(337, 109);
+    Image9 = makeAboutPicture(this);
+    Image9->move(117, 344);
     Image9->hide();
-    Image13 = picture("Configuration", this, 157, 352, 85, 19);
-    Image14 = picture("Broadcasting", this, 244, 338, 79, 30);
+    Image13 = makeConfigurationPicture(this);
+    Image13->move(157, 352);
+    Image14 = makeBroadcastingPicture(this);
+    Image14->move(244, 338);
 
     Panel1 = panel(this, 40, 128, 281, 161);
     Panel2 = panel(this, 47, 118, 276, 187);
@@ -154,17 +209,32 @@ void TForm1::buildWindow() {
     Timer2->setInterval(700);
     StatusIcon1 = new StatusIcon(this);
     buildTrayMenu();
+
+    // Cut before the first show, so the window never appears uncut.
+    FormShaper1 = new WindowShaper(this);
+    FormShaper1->addDragSurface(Image1);
+    FormActivate();
+    MailUrl = new LinkLauncher(deps_.portGrant, this);
 }
 
 void TForm1::buildInformationPanel() {
     Label2 = label("Running on ", Panel1, 0, 8);
     Label4 = new QLabel(Panel1);
     Label4->setTextFormat(Qt::PlainText);
-    place(Label4, 56, 8, 225, 16);
-    Label30 = label("HomePage:", Panel1, 94, 58);
+    // A long system line goes on in a second line under it.
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The Windows fonts are narrower than their stand-ins: the line starts after its caption.
+    const int lineLeft = std::max(56, Label2->x() + Label2->width());
+    place(Label4, lineLeft, 8, Panel1->width() - lineLeft,
+          2 * QFontMetrics(Panel1->font()).height());
     Label31 = label(kHomePage, Panel1, 153, 57);
-    Label32 = label("email:", Panel1, 152, 72);
     Label33 = label(kMailAddress, Panel1, 182, 72);
+    // The captions end just before their links, however wide the font draws them.
+    Label30 = label("HomePage:", Panel1, 94, 58);
+    Label30->move(std::min(94, Label31->x() - 2 - Label30->width()), 58);
+    Label32 = label("email:", Panel1, 152, 72);
+    Label32->move(std::min(152, Label33->x() - 2 - Label32->width()), 72);
     for (QLabel* link : {Label31, Label33}) {
         QFont f = link->font();
         f.setUnderline(true);
@@ -199,8 +269,8 @@ void TForm1::buildPropertiesPanel() {
     label("Min", GroupBox1, 6, 14);
     QLabel* max = label("Max", GroupBox1, 0, 14);
     max->move(137 - 6 - max->width(), 14);
-    Progress2 = new ProgressBar(GroupBox1);
-    Progress2->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: red; }"));
+    Progress2 = new FlatProgress(GroupBox1);
+    Progress2->setBarColour(Qt::red);
     place(Progress2, 30, 18, 77, 6);
     ScrollBar2 = new WinScrollBar(0, 15, 1, 1, GroupBox1);
     place(ScrollBar2, 6, 30, 125, 15);
@@ -208,11 +278,11 @@ void TForm1::buildPropertiesPanel() {
     GroupBox2 = new QGroupBox(QStringLiteral("Misc. options "), Panel2);
     place(GroupBox2, 0, 128, 169, 59);
     CheckBox2 = new QCheckBox(QStringLiteral("Frequency in names"), GroupBox2);
-    place(CheckBox2, 6, 14, 160, 14);
+    place(CheckBox2, 3, 14, 165, 14);
     CheckBox3 = new QCheckBox(QStringLiteral("Animate tray icon"), GroupBox2);
-    place(CheckBox3, 6, 28, 160, 14);
+    place(CheckBox3, 3, 28, 165, 14);
     CheckBox1 = new QCheckBox(QStringLiteral("Tune last stantion at startup"), GroupBox2);
-    place(CheckBox1, 6, 42, 160, 14);
+    place(CheckBox1, 3, 42, 165, 14);
     for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) c->setChecked(true);
 
     RadioGroup1 =
@@ -220,6 +290,10 @@ void TForm1::buildPropertiesPanel() {
                        {QStringLiteral("Mute Radio"), QStringLiteral("Current state")}, 1, Panel2);
     place(RadioGroup1, 176, 128, 97, 59);
     RadioGroup1->setItemIndex(1);
+
+    auto* marks = new CompactMarks;
+    marks->setParent(this);
+    for (QAbstractButton* b : Panel2->findChildren<QAbstractButton*>()) b->setStyle(marks);
 }
 
 void TForm1::buildStationEditor() {
@@ -268,7 +342,7 @@ void TForm1::buildStationEditor() {
 
     label("FM Scale", Panel3, 0, 124);
     label("Auto scan", Panel3, 200, 124);
-    Progress1 = new ProgressBar(Panel3);
+    Progress1 = new FlatProgress(Panel3);
     place(Progress1, 0, 142, 192, 8);
     ScrollBar1 = new WinScrollBar(0, 20500, 50, 100, Panel3);
     place(ScrollBar1, 0, 154, 192, 17);

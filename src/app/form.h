@@ -28,12 +28,16 @@ class QToolButton;
 
 namespace kelvari {
 
-class ProgressBar;
+class ClosePicture;
+class FlatProgress;
+class LinkLauncher;
+class PictureButton;
 class RadioGroup;
 class StatusIcon;
 class TrayFallback;
 class UpDown;
 class WinScrollBar;
+class WindowShaper;
 
 // What the window works with; the program passes the real ones, tests their stand-ins.
 struct FormDeps {
@@ -49,6 +53,8 @@ struct FormDeps {
     // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    // The port rights the process holds; programs the window starts give them back first.
+    PortAccessGrant portGrant{};
 };
 
 class TForm1 : public QWidget, public ScanWindow {
@@ -120,13 +126,13 @@ class TForm1 : public QWidget, public ScanWindow {
     QAction* stationItem(int slot) const { return N_.at(size_t(slot - 1)); }
 
     // Controls, under the names the handlers use.
-    QLabel* Image1;
+    QWidget* Image1;
     QLabel* Label9;
-    QLabel* Image2;
-    QLabel* Image3;
-    QLabel* Image9;
-    QLabel* Image13;
-    QLabel* Image14;
+    // Image2 and its pressed look Image3 in one widget: isPressed() is Image3 shown.
+    ClosePicture* Image2;
+    PictureButton* Image9;
+    PictureButton* Image13;
+    PictureButton* Image14;
     QWidget* Panel1;
     QWidget* Panel2;
     QWidget* Panel3;
@@ -143,7 +149,7 @@ class TForm1 : public QWidget, public ScanWindow {
     RadioGroup* RadioGroup3;
     QGroupBox* GroupBox1;
     WinScrollBar* ScrollBar2;
-    ProgressBar* Progress2;
+    FlatProgress* Progress2;
     QGroupBox* GroupBox2;
     QCheckBox* CheckBox1;
     QCheckBox* CheckBox2;
@@ -156,7 +162,7 @@ class TForm1 : public QWidget, public ScanWindow {
     QLineEdit* Edit2;
     QToolButton* StereoB;
     QToolButton* MonoB;
-    ProgressBar* Progress1;
+    FlatProgress* Progress1;
     WinScrollBar* ScrollBar1;
     QPushButton* Button1;
     QPushButton* Button3;
@@ -175,12 +181,27 @@ class TForm1 : public QWidget, public ScanWindow {
     QAction* Exit1;
     TrayFallback* trayFallback = nullptr;
 
+    // The window itself: the panels, the apply, the choices' exit handlers, the links.
+    void Image9Click();
+    void Image13Click();
+    void Image14Click();
+    void BitOkClick();
+    void RadioGroup2Exit();
+    void RadioGroup3Exit();
+    void Label31Click();
+    void Label33Click();
+    void FormCreate();
+    void FormActivate();
+    WindowShaper* FormShaper1;
+    LinkLauncher* MailUrl;
+
   signals:
     // The window has closed and FormClose has run: the program may end.
     void exitFinished();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void buildWindow();
@@ -189,6 +210,9 @@ class TForm1 : public QWidget, public ScanWindow {
     void buildStationEditor();
     void buildTrayMenu();
     void connectHandlers();
+    void connectWindowHandlers();
+    // Shows the panels of a panel picture, the other two pictures, and hides the picture.
+    void switchPanel(QWidget* picture);
     void runStartup();
 
     // Runs a settings group; a store error is shown and ends only the calling handler.

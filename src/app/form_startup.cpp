@@ -81,7 +81,7 @@ void TForm1::ShowCurrentStation() {
     putStereoButtons(slot.Stereo);
     StatusIcon1->setHint(QString::fromStdString(slot.Name));
 
-    ScrollBar1->setValue(dialPositionForFrequency(s.Frequency));
+    ScrollBar1->setValue(dialPositionFor(s.Frequency));
 
     UpDown2->setPosition(s.CurrentStation);
     Edit3->setText(QString::fromStdString(stations_.slot(s.CurrentStation).Name));

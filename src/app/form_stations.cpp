@@ -76,7 +76,7 @@ void TForm1::Edit4Change() {
         putStereoButtons(false);
         Edit3->setText(QString::fromUtf8(kEmptySlotName));
     }
-    ScrollBar1->setValue(dialPositionForFrequency(s.Frequency));
+    ScrollBar1->setValue(dialPositionFor(s.Frequency));
 }
 
 void TForm1::SaveClick() {

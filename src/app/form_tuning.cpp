@@ -4,7 +4,7 @@
 #include <QToolButton>
 
 #include "app/form.h"
-#include "app/progress_bar.h"
+#include "app/flat_progress.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
 #include "core/tuning.h"
@@ -57,7 +57,7 @@ void TForm1::ScrollBar2Change() {
 
 void TForm1::MakeFMChanges() {
     RadioState& s = state();
-    ScrollBar1->setValue(dialPositionForFrequency(s.Frequency));
+    ScrollBar1->setValue(dialPositionFor(s.Frequency));
     UpDown2->setPosition(s.CurrentStation);
     const StationSlot& slot = stations_.slot(s.CurrentStation);
     Edit3->setText(QString::fromStdString(slot.Name));

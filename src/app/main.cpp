@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<TForm1> form;
     try {
         FormDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
+        // Programs the window starts give these back before they run.
+        deps.portGrant = grant;
         if (!options.simulate)
             deps.checkPortAccess = [&grant](const MessageSink& sink) {
                 CheckPortAccess(grant, sink);
@@ -132,5 +134,7 @@ int main(int argc, char** argv) {
     // The icon shows once start-up has set its picture and hint.
     form->showTrayIcon();
     watchExitSignals(form.get(), [&form] { form->Close1Click(); });
+    // For screenshots and manual checks: the window shown right away, as Properties would.
+    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) form->About1Click();
     return app.exec();
 }

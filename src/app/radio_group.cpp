@@ -1,7 +1,9 @@
 #include "app/radio_group.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace kelvari {
 
@@ -46,9 +48,19 @@ void RadioGroup::placeItems() {
     const int top = 14, left = 6;
     const int w = (width() - 2 * left) / columns_;
     const int h = (height() - top - 3) / perColumn;
-    for (int i = 0; i < n; ++i)
-        buttons_[size_t(i)]->setGeometry(left + (i / perColumn) * w, top + (i % perColumn) * h, w,
-                                         h);
+    for (int i = 0; i < n; ++i) {
+        QRadioButton* b = buttons_[size_t(i)];
+        b->setGeometry(left + (i / perColumn) * w, top + (i % perColumn) * h, w, h);
+        // A caption wider than its column is drawn smaller rather than cut off.
+        QFont f = font();
+        b->setFont(f);
+        const int mark = b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) +
+                         b->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b);
+        while (f.pixelSize() > 8 && mark + QFontMetrics(f).horizontalAdvance(b->text()) > w) {
+            f.setPixelSize(f.pixelSize() - 1);
+            b->setFont(f);
+        }
+    }
 }
 
 }  // namespace kelvari

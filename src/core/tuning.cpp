@@ -1,15 +1,8 @@
 #include "core/tuning.h"
 
-#include <algorithm>
-
 #include "core/radio_state.h"
 
 namespace kelvari {
-
-int dialPositionForFrequency(uint32_t frequency) {
-    const int64_t position = int64_t(frequency / 1000u) - 87500;
-    return int(std::clamp<int64_t>(position, 0, kDialPositions));
-}
 
 int snapDialPosition(int position) {
     return (position / 100) * 100 + (position % 100 >= 50 ? 50 : 0);

@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/dial.h"
+
 namespace kelvari {
 
 // The dial works in kilohertz above 87.5 MHz: position p stands for 87500000 + 1000 * p Hz.
-inline constexpr int kDialPositions = 20500;  // the dial's Max
-inline constexpr int kVolumePositions = 15;   // the volume slider's Max
+inline constexpr int kDialPositions = kDialMax;
+inline constexpr int kVolumePositions = 15;  // the volume slider's Max
 
-// Where the dial goes for a frequency: divide unsigned, subtract signed, then clamp.
-// Done in uint32_t, 0 Hz would land at the top of the band.
-int dialPositionForFrequency(uint32_t frequency);
+// Where the dial goes for a frequency: dialPositionFor (core/dial.h).
 
 // The dial's 50 kHz grid: down to a multiple of 100, plus 50 when the rest is 50 or more.
 int snapDialPosition(int position);

@@ -17,7 +17,7 @@
 
 #include "app/form.h"
 #include "app/menu_item.h"
-#include "app/progress_bar.h"
+#include "app/flat_progress.h"
 #include "app/radio_group.h"
 #include "app/status_icon.h"
 #include "app/up_down.h"

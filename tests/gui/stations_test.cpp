@@ -163,7 +163,7 @@ void StationsTest::saveWritesTheSlotAndOverwrites() {
     TForm1& f = rig.start();
     rig.store.writeLog.clear();
     f.UpDown2->setPosition(4);
-    f.ScrollBar1->setValue(dialPositionForFrequency(104350000));
+    f.ScrollBar1->setValue(dialPositionFor(104350000));
     f.StereoB->click();
     f.Edit3->setText("New");
     f.Save->click();

@@ -1,0 +1,469 @@
+// The main window itself: its shape, the panels, the close picture and the apply, the choices'
+// exit handlers and the links, through the real window.
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/artwork.h"
+#include "app/close_picture.h"
+#include "app/link_launcher.h"
+#include "app/picture_button.h"
+#include "app/window_shape.h"
+#include "form_rig.h"
+#include "platform/project_info.h"
+
+using namespace kelvari;
+
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void click(QWidget* w, QPoint pos = {5, 5}) {
+    sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+}
+
+const std::vector<std::string> kApplyWrites{"FMSystem",    "TuneOnStartup", "RadioVolume",
+                                            "FreqInNames", "AnimTray",      "MuteOnExit",
+                                            "FMRadioPort"};
+
+// Which items carry the current-station mark.
+std::vector<int> markedStations(TForm1& f) {
+    std::vector<int> out;
+    for (int i = 1; i <= StationTable::kSlots; ++i)
+        if (menuTag(f.stationItem(i)) == TagCurrentStation) out.push_back(i);
+    return out;
+}
+
+void storeStation(MemorySettingsStore& store, int slot, const std::string& name,
+                  int32_t frequency) {
+    const std::string n = "N" + std::to_string(slot);
+    store.values[n + "Name"] = name;
+    store.values[n + "Freq"] = frequency;
+    store.values[n + "Stereo"] = int32_t(1);
+}
+
+// The panel switching as a row of visibilities: Image9, Image13, Image14, Panel1 to Panel4.
+QString shownParts(TForm1& f) {
+    QString out;
+    for (QWidget* w : std::initializer_list<QWidget*>{f.Image9, f.Image13, f.Image14, f.Panel1,
+                                                      f.Panel2, f.Panel3, f.Panel4})
+        out += w->isHidden() ? QLatin1Char('-') : QLatin1Char('x');
+    return out;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowIsShapedHiddenAndCentred();
+    void nothingIsDrawnOutsideTheShape();
+    void dragsOnTheBackgroundOnly();
+    void controlsFitTheirPlaces();
+    void panelSwitching();
+    void reopensOnTheLastPanel();
+    void closePicture_data();
+    void closePicture();
+    void applyWritesInOrderAndHides();
+    void applyReplacesAnOddPort();
+    void applyMarksTheEditorSlotOnlyWhenUsed_data();
+    void applyMarksTheEditorSlotOnlyWhenUsed();
+    void applyStoreErrorKeepsTheWindowAndTheValues();
+    void leavingAChoiceTakesEffectBeforeApply();
+    void links();
+    void linksAsRootShowTheAddress();
+};
+
+void WindowTest::windowIsShapedHiddenAndCentred() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    QVERIFY(f.isHidden());
+    QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(f.windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // no taskbar entry
+    QVERIFY(!f.testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(f.size(), QSize(355, 388));
+    QCOMPARE(f.windowTitle(), QString("Kelvari 3.1"));
+    QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY((f.geometry().center() - screen.center()).manhattanLength() <= 2);
+    // Cut before it is first shown.
+    QCOMPARE(f.mask(), artwork::backgroundRegion());
+
+    f.About1Click();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.mask(), artwork::backgroundRegion());
+    // The outline: the corners and the notch right of the lettering tab are cut, the body is
+    // not.
+    for (QPoint p :
+         {QPoint(0, 0), QPoint(354, 0), QPoint(0, 387), QPoint(354, 387), QPoint(300, 40)})
+        QVERIFY2(!f.mask().contains(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+    for (QPoint p : {QPoint(100, 40), QPoint(177, 200), QPoint(343, 117), QPoint(177, 380)})
+        QVERIFY2(f.mask().contains(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+}
+
+void WindowTest::nothingIsDrawnOutsideTheShape() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    const QRegion shape = artwork::backgroundRegion();
+    for (QWidget* picture : {static_cast<QWidget*>(f.Image14), static_cast<QWidget*>(f.Image13),
+                             static_cast<QWidget*>(f.Image9)}) {
+        // Every panel in turn: no control reaches past the outline.
+        for (QWidget* child : f.findChildren<QWidget*>())
+            if (child->isVisibleTo(&f) && child != f.Image1) {
+                const QRect r(child->mapTo(&f, QPoint(0, 0)), child->size());
+                QVERIFY2(shape.intersected(r) == QRegion(r),
+                         qPrintable(child->objectName() + child->metaObject()->className()));
+            }
+        // Drawn without the cut, the window shows the background's black outside the outline
+        // and nothing else; inside, the body's grey where no control is.
+        QImage image(f.size(), QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        f.clearMask();
+        f.render(&image);
+        f.FormActivate();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!shape.contains(QPoint(x, y)) && image.pixel(x, y) != qRgb(0, 0, 0))
+                    QFAIL(qPrintable(QString("drawn outside the shape at %1,%2").arg(x).arg(y)));
+        QCOMPARE(image.pixel(20, 250), artwork::kBodyGrey);
+        click(picture);
+    }
+}
+
+void WindowTest::dragsOnTheBackgroundOnly() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(f.FormShaper1->isActive());
+    QSignalSpy moves(f.FormShaper1, &WindowShaper::moveStarted);
+    sendMouse(f.Image1, QEvent::MouseButtonPress, {20, 250}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(f.Image1, QEvent::MouseButtonRelease, {20, 250}, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(moves.count(), 1);
+    // A press on a panel or its caption moves nothing.
+    click(f.Panel1, {150, 150});
+    click(f.Label2);
+    QCOMPARE(moves.count(), 1);
+}
+
+void WindowTest::controlsFitTheirPlaces() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    QCOMPARE(f.Label9->text(), QString("v3.11b"));
+    QCOMPARE(f.Label9->geometry(), QRect(79, 79, 46, 18));
+    QVERIFY(f.Label9->font().bold());
+    QVERIFY(f.Label9->sizeHint().width() <= 46 && f.Label9->sizeHint().height() <= 18);
+    QCOMPARE(f.Image2->geometry(), QRect(337, 109, 13, 17));
+    QCOMPARE(f.Image9->geometry(), QRect(117, 344, 40, 23));
+    QCOMPARE(f.Image13->geometry(), QRect(157, 352, 85, 19));
+    QCOMPARE(f.Image14->geometry(), QRect(244, 338, 79, 30));
+    QCOMPARE(f.Panel1->geometry(), QRect(40, 128, 281, 161));
+    QCOMPARE(f.Panel2->geometry(), QRect(47, 118, 276, 187));
+    QCOMPARE(f.Panel3->geometry(), QRect(48, 119, 277, 192));
+    QCOMPARE(f.Panel4->geometry(), QRect(146, 317, 159, 27));
+    QCOMPARE(f.Label2->text(), QString("Running on "));
+    QCOMPARE(f.Label4->text(), QString("Linux test"));
+
+    // Every panel shown in turn: no control overlaps a sibling or leaves its parent, and every
+    // caption fits its control.
+    for (QWidget* picture : {static_cast<QWidget*>(f.Image13), static_cast<QWidget*>(f.Image14),
+                             static_cast<QWidget*>(f.Image9)}) {
+        click(picture);
+        QList<QWidget*> parents;
+        for (QWidget* w : f.findChildren<QWidget*>())
+            if (w->isVisible() && w->parentWidget() != &f && !qobject_cast<QRadioButton*>(w))
+                parents << w->parentWidget();
+        for (QWidget* parent : parents) {
+            QList<QWidget*> kids;
+            for (QObject* o : parent->children())
+                if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) kids << w;
+            for (int i = 0; i < kids.size(); ++i) {
+                const QString name =
+                    kids[i]->metaObject()->className() + QString(" ") +
+                    (qobject_cast<QLabel*>(kids[i]) ? qobject_cast<QLabel*>(kids[i])->text()
+                                                    : QString());
+                QVERIFY2(parent->rect().contains(kids[i]->geometry()), qPrintable(name));
+                for (int j = i + 1; j < kids.size(); ++j)
+                    QVERIFY2(!kids[i]->geometry().intersects(kids[j]->geometry()),
+                             qPrintable(name));
+                if (auto* l = qobject_cast<QLabel*>(kids[i])) {
+                    if (l->wordWrap())
+                        QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(name));
+                    else
+                        QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(name));
+                }
+                if (auto* b = qobject_cast<QAbstractButton*>(kids[i])) {
+                    const int mark =
+                        qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b) ? 15 : 4;
+                    QVERIFY2(mark + b->fontMetrics().horizontalAdvance(
+                                        b->text().remove(QLatin1Char('&'))) <=
+                                 b->width(),
+                             qPrintable(b->text()));
+                }
+            }
+        }
+    }
+    // Links: blue and underlined, the addresses kept in one place.
+    QCOMPARE(f.Label31->text(), QString(kHomePage));
+    QCOMPARE(f.Label33->text(), QString(kMailAddress));
+    for (QLabel* link : {f.Label31, f.Label33}) {
+        QVERIFY(link->font().underline());
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(f.Image9), static_cast<QWidget*>(f.Image13),
+                       static_cast<QWidget*>(f.Image14), static_cast<QWidget*>(f.Label31),
+                       static_cast<QWidget*>(f.Label33)})
+        QCOMPARE(w->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void WindowTest::panelSwitching() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    QCOMPARE(shownParts(f), QString("-xxx---"));  // At start: information, About hidden.
+    // In sequence, so each picture is clicked coming from each of the others.
+    const struct {
+        QWidget* picture;
+        const char* shown;  // Image9, Image13, Image14, Panel1 to Panel4
+    } table[] = {
+        {f.Image14, "xx---xx"}, {f.Image9, "-xxx---"},  {f.Image13, "x-x-x--"},
+        {f.Image14, "xx---xx"}, {f.Image13, "x-x-x--"}, {f.Image9, "-xxx---"},
+    };
+    for (const auto& row : table) {
+        click(row.picture);
+        QCOMPARE(shownParts(f), QString(row.shown));
+    }
+}
+
+void WindowTest::reopensOnTheLastPanel() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    click(f.Image14);
+    f.BitOkClick();
+    QVERIFY(f.isHidden());
+    f.About1Click();
+    QVERIFY(f.isVisible());
+    QCOMPARE(shownParts(f), QString("xx---xx"));
+}
+
+void WindowTest::closePicture_data() {
+    QTest::addColumn<QList<QPoint>>("moves");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("plain click") << QList<QPoint>{} << true;
+    QTest::newRow("x = 13 still inside") << QList<QPoint>{{13, 8}} << true;
+    QTest::newRow("y = 17 still inside") << QList<QPoint>{{6, 17}} << true;
+    QTest::newRow("x = 14 left") << QList<QPoint>{{14, 8}} << false;
+    QTest::newRow("y = 18 left") << QList<QPoint>{{6, 18}} << false;
+    QTest::newRow("x = -1 left") << QList<QPoint>{{-1, 8}} << false;
+    QTest::newRow("left and back") << QList<QPoint>{{30, 8}, {6, 8}} << false;
+}
+
+void WindowTest::closePicture() {
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(bool, applied);
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    rig.store.writeLog.clear();
+    // Any button presses it.
+    const Qt::MouseButton button = moves.isEmpty() ? Qt::RightButton : Qt::LeftButton;
+    sendMouse(f.Image2, QEvent::MouseButtonPress, {6, 8}, button, button);
+    QVERIFY(f.Image2->isPressed());
+    QPoint last(6, 8);
+    for (const QPoint& p : moves)
+        sendMouse(f.Image2, QEvent::MouseMove, last = p, Qt::NoButton, button);
+    sendMouse(f.Image2, QEvent::MouseButtonRelease, last, button, Qt::NoButton);
+    QVERIFY(!f.Image2->isPressed());
+    QCOMPARE(f.isHidden(), applied);
+    QCOMPARE(rig.store.writeLog, applied ? kApplyWrites : std::vector<std::string>{});
+}
+
+void WindowTest::applyWritesInOrderAndHides() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    rig.store.writeLog.clear();
+    f.CheckBox1->setChecked(false);
+    f.CheckBox3->setChecked(false);
+    f.RadioGroup2->setItemIndex(3);
+    f.RadioGroup1->setItemIndex(0);
+    f.RadioGroup3->setItemIndex(1);
+    f.ScrollBar2->setValue(9);
+    const size_t operations = rig.operationCount();
+    f.BitOkClick();
+
+    QCOMPARE(rig.store.writeLog, kApplyWrites);
+    QCOMPARE(rig.stored("FMSystem"), 3);
+    QCOMPARE(rig.stored("TuneOnStartup"), 0);
+    QCOMPARE(rig.stored("RadioVolume"), 9);
+    QCOMPARE(rig.stored("FreqInNames"), 1);
+    QCOMPARE(rig.stored("AnimTray"), 0);
+    QCOMPARE(rig.stored("MuteOnExit"), 0);
+    QCOMPARE(rig.stored("FMRadioPort"), 0x20F);
+    QCOMPARE(rig.state.Card.load(), 3);
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x20F));
+    QCOMPARE(rig.state.TuneOnStartup, 0);
+    QCOMPARE(rig.state.MuteOnExit, 0);
+    QVERIFY(f.isHidden());
+    // Nothing is tuned, muted or re-initialised.
+    QCOMPARE(rig.operationCount(), operations);
+}
+
+void WindowTest::applyReplacesAnOddPort() {
+    FormRig rig;
+    rig.store.values["FMRadioPort"] = int32_t(768);
+    TForm1& f = rig.start();
+    QCOMPARE(rig.state.Port.load(), uint16_t(768));
+    QCOMPARE(f.RadioGroup3->itemIndex(), 5);
+    f.BitOkClick();
+    QCOMPARE(rig.stored("FMRadioPort"), 856);
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x358));
+
+    // No selection (never from the user, but guarded): the port stays.
+    f.RadioGroup3->setItemIndex(-1);
+    f.RadioGroup3Exit();
+    f.BitOkClick();
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x358));
+    QCOMPARE(rig.stored("FMRadioPort"), 856);
+}
+
+void WindowTest::applyMarksTheEditorSlotOnlyWhenUsed_data() {
+    QTest::addColumn<int>("editorSlot");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<std::vector<int>>("marked");
+    QTest::newRow("used slot") << 3 << 3 << std::vector<int>{3};
+    QTest::newRow("empty slot") << 5 << 2 << std::vector<int>{};
+}
+
+void WindowTest::applyMarksTheEditorSlotOnlyWhenUsed() {
+    QFETCH(int, editorSlot);
+    QFETCH(int, current);
+    QFETCH(std::vector<int>, marked);
+    FormRig rig;
+    storeStation(rig.store, 2, "Two", 101700000);
+    storeStation(rig.store, 3, "Three", 104300000);
+    rig.store.values["LastStantion"] = int32_t(2);
+    TForm1& f = rig.start();
+    QCOMPARE(markedStations(f), std::vector<int>{2});
+    f.UpDown2->setPosition(editorSlot);
+    f.BitOkClick();
+    QCOMPARE(rig.state.CurrentStation, current);
+    QCOMPARE(markedStations(f), marked);
+    // The apply stores no current station.
+    QCOMPARE(rig.stored("LastStantion"), 2);
+}
+
+void WindowTest::applyStoreErrorKeepsTheWindowAndTheValues() {
+    FormRig rig;
+    storeStation(rig.store, 3, "Three", 104300000);
+    TForm1& f = rig.start();
+    f.About1Click();
+    rig.store.writeLog.clear();
+    rig.store.failWrites = true;
+    f.RadioGroup2->setItemIndex(2);
+    f.RadioGroup3->setItemIndex(0);
+    f.CheckBox2->setChecked(false);
+    f.UpDown2->setPosition(3);
+    f.BitOkClick();
+
+    QCOMPARE(rig.errorBoxes.size(), size_t(1));
+    QVERIFY(rig.errorBoxes[0].text.find("FMSystem") != std::string::npos);
+    QVERIFY(f.isVisible());
+    QVERIFY(rig.store.writeLog.empty());
+    QCOMPARE(rig.stored("FMSystem"), 0);
+    // What was taken from the controls stays in effect; the rest of the apply did not run.
+    QCOMPARE(rig.state.Card.load(), 2);
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x20C));
+    QCOMPARE(rig.state.FreqInNames, 0);
+    QCOMPARE(rig.state.CurrentStation, 1);
+    QCOMPARE(markedStations(f), std::vector<int>{1});
+}
+
+void WindowTest::leavingAChoiceTakesEffectBeforeApply() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    click(f.Image13);
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+
+    // Picking Zoltrix changes nothing until the focus leaves the choice for the slider.
+    QTest::mouseClick(f.RadioGroup2->button(3), Qt::LeftButton, {}, {5, 6});
+    QCOMPARE(f.RadioGroup2->itemIndex(), 3);
+    QVERIFY(f.RadioGroup2->button(3)->hasFocus());
+    QCOMPARE(rig.state.Card.load(), 0);
+    f.ScrollBar2->setFocus();
+    QCOMPARE(rig.state.Card.load(), 3);
+    f.ScrollBar2->setValue(9);
+    QCOMPARE(rig.lastOperation(), expectedOperation(3, 0x350, rig.state.StereoWanted, 0,
+                                                    [](CardDispatch& d) { d.SetVolume(9); }));
+
+    QTest::mouseClick(f.RadioGroup3->button(2), Qt::LeftButton, {}, {5, 6});
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
+    click(f.Image14);  // switching panels leaves the choice too
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x30C));
+    QCOMPARE(rig.store.writeLog.size(), size_t(9));  // nothing stored: only the first defaults
+
+    // The window going away (no new focus widget) is no exit.
+    click(f.Image13);
+    QTest::mouseClick(f.RadioGroup2->button(1), Qt::LeftButton, {}, {5, 6});
+    QCOMPARE(f.RadioGroup2->itemIndex(), 1);
+    f.hide();
+    QCOMPARE(rig.state.Card.load(), 3);
+}
+
+void WindowTest::links() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    std::vector<QString> started, shown;
+    bool startWorks = true;
+    f.MailUrl->setRunningAsRoot([] { return false; });
+    f.MailUrl->setStart([&](const QUrl& url) {
+        started.push_back(url.toString(QUrl::FullyEncoded));
+        return startWorks;
+    });
+    f.MailUrl->setShowAddress([&](const QString& a) { shown.push_back(a); });
+
+    click(f.Label31);
+    click(f.Label33);
+    QCOMPARE(started, (std::vector<QString>{"https://kelvari.test",
+                                            "mailto:mail@kelvari.test?subject=Kelvari%203.1"}));
+    QVERIFY(shown.empty());
+    // An address that has no scheme is a web address; a subject is encoded whole.
+    QCOMPARE(LinkLauncher::webUrl("kelvari.test").toString(), QString("http://kelvari.test"));
+    QCOMPARE(LinkLauncher::mailUrl("a@b.test", "x&y=z ?").toString(QUrl::FullyEncoded),
+             QString("mailto:a@b.test?subject=x%26y%3Dz%20?"));
+
+    // No opener could be started: the address is shown instead.
+    startWorks = false;
+    click(f.Label33);
+    QCOMPARE(shown, std::vector<QString>{kMailAddress});
+}
+
+void WindowTest::linksAsRootShowTheAddress() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    std::vector<QString> shown;
+    int started = 0;
+    f.MailUrl->setRunningAsRoot([] { return true; });
+    f.MailUrl->setStart([&](const QUrl&) { return ++started, true; });
+    f.MailUrl->setShowAddress([&](const QString& a) { shown.push_back(a); });
+    f.Label31Click();
+    f.Label33Click();
+    QCOMPARE(started, 0);
+    QCOMPARE(shown, (std::vector<QString>{kHomePage, kMailAddress}));
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
