@@ -87,10 +87,16 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
     b.scan.Button3Click();
     ASSERT_TRUE(b.hasSampler());
     size_t tunes = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < until) {
+    // Two seconds, and on a loaded machine on until the sampler has met the tunes often enough.
+    const auto start = std::chrono::steady_clock::now();
+    auto enoughProbes = [&] { return b.bus.operationEnds().size() - tunes > 100u; };
+    for (;;) {
         b.window.setDialPosition(dialPositionFor(kTuned[tunes % std::size(kTuned)]));
         ++tunes;
+        if (tunes % 64 != 0) continue;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed > std::chrono::seconds(30) || (elapsed > std::chrono::seconds(2) && enoughProbes()))
+            break;
     }
     b.scan.StopScan();
 
