@@ -95,7 +95,8 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
         ++tunes;
         if (tunes % 64 != 0) continue;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (elapsed > std::chrono::seconds(30) || (elapsed > std::chrono::seconds(2) && enoughProbes()))
+        if (elapsed > std::chrono::seconds(30) ||
+            (elapsed > std::chrono::seconds(2) && enoughProbes()))
             break;
     }
     b.scan.StopScan();

@@ -32,7 +32,7 @@ int probesIn(const RecordingBus& bus) {
 
 // The scenarios run on every family that has a driver and a simulated card in this build.
 class ScanOnFamily : public ::testing::TestWithParam<int32_t> {
-protected:
+  protected:
     void SetUp() override {
         if (!testing::familyPresent(GetParam())) GTEST_SKIP() << "family not built";
     }
@@ -230,7 +230,7 @@ TEST(Scan, IdleTicksEnableTheButtonsAndResetWithoutWaiting) {
 
 // Forwards to another bus; the first read after holdNextRead() waits there until release().
 class HoldingBus : public PortBus {
-public:
+  public:
     void setNext(PortBus* next) { next_ = next; }
     uint8_t read(uint16_t port) override {
         std::unique_lock lock(mutex_);
@@ -261,7 +261,7 @@ public:
         changed_.notify_all();
     }
 
-private:
+  private:
     PortBus* next_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;

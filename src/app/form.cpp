@@ -74,7 +74,7 @@ QWidget* panel(QWidget* parent, int left, int top, int width, int height) {
 
 // Radio and check marks the size of the Windows ones: the panels are laid out for those.
 class CompactMarks : public QProxyStyle {
-public:
+  public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         switch (metric) {
@@ -94,13 +94,13 @@ public:
 
 // The background picture, redrawn for the screen's pixel ratio.
 class BackgroundPicture : public QWidget {
-public:
+  public:
     explicit BackgroundPicture(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const qreal dpr = devicePixelRatioF();
         if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
@@ -108,7 +108,7 @@ protected:
         QPainter(this).drawImage(QPoint(0, 0), picture_);
     }
 
-private:
+  private:
     QImage picture_;
 };
 

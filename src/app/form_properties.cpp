@@ -21,13 +21,13 @@ namespace {
 
 // Runs an action on a left click (press and release on the watched widget).
 class ClickFilter : public QObject {
-public:
+  public:
     ClickFilter(QWidget* watched, std::function<void()> action)
         : QObject(watched), action_(std::move(action)) {
         watched->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::MouseButtonPress &&
             event->type() != QEvent::MouseButtonRelease)
@@ -40,7 +40,7 @@ protected:
         return true;
     }
 
-private:
+  private:
     std::function<void()> action_;
 };
 

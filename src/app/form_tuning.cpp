@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/form.h"
 #include "app/flat_progress.h"
+#include "app/form.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
 #include "core/tuning.h"

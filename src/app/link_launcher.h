@@ -13,7 +13,7 @@ namespace kelvari {
 
 class LinkLauncher : public QObject {
     Q_OBJECT
-public:
+  public:
     // Hands the address to the desktop's opener; false when that could not be started.
     using Start = std::function<bool(const QUrl& url)>;
     // Shows an address the user has to open by hand.
@@ -33,7 +33,7 @@ public:
     static QUrl webUrl(const QString& address);
     static QUrl mailUrl(const QString& address, const QString& subject);
 
-private:
+  private:
     void launch(const QUrl& url, const QString& address);
     bool startOpener(const QUrl& url);
 

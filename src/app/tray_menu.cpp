@@ -27,7 +27,7 @@ QFont itemFont() { return fontWithCellHeight("MS Sans Serif", 13); }
 // Gives every menu item the size the menu wants: the style's height, our width, then the
 // measure hook.
 class TrayMenuStyle : public QProxyStyle {
-public:
+  public:
     explicit TrayMenuStyle(const TrayMenu* menu) : menu_(menu) {}
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
@@ -38,7 +38,7 @@ public:
         return item ? menu_->itemSize(*item, base) : base;
     }
 
-private:
+  private:
     const TrayMenu* menu_;
 };
 

@@ -15,7 +15,7 @@ namespace kelvari {
 
 class TrayMenu : public QMenu {
     Q_OBJECT
-public:
+  public:
     static constexpr int kLeftMargin = 20;     // the strip
     static constexpr int kMinTextOffset = 12;  // from the item's left to its caption, at least
     static constexpr int kPictureBox = 14;     // a 10x10 picture and its button frame
@@ -46,10 +46,10 @@ public:
     // The size the style gives an item and the menu's own width for it (used by the style).
     QSize itemSize(const QStyleOptionMenuItem& item, QSize styleSize) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void drawItem(QPainter& painter, QAction* action, const QRect& rect);
 };
 

@@ -8,7 +8,7 @@
 namespace kelvari {
 
 class CardDispatch {
-public:
+  public:
     CardDispatch(RadioState& state, PortAccess& io) : state_(state), io_(io) {}
 
     void Tune(uint32_t frequency);
@@ -30,7 +30,7 @@ public:
     RadioState& state() { return state_; }
     PortAccess& io() { return io_; }
 
-private:
+  private:
     // Runs op(driver, context) under the lock; returns fallback when no driver is selected.
     template <class Result, class Op>
     Result run(Result fallback, Op op);

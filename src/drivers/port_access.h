@@ -8,7 +8,7 @@
 namespace kelvari {
 
 class PortAccess {
-public:
+  public:
     explicit PortAccess(PortBus* bus) : bus_(bus) {}
 
     uint8_t ReadPort(uint16_t port) { return bus_.load()->read(port); }
@@ -19,7 +19,7 @@ public:
     void setBus(PortBus* bus) { bus_.store(bus); }
     PortBus* bus() const { return bus_.load(); }
 
-private:
+  private:
     std::atomic<PortBus*> bus_;
 };
 

@@ -6,7 +6,7 @@ namespace kelvari {
 namespace {
 
 class MemoryKey : public SettingsKey {
-public:
+  public:
     explicit MemoryKey(MemorySettingsStore& store) : store_(store), values_(store.values) {}
 
     bool ValueExists(const std::string& name) override { return values_.count(name) != 0; }
@@ -42,7 +42,7 @@ public:
         dirty_ = false;
     }
 
-private:
+  private:
     void write(const std::string& name, MemorySettingsStore::Value value) {
         if (store_.failWrites) throw SettingsError(failedToSetText(name));
         values_[name] = std::move(value);

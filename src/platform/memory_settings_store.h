@@ -9,7 +9,7 @@
 namespace kelvari {
 
 class MemorySettingsStore : public SettingsStore {
-public:
+  public:
     using Value = std::variant<int32_t, std::string>;
     std::map<std::string, Value> values;
     // Every write fails with "Failed to set data" (as an unwritable file does).

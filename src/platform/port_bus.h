@@ -5,7 +5,7 @@
 namespace kelvari {
 
 class PortBus {
-public:
+  public:
     virtual ~PortBus() = default;
     virtual uint8_t read(uint16_t port) = 0;
     virtual void write(uint16_t port, uint8_t value) = 0;
@@ -17,7 +17,7 @@ public:
 
 // No card at all: reads float high, writes go nowhere.
 class EmptyBus : public PortBus {
-public:
+  public:
     uint8_t read(uint16_t) override { return 0xFF; }
     void write(uint16_t, uint8_t) override {}
 };

@@ -10,8 +10,8 @@ namespace kelvari {
 
 PortLogBus::PortLogBus(PortBus* inner, const std::string& path)
     : inner_(inner), file_(std::fopen(path.c_str(), "w")) {
-    if (!file_) throw std::runtime_error("Cannot write the port log " + path + ": " +
-                                         std::strerror(errno));
+    if (!file_)
+        throw std::runtime_error("Cannot write the port log " + path + ": " + std::strerror(errno));
 }
 
 PortLogBus::~PortLogBus() { std::fclose(file_); }

@@ -9,7 +9,7 @@
 namespace kelvari {
 
 class PortLogBus : public PortBus {
-public:
+  public:
     // Throws std::runtime_error when the file cannot be opened.
     PortLogBus(PortBus* inner, const std::string& path);
     ~PortLogBus() override;
@@ -21,7 +21,7 @@ public:
     void pause(int32_t count) override;
     void endOperation() override;
 
-private:
+  private:
     void log(const std::string& line);
     PortBus* inner_;
     std::FILE* file_;

@@ -10,7 +10,7 @@
 namespace kelvari {
 
 class RecordingBus : public PortBus {
-public:
+  public:
     explicit RecordingBus(std::vector<uint8_t> reads = {}, PortBus* forward = nullptr);
 
     uint8_t read(uint16_t port) override;
@@ -25,7 +25,7 @@ public:
     std::vector<uint8_t> writtenValues() const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mutex_;  // the tests read it from another thread
     std::vector<uint8_t> reads_;
     size_t nextRead_ = 0;

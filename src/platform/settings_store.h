@@ -13,12 +13,12 @@ namespace kelvari {
 // The store's errors, with the registry's texts: "Invalid data type for '%s'",
 // "Failed to get data for '%s'", "Failed to set data for '%s'".
 class SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class SettingsKey {
-public:
+  public:
     virtual ~SettingsKey() = default;
     virtual bool ValueExists(const std::string& name) = 0;
     virtual int32_t ReadInteger(const std::string& name) = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     // Opens the settings key with creation allowed; the object lives for one group.
     virtual std::unique_ptr<SettingsKey> openKey() = 0;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/flat_progress.h"
 #include "app/form.h"
 #include "app/menu_item.h"
-#include "app/flat_progress.h"
 #include "app/radio_group.h"
 #include "app/status_icon.h"
 #include "app/up_down.h"

@@ -65,7 +65,7 @@ struct PlayingRig : FormRig {
 
 class TrayFormTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void timerTable_data();
     void timerTable();
     void aztechIconFollowsTheStereoReport();

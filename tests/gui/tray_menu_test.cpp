@@ -11,7 +11,7 @@ namespace {
 
 // Exposes the menu's style option for an item.
 class ProbeMenu : public TrayMenu {
-public:
+  public:
     QStyleOptionMenuItem option(QAction* action) const {
         QStyleOptionMenuItem opt;
         initStyleOption(&opt, action);
@@ -48,7 +48,7 @@ bool isWhite(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230
 
 class TrayMenuTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void itemParamsByTag();
     void everyItemOnePixelTaller();
     void marginStrip();

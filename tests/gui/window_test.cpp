@@ -64,7 +64,7 @@ QString shownParts(TForm1& f) {
 
 class WindowTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void windowIsShapedHiddenAndCentred();
     void nothingIsDrawnOutsideTheShape();
     void dragsOnTheBackgroundOnly();

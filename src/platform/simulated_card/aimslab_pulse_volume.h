@@ -7,7 +7,7 @@
 namespace kelvari {
 
 class AimslabPulseVolume {
-public:
+  public:
     // Every byte written outside a word transfer, with the byte before it.
     void onWrite(uint8_t value, uint8_t last) {
         const int pulse = pulseOf(value);
@@ -15,7 +15,7 @@ public:
     }
     int level() const { return level_; }
 
-private:
+  private:
     static int pulseOf(uint8_t value) {
         if (!(value & 0x08) || (value & 0x01)) return 0;
         if ((value & 0xC0) == 0x40) return -1;

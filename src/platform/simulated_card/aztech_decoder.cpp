@@ -6,7 +6,7 @@ namespace kelvari {
 namespace {
 
 class AztechDecoder : public CardDecoder {
-public:
+  public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
         if (value & 0x02) {
@@ -37,7 +37,7 @@ public:
         return {frequency_, stereoWanted_, level_, level_ == 0};
     }
 
-private:
+  private:
     void latch() {
         frequency_ = (word_ & 0x3FFFu) * 100000u - 10700000u;
         stereoWanted_ = ((word_ >> 16) & 1u) == 0;

@@ -11,7 +11,7 @@ struct SimulatedStation {
 };
 
 class Band {
-public:
+  public:
     Band();  // the built-in band
     explicit Band(std::vector<SimulatedStation> stations) : stations_(std::move(stations)) {}
 
@@ -19,7 +19,7 @@ public:
     const SimulatedStation* stationAt(uint32_t frequency) const;
     const std::vector<SimulatedStation>& stations() const { return stations_; }
 
-private:
+  private:
     std::vector<SimulatedStation> stations_;
 };
 

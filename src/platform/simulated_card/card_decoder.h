@@ -10,16 +10,17 @@
 namespace kelvari {
 
 struct SimulatedCardState {
-    uint32_t frequency = 0;  // Hz, as the card decoded it (to the family's step); 0 = never tuned
+    uint32_t frequency = 0;    // Hz, as the card decoded it (to the family's step); 0 = never tuned
     bool stereoWanted = true;  // only Aztech carries the choice
     int volume = 0;            // the family's level
     bool muted = true;
 };
 
-std::string describe(const SimulatedCardState& s);  // "frequency 100000000 stereo 1 volume 1 muted 0"
+std::string describe(
+    const SimulatedCardState& s);  // "frequency 100000000 stereo 1 volume 1 muted 0"
 
 class CardDecoder {
-public:
+  public:
     virtual ~CardDecoder() = default;
     virtual void write(uint16_t offset, uint8_t value) = 0;
     virtual uint8_t read(uint16_t offset, const Band& band) = 0;

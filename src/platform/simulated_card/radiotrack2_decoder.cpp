@@ -9,7 +9,7 @@ namespace kelvari {
 namespace {
 
 class RadioTrack2Decoder : public CardDecoder {
-public:
+  public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
         if (value & 0x01) {
@@ -36,7 +36,7 @@ public:
         return {frequency_, true, volume_.level(), !audioOn_};
     }
 
-private:
+  private:
     void latch() {
         // The count is the frequency plus 10.7 MHz in 12.5 kHz steps.
         if ((word_ >> 15) || word_ * 12500u < 10700000u) return;

@@ -9,7 +9,7 @@ namespace kelvari {
 namespace {
 
 class RadioTrackDecoder : public CardDecoder {
-public:
+  public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
         if (value & 0x01) {
@@ -36,7 +36,7 @@ public:
         return {frequency_, true, volume_.level(), !audioOn_};
     }
 
-private:
+  private:
     void latch() {
         // Bits 21 and 23 set, 14 to 20 and 22 clear; the low 14 bits count 25 kHz above -10.7 MHz.
         if ((word_ & 0xFFC000u) != 0xA00000u || (word_ & 0x3FFFu) * 25000u < 10700000u) return;

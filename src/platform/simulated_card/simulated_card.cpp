@@ -14,12 +14,18 @@ std::string describe(const SimulatedCardState& s) {
 
 std::unique_ptr<CardDecoder> makeCardDecoder(int32_t card) {
     switch (card) {
-        case 0: return makeAztechDecoder();
-        case 1: return makeRadioTrackDecoder();
-        case 2: return makeRadioTrack2Decoder();
-        case 3: return makeZoltrixDecoder();
-        case 4: return makeRadioRevealDecoder();
-        default: return nullptr;
+        case 0:
+            return makeAztechDecoder();
+        case 1:
+            return makeRadioTrackDecoder();
+        case 2:
+            return makeRadioTrack2Decoder();
+        case 3:
+            return makeZoltrixDecoder();
+        case 4:
+            return makeRadioRevealDecoder();
+        default:
+            return nullptr;
     }
 }
 

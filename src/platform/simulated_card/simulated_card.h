@@ -13,7 +13,7 @@
 namespace kelvari {
 
 class SimulatedCard : public PortBus {
-public:
+  public:
     // card and port are read at every access (normally &RadioState::Card and ::Port).
     SimulatedCard(const std::atomic<int32_t>& card, const std::atomic<uint16_t>& port,
                   Band band = Band());
@@ -27,7 +27,7 @@ public:
     SimulatedCardState state(int32_t card) const;
     const Band& band() const { return band_; }
 
-private:
+  private:
     CardDecoder* decoderFor(uint16_t port, uint16_t& offset);
 
     const std::atomic<int32_t>& card_;
