@@ -326,6 +326,13 @@ void TForm1::buildStationEditor() {
     for (QToolButton* b : {StereoB, MonoB}) {
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
+        // The style's checked shade is hard to tell from the raised one: the button down must
+        // plainly look pressed in.
+        b->setAutoRaise(false);
+        b->setStyleSheet(
+            QStringLiteral("QToolButton:checked { background-color: #8a8a8a; color: black;"
+                           " border: 1px solid; border-color: #404040 #f4f4f4 #f4f4f4 #404040;"
+                           " border-radius: 2px; padding-top: 2px; padding-left: 1px; }"));
         stereoGroup->addButton(b);
     }
     stereoGroup->setExclusive(true);
