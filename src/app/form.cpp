@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
 
 #include "app/artwork.h"
 #include "app/close_picture.h"
@@ -308,6 +309,8 @@ void TForm1::buildStationEditor() {
 
     label("Name:", Panel3, 0, 28);
     Edit3 = new QLineEdit(Panel3);
+    // Names are kept whole, whatever their length (a line edit cuts at 32767 by default).
+    Edit3->setMaxLength(std::numeric_limits<int>::max());
     place(Edit3, 40, 26, 100, 20);
 
     label("Frequency:", Panel3, 0, 52);
