@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
 
 #include "app/artwork.h"
 #include "app/close_picture.h"
@@ -308,6 +309,8 @@ void TForm1::buildStationEditor() {
 
     label("Name:", Panel3, 0, 28);
     Edit3 = new QLineEdit(Panel3);
+    // Names are kept whole, whatever their length (a line edit cuts at 32767 by default).
+    Edit3->setMaxLength(std::numeric_limits<int>::max());
     place(Edit3, 40, 26, 100, 20);
 
     label("Frequency:", Panel3, 0, 52);
@@ -326,6 +329,13 @@ void TForm1::buildStationEditor() {
     for (QToolButton* b : {StereoB, MonoB}) {
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
+        // The style's checked shade is hard to tell from the raised one: the button down must
+        // plainly look pressed in.
+        b->setAutoRaise(false);
+        b->setStyleSheet(
+            QStringLiteral("QToolButton:checked { background-color: #8a8a8a; color: black;"
+                           " border: 1px solid; border-color: #404040 #f4f4f4 #f4f4f4 #404040;"
+                           " border-radius: 2px; padding-top: 2px; padding-left: 1px; }"));
         stereoGroup->addButton(b);
     }
     stereoGroup->setExclusive(true);

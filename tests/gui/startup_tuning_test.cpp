@@ -25,6 +25,7 @@ class StartupTuningTest : public QObject {
     void dialKeysGoTheWindowsWay();
     void tuningWhileMutedClearsTheMarkButTheVolumeDoesNot();
     void muteToggleFollowsTheMark();
+    void theSpeedButtonDownLooksPressed();
     void volumeSliderSetsTheCardLevel();
     void makeFMChangesStoresTheSnappedFrequency();
     void makeFMChangesStoreErrorIsShownAndTheCardStaysTuned();
@@ -364,6 +365,34 @@ void StartupTuningTest::muteToggleFollowsTheMark() {
     f.MonoB->click();
     QCOMPARE(rig.state.StereoWanted, 0);
     QVERIFY(!rig.card.state().stereoWanted);
+}
+
+// Average grey of a button's face, its frame left out.
+static double faceGrey(QWidget* button) {
+    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect face = image.rect().adjusted(3, 3, -3, -3);
+    double sum = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x) sum += qGray(image.pixel(x, y));
+    return sum / (face.width() * face.height());
+}
+
+void StartupTuningTest::theSpeedButtonDownLooksPressed() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.Image14Click();
+    f.show();
+    f.StereoB->click();
+    QVERIFY(f.StereoB->isChecked() && !f.MonoB->isChecked());
+    const double down = faceGrey(f.StereoB);
+    f.MonoB->click();
+    QVERIFY(!f.StereoB->isChecked() && f.MonoB->isChecked());
+    const double up = faceGrey(f.StereoB);
+    // Plainly darker, not the shade Fusion gives a checked tool button.
+    QVERIFY2(up - down >= 45, qPrintable(QString("up %1, down %2").arg(up).arg(down)));
+    QVERIFY(up - faceGrey(f.MonoB) >= 45);
+    QCOMPARE(f.StereoB->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(f.MonoB->focusPolicy(), Qt::NoFocus);
 }
 
 void StartupTuningTest::volumeSliderSetsTheCardLevel() {

@@ -33,6 +33,7 @@ class StationsTest : public QObject {
     void escapeDeletesWhileTheEditorIsShown();
     void storeErrorsInSaveAndDeleteEndOnlyTheHandler();
     void namesSurviveSaveRestartAndLoad();
+    void aLongNameIsNeitherCutInTheEditorNorOnSave();
 };
 
 void StationsTest::captionsWithAndWithoutFrequencies_data() {
@@ -305,6 +306,18 @@ void StationsTest::namesSurviveSaveRestartAndLoad() {
         f.UpDown2->setPosition(i + 1);
         QCOMPARE(f.Edit3->text().toStdString(), names[i]);
     }
+}
+
+void StationsTest::aLongNameIsNeitherCutInTheEditorNorOnSave() {
+    // Longer than a line edit holds by default.
+    const std::string name = std::string(40000, 'x') + "end";
+    FormRig rig;
+    putStation(rig.store, 2, name, 99000000, 0);
+    TForm1& f = rig.start();
+    f.UpDown2->setPosition(2);
+    QCOMPARE(f.Edit3->text().toStdString(), name);
+    f.Save->click();
+    QCOMPARE(rig.storedString("N2Name"), name);
 }
 
 QTEST_MAIN(StationsTest)
