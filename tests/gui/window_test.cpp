@@ -1,5 +1,6 @@
 // The main window itself: its shape, the panels, the close picture and the apply, the choices'
 // exit handlers and the links, through the real window.
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRadioButton>
@@ -212,6 +213,26 @@ void WindowTest::controlsFitTheirPlaces() {
                              qPrintable(b->text()));
                 }
             }
+        }
+    }
+    // A group box's frame and caption run past its controls, never under them: drawn alone
+    // (no children), the group box leaves every control's place untouched.
+    f.Image13Click();
+    for (QGroupBox* group : f.Panel2->findChildren<QGroupBox*>()) {
+        const QColor untouched(1, 2, 3);
+        QImage alone(group->size(), QImage::Format_ARGB32);
+        alone.fill(untouched);
+        group->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+        for (QObject* o : group->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isHidden()) continue;
+            const QRect r = w->geometry();
+            int drawn = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    drawn += alone.pixelColor(x, y) != untouched;
+            QVERIFY2(drawn == 0, qPrintable(group->title() + " / " + w->metaObject()->className() +
+                                            " " + QString::number(drawn)));
         }
     }
     // Links: blue and underlined, the addresses kept in one place.
