@@ -80,6 +80,7 @@ class WindowTest : public QObject {
     void applyMarksTheEditorSlotOnlyWhenUsed();
     void applyStoreErrorKeepsTheWindowAndTheValues();
     void leavingAChoiceTakesEffectBeforeApply();
+    void anotherWindowTakingTheFocusIsNoExit();
     void links();
     void linksAsRootShowTheAddress();
 };
@@ -442,6 +443,32 @@ void WindowTest::leavingAChoiceTakesEffectBeforeApply() {
     QCOMPARE(f.RadioGroup2->itemIndex(), 1);
     f.hide();
     QCOMPARE(rig.state.Card.load(), 3);
+}
+
+void WindowTest::anotherWindowTakingTheFocusIsNoExit() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    click(f.Image13);
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(f.RadioGroup2->button(3), Qt::LeftButton, {}, {5, 6});
+    QTest::mouseClick(f.RadioGroup3->button(1), Qt::LeftButton, {}, {5, 6});
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
+    QCOMPARE(rig.state.Card.load(), 3);  // left for the port choice
+    QVERIFY(f.RadioGroup3->button(1)->hasFocus());
+
+    // An error box or any other window taking the focus leaves the window, not the choice:
+    // the port shown there is not taken.
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
+    other.close();
 }
 
 void WindowTest::links() {
