@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -73,8 +74,10 @@ QWidget* panel(QWidget* parent, int left, int top, int width, int height) {
     return place(p, left, top, width, height);
 }
 
-// Radio and check marks the size of the Windows ones: the panels are laid out for those.
-class CompactMarks : public QProxyStyle {
+// The properties panel's controls the Windows way, for which its places are laid out: radio and
+// check marks of the Windows size, and group boxes whose frame runs through the middle of the
+// caption (the platform styles put it under the caption, across the first row of controls).
+class PanelStyle : public QProxyStyle {
   public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
@@ -90,6 +93,47 @@ class CompactMarks : public QProxyStyle {
             default:
                 return QProxyStyle::pixelMetric(metric, option, widget);
         }
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control != CC_GroupBox || !box)
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        const QFontMetrics& metrics = option->fontMetrics;
+        switch (sub) {
+            case SC_GroupBoxFrame:
+                return option->rect.adjusted(0, metrics.height() / 2, 0, 0);
+            case SC_GroupBoxLabel:
+                return {option->rect.left() + 8, option->rect.top(),
+                        metrics.size(Qt::TextShowMnemonic, box->text).width(), metrics.height()};
+            case SC_GroupBoxContents:
+                return option->rect.adjusted(2, metrics.height(), -2, -2);
+            default:
+                return {};
+        }
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control != CC_GroupBox || !box) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const QRect frame = subControlRect(control, option, SC_GroupBoxFrame, widget);
+        const QRect caption = subControlRect(control, option, SC_GroupBoxLabel, widget);
+        painter->save();
+        // An etched line, broken where the caption stands.
+        painter->setClipRegion(QRegion(option->rect).subtracted(caption.adjusted(-2, 0, 2, 0)));
+        painter->setPen(option->palette.color(QPalette::Dark));
+        painter->drawRect(frame.adjusted(0, 0, -2, -2));
+        painter->setPen(option->palette.color(QPalette::Light));
+        painter->drawRect(frame.adjusted(1, 1, -1, -1));
+        painter->restore();
+        drawItemText(painter, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                     option->palette, option->state & State_Enabled, box->text,
+                     QPalette::WindowText);
     }
 };
 
@@ -278,12 +322,13 @@ void TForm1::buildPropertiesPanel() {
 
     GroupBox2 = new QGroupBox(QStringLiteral("Misc. options "), Panel2);
     place(GroupBox2, 0, 128, 169, 59);
+    // The check boxes end inside the frame's right edge.
     CheckBox2 = new QCheckBox(QStringLiteral("Frequency in names"), GroupBox2);
-    place(CheckBox2, 3, 14, 165, 14);
+    place(CheckBox2, 3, 14, 164, 14);
     CheckBox3 = new QCheckBox(QStringLiteral("Animate tray icon"), GroupBox2);
-    place(CheckBox3, 3, 28, 165, 14);
+    place(CheckBox3, 3, 28, 164, 14);
     CheckBox1 = new QCheckBox(QStringLiteral("Tune last stantion at startup"), GroupBox2);
-    place(CheckBox1, 3, 42, 165, 14);
+    place(CheckBox1, 3, 42, 164, 14);
     for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) c->setChecked(true);
 
     RadioGroup1 =
@@ -292,9 +337,10 @@ void TForm1::buildPropertiesPanel() {
     place(RadioGroup1, 176, 128, 97, 59);
     RadioGroup1->setItemIndex(1);
 
-    auto* marks = new CompactMarks;
-    marks->setParent(this);
-    for (QAbstractButton* b : Panel2->findChildren<QAbstractButton*>()) b->setStyle(marks);
+    auto* look = new PanelStyle;
+    look->setParent(this);
+    for (QAbstractButton* b : Panel2->findChildren<QAbstractButton*>()) b->setStyle(look);
+    for (QGroupBox* g : Panel2->findChildren<QGroupBox*>()) g->setStyle(look);
 }
 
 void TForm1::buildStationEditor() {

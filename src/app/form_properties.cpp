@@ -58,10 +58,11 @@ void TForm1::connectWindowHandlers() {
     new ClickFilter(Label31, [this] { Label31Click(); });
     new ClickFilter(Label33, [this] { Label33Click(); });
 
-    // A choice is left when the focus goes from inside it to a widget outside; a window that
-    // hides or loses activation (no new focus widget) leaves nothing.
+    // A choice is left when the focus goes from inside it to another widget of this window; a
+    // window that hides or loses activation (no new focus widget, or one in another window such
+    // as an error box) leaves nothing.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (!now) return;
+        if (!now || now->window() != this) return;
         if (isInside(RadioGroup2, old) && !isInside(RadioGroup2, now)) RadioGroup2Exit();
         if (isInside(RadioGroup3, old) && !isInside(RadioGroup3, now)) RadioGroup3Exit();
     });

@@ -94,8 +94,12 @@ void StatusIcon::handleActivation(QSystemTrayIcon::ActivationReason reason) {
             emit menuRequested(pos);
             return;
         }
+        case QSystemTrayIcon::DoubleClick:
+            // XEmbed's second press: the double click is over, a press after it is a new click.
+            lastTrigger_ = -1;
+            return;
         default:
-            return;  // DoubleClick, MiddleClick, Unknown
+            return;  // MiddleClick, Unknown
     }
 }
 

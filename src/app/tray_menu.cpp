@@ -42,6 +42,20 @@ class TrayMenuStyle : public QProxyStyle {
     const TrayMenu* menu_;
 };
 
+// A caption as drawn with its mnemonics: "&&" shows one ampersand, a lone "&" nothing.
+QString shownText(const QString& caption) {
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 >= caption.size() || caption[i + 1] != QLatin1Char('&')) continue;
+            ++i;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
 int textLeft() { return 2 + std::max(TrayMenu::kMinTextOffset, TrayMenu::kPictureBox) + kTextGap; }
 
 }  // namespace
@@ -116,7 +130,7 @@ QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) cons
         const QFontMetrics metrics(font);
         const qsizetype tab = item.text.indexOf('\t');
         const QString caption = tab < 0 ? item.text : item.text.left(tab);
-        width = textLeft() + metrics.horizontalAdvance(QString(caption).remove('&')) + kRightPad;
+        width = textLeft() + metrics.horizontalAdvance(shownText(caption)) + kRightPad;
         if (tab >= 0) width += kShortcutGap + metrics.horizontalAdvance(item.text.mid(tab + 1));
     }
     TrayMenuMeasureItem(item, width, height);

@@ -63,8 +63,17 @@ void StatusIconTest::clicksToggleOncePerDoubleClick() {
     icon.handleActivation(QSystemTrayIcon::Trigger);
     QCOMPARE(clicks.count(), 4);
 
+    // XEmbed's third press of a triple click is a click of its own: the double click has ended.
+    now += 5000;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    now += 100;
+    icon.handleActivation(QSystemTrayIcon::DoubleClick);
+    now += 100;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    QCOMPARE(clicks.count(), 6);
+
     icon.handleActivation(QSystemTrayIcon::MiddleClick);
-    QCOMPARE(clicks.count(), 4);
+    QCOMPARE(clicks.count(), 6);
 }
 
 void StatusIconTest::rightButtonRequestsTheMenu() {

@@ -53,6 +53,7 @@ class TrayMenuTest : public QObject {
     void everyItemOnePixelTaller();
     void marginStrip();
     void checkedItemDrawnPressed();
+    void ampersandsInCaptionsFit();
 };
 
 void TrayMenuTest::itemParamsByTag() {
@@ -144,6 +145,25 @@ void TrayMenuTest::checkedItemDrawnPressed() {
     // The other items are unchanged.
     const QRect exit = m.menu.actionGeometry(m.exit);
     QCOMPARE(plain.copy(exit), pressed.copy(exit));
+}
+
+void TrayMenuTest::ampersandsInCaptionsFit() {
+    // A caption's "&&" shows one ampersand: the item is that much wider than for a lone "&",
+    // which only marks the next letter, so a name with ampersands is not cut off at the right.
+    const QString name = "Rhythm and Blues Station ";
+    for (int count : {1, 3}) {
+        TrayMenu doubled;
+        TrayMenu single;
+        QAction* shown = doubled.addAction(name + QString("A&&B").repeated(count));
+        QAction* marked = single.addAction(name + QString("A&B").repeated(count));
+        doubled.ensurePolished();
+        single.ensurePolished();
+        const int amp = QFontMetrics(doubled.font()).horizontalAdvance('&');
+        // Kerning and rounding may take a pixel per ampersand.
+        const int wider =
+            doubled.actionGeometry(shown).width() - single.actionGeometry(marked).width();
+        QVERIFY2(qAbs(wider - count * amp) <= count, qPrintable(QString::number(wider)));
+    }
 }
 
 QTEST_MAIN(TrayMenuTest)

@@ -1,5 +1,6 @@
 // The main window itself: its shape, the panels, the close picture and the apply, the choices'
 // exit handlers and the links, through the real window.
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRadioButton>
@@ -79,6 +80,7 @@ class WindowTest : public QObject {
     void applyMarksTheEditorSlotOnlyWhenUsed();
     void applyStoreErrorKeepsTheWindowAndTheValues();
     void leavingAChoiceTakesEffectBeforeApply();
+    void anotherWindowTakingTheFocusIsNoExit();
     void links();
     void linksAsRootShowTheAddress();
 };
@@ -212,6 +214,26 @@ void WindowTest::controlsFitTheirPlaces() {
                              qPrintable(b->text()));
                 }
             }
+        }
+    }
+    // A group box's frame and caption run past its controls, never under them: drawn alone
+    // (no children), the group box leaves every control's place untouched.
+    f.Image13Click();
+    for (QGroupBox* group : f.Panel2->findChildren<QGroupBox*>()) {
+        const QColor untouched(1, 2, 3);
+        QImage alone(group->size(), QImage::Format_ARGB32);
+        alone.fill(untouched);
+        group->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+        for (QObject* o : group->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isHidden()) continue;
+            const QRect r = w->geometry();
+            int drawn = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    drawn += alone.pixelColor(x, y) != untouched;
+            QVERIFY2(drawn == 0, qPrintable(group->title() + " / " + w->metaObject()->className() +
+                                            " " + QString::number(drawn)));
         }
     }
     // Links: blue and underlined, the addresses kept in one place.
@@ -421,6 +443,32 @@ void WindowTest::leavingAChoiceTakesEffectBeforeApply() {
     QCOMPARE(f.RadioGroup2->itemIndex(), 1);
     f.hide();
     QCOMPARE(rig.state.Card.load(), 3);
+}
+
+void WindowTest::anotherWindowTakingTheFocusIsNoExit() {
+    FormRig rig;
+    TForm1& f = rig.start();
+    f.About1Click();
+    click(f.Image13);
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(f.RadioGroup2->button(3), Qt::LeftButton, {}, {5, 6});
+    QTest::mouseClick(f.RadioGroup3->button(1), Qt::LeftButton, {}, {5, 6});
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
+    QCOMPARE(rig.state.Card.load(), 3);  // left for the port choice
+    QVERIFY(f.RadioGroup3->button(1)->hasFocus());
+
+    // An error box or any other window taking the focus leaves the window, not the choice:
+    // the port shown there is not taken.
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
+    other.close();
 }
 
 void WindowTest::links() {
