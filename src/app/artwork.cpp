@@ -242,16 +242,9 @@ QImage background(qreal dpr) {
     p.drawText(base + QPointF(1.2, 1.2), "Kelvari");
     p.setPen(QColor(kLetteringColour));
     p.drawText(base, "Kelvari");
-    // A wave under the name, in the edge's blue.
+    // A rule under the name, in the edge's blue.
     p.setPen(QPen(QColor(kEdgeBlue), 2.0, Qt::SolidLine, Qt::RoundCap));
-    QPainterPath wave;
-    wave.moveTo(22, 76);
-    for (int i = 0; i < 6; ++i) {
-        const qreal x = 22 + i * 9;
-        wave.quadTo(x + 2.25, i % 2 ? 79 : 73, x + 4.5, 76);
-        wave.quadTo(x + 6.75, i % 2 ? 73 : 79, x + 9, 76);
-    }
-    p.drawPath(wave);
+    p.drawLine(QPointF(22, 75), QPointF(172, 75));
     return image;
 }
 
