@@ -43,7 +43,7 @@ void StatusIcon::setHint(const QString& text) {
     hint_ = text;
     // Rich text with the name escaped: shown as typed both by hosts that render markup and by
     // Qt's own tooltip, which would show a bare "&lt;" literally.
-    tray_.setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+    tray_.setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpacePre));
 }
 
 void StatusIcon::show() {

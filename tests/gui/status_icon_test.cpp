@@ -93,13 +93,16 @@ void StatusIconTest::rightButtonRequestsTheMenu() {
 void StatusIconTest::hintIsPlainText() {
     StatusIcon icon;
     QCOMPARE(icon.hint(), QString("Kelvari"));
-    const QString name = "<b>Rock</b> & Roll";
+    const QString name = "<b>Rock</b> &  Roll";
     icon.setHint(name);
     QCOMPARE(icon.hint(), name);
     const QString shown = icon.desktopToolTip();
     QVERIFY(!shown.contains("<b>"));
-    QVERIFY(shown.contains("&lt;b&gt;Rock&lt;/b&gt; &amp; Roll"));
     QVERIFY(Qt::mightBeRichText(shown));  // so the escapes are rendered, not shown
+    // Rendered, it reads as typed: markup as text, runs of spaces kept.
+    QTextDocument rendered;
+    rendered.setHtml(shown);
+    QCOMPARE(rendered.toPlainText().replace(QChar::Nbsp, ' '), name);
 }
 
 void StatusIconTest::withoutATrayTheWindowStandsIn() {
