@@ -73,6 +73,17 @@ if(UNIX AND NOT APPLE)
   endif()
 endif()
 
+# The icon test compares the rendered sizes with the program's own tray picture.
+if(TARGET gui_installed_icon_test)
+  target_compile_definitions(gui_installed_icon_test
+                             PRIVATE KELVARI_ICON_DIR="${CMAKE_CURRENT_BINARY_DIR}/icons")
+  if(TARGET kelvari_icons)
+    add_dependencies(gui_installed_icon_test kelvari_icons)
+  else()
+    set_tests_properties(gui_installed_icon_test PROPERTIES DISABLED TRUE)
+  endif()
+endif()
+
 # The Debian package: `cpack -G DEB` in a build directory (scripts/package does it all).
 set(CPACK_PACKAGE_NAME kelvari)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
