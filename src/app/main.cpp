@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
             };
         form = std::make_unique<TForm1>(std::move(deps));
     } catch (const std::exception& e) {
+        // A logout or a kill while the box is open still ends the program.
+        watchExitSignals(&app, [] { QCoreApplication::exit(1); });
         showErrorBox(kErrorBoxTitle, e.what());
         // Session managers and scripts must see that the start failed.
         return 1;
