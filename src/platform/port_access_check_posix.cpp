@@ -134,9 +134,11 @@ std::string accessErrorText(const PortAccessGrant& grant) {
         std::string text = "Couldn't access the card's I/O ports: " + grant.missing + ".\n";
         if (grant.privilegeMissing)
             text +=
-                "Run Kelvari as root, or give the program the raw-I/O capability once with\n"
-                "    sudo setcap cap_sys_rawio+ep $(command -v kelvari)\n"
-                "as the README explains under \"Using a real card\".\n";
+                "Run Kelvari as root, or give the program the raw-I/O capability\n"
+                "(setcap cap_sys_rawio+ep on the program). Installed from the Debian\n"
+                "package, an administrator runs \"sudo kelvari-enable-hardware\" and adds\n"
+                "you to the group kelvari-ports, as the README explains under\n"
+                "\"Using a real card\".\n";
         text += "Kelvari goes on with the simulated card.\n";
         text += std::string("Help and downloads: ") + kHomePage + "\n";
         return text;
