@@ -226,6 +226,12 @@ TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
          " line 3: a broken UTF-16 surrogate pair"},
         {"a folder in the file's place", [&] { fs::create_directories(home.file()); },
          ": not a regular file"},
+        {"a file too large to be settings",
+         [&] {
+             writeBytes(home.file(), good);
+             fs::resize_file(home.file(), (16u << 20) + 1);  // sparse: nothing is written
+         },
+         ": too large for a settings file"},
         {"a symbolic link",
          [&] {
              writeBytes(target, good);
