@@ -54,6 +54,20 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Run as root on a user's settings (sudo -E keeps their XDG_CONFIG_HOME), what we create in
+// their folder must stay theirs: a root-owned folder, lock or file would lock them out of
+// their own settings. Whom to give it to, or none (not root, or root's own folder).
+std::optional<Owner> ownerForNewEntries(const std::string& dir) {
+    struct stat st {};
+    if (::geteuid() != 0 || ::stat(dir.c_str(), &st) != 0 || st.st_uid == 0) return std::nullopt;
+    return Owner{st.st_uid, st.st_gid};
+}
+
 // Like mkdir -p; folders we create are 0700 whatever the umask.
 void makeFolders(const std::string& dir) {
     struct stat st {};
@@ -69,13 +83,27 @@ void makeFolders(const std::string& dir) {
         if (errno == EEXIST) return;
         throw Failure{dir + ": cannot create the folder: " + errorText(errno)};
     }
-    if (::chmod(dir.c_str(), 0700) != 0)
+    // Through the folder itself, not its name: whoever owns the parent could put a link there.
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid() || ::fchmod(fd.get(), 0700) != 0)
         throw Failure{dir + ": cannot set the folder's permissions: " + errorText(errno)};
+    if (const auto owner = ownerForNewEntries(parent);
+        owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0)
+        throw Failure{dir + ": cannot give the folder to its owner: " + errorText(errno)};
 }
 
 Fd lockBeside(const std::string& path) {
     const std::string lockPath = path + ".lock";
-    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Only a lock file we create ourselves is given an owner and permissions.
+    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid()) {
+        const auto owner = ownerForNewEntries(folderOf(path));
+        if (::fchmod(fd.get(), 0600) != 0 ||
+            (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0))
+            throw Failure{lockPath + ": cannot set up the lock file: " + errorText(errno)};
+    } else if (errno == EEXIST) {
+        fd = Fd(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    }
     if (!fd.valid()) throw Failure{lockPath + ": cannot open the lock file: " + errorText(errno)};
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) throw Failure{lockPath + ": cannot lock: " + errorText(errno)};
@@ -144,10 +172,16 @@ void replaceFile(const std::string& path, const std::string& bytes) {
         if (::fchmod(fd.get(), 0600) != 0)
             throw Failure{tmp + ": cannot set the file's permissions: " + errorText(errno)};
         // Run as root on a user's settings (sudo -E), keep the file the user's: a root-owned
-        // 0600 file would lock the user out of their own settings.
+        // 0600 file would lock the user out of their own settings. A first file goes to the
+        // folder's owner.
         struct stat old {};
-        if (::geteuid() == 0 && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            old.st_uid != 0 && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
+        std::optional<Owner> owner;
+        if (::geteuid() == 0 && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            if (old.st_uid != 0) owner = Owner{old.st_uid, old.st_gid};
+        } else {
+            owner = ownerForNewEntries(dir);
+        }
+        if (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0)
             throw Failure{tmp + ": cannot keep the file's owner: " + errorText(errno)};
         writeAll(fd.get(), bytes, path);
         if (::fsync(fd.get()) != 0)
