@@ -111,13 +111,10 @@ Fd lockBeside(const std::string& path) {
     return fd;
 }
 
-// Far above what the program writes (20 names of a full edit box each), far below what would
-// exhaust memory: a bigger file is reported, like any file we cannot use, and left alone.
-constexpr off_t kMaxFileBytes = 16 << 20;
-
+// A bigger file is reported, like any file we cannot use, and left alone.
 std::string tooLarge(const std::string& path) {
     return path + ": too large for a settings file (more than " +
-           std::to_string(kMaxFileBytes >> 20) + " MiB)";
+           std::to_string(regedit::kMaxFileBytes >> 20) + " MiB)";
 }
 
 // The file's bytes, or none when there is no file yet.
@@ -132,7 +129,7 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw Failure{path + ": cannot read: " + errorText(errno)};
     if (!S_ISREG(st.st_mode)) throw Failure{path + ": not a regular file"};
-    if (st.st_size > kMaxFileBytes) throw Failure{tooLarge(path)};
+    if (uint64_t(st.st_size) > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
     std::string bytes;
     char buf[65536];
     while (true) {
@@ -144,7 +141,7 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
         if (n == 0) break;
         bytes.append(buf, static_cast<size_t>(n));
         // It may grow while we read.
-        if (bytes.size() > size_t(kMaxFileBytes)) throw Failure{tooLarge(path)};
+        if (bytes.size() > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
     }
     return bytes;
 }
