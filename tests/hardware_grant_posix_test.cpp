@@ -107,6 +107,46 @@ TEST_F(SettingsFileTrust, LinksFoldersAndMissingFilesAreNotTrusted) {
     EXPECT_FALSE(settingsFileTrusted("memory"));
 }
 
+// The start reads the stored port and judges the file through one open file, so what is read
+// is what was judged.
+TEST_F(SettingsFileTrust, StoredPortAndItsTrustComeFromTheFileRead) {
+    const std::string head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\n";
+    const auto write = [&](const std::string& text, uid_t owner, mode_t mode) {
+        std::filesystem::remove(file);
+        std::ofstream(file) << text;
+        ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        uid_t owner;
+        mode_t mode;
+        std::optional<uint16_t> port;
+        bool trusted;
+    } cases[] = {
+        {"root's own file", head + "\"FMRadioPort\"=dword:00000300\n", 0, 0600, 0x300, true},
+        {"the user's file", head + "\"FMRadioPort\"=dword:00000300\n", 1000, 0600, 0x300, false},
+        {"others may write", head + "\"FMRadioPort\"=dword:00000300\n", 0, 0666, 0x300, false},
+        {"low 16 bits", head + "\"FMRadioPort\"=dword:00010cf8\n", 0, 0600, 0xCF8, true},
+        {"no such value", head + "\"FMSystem\"=dword:00000001\n", 0, 0600, std::nullopt, false},
+        {"not a dword", head + "\"FMRadioPort\"=\"0x300\"\n", 0, 0600, std::nullopt, false},
+        {"not a registry file", "FMRadioPort=0x300\n", 0, 0600, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.text, c.owner, c.mode);
+        const StoredPort stored = readStoredPort(file.string());
+        EXPECT_EQ(stored.port, c.port);
+        EXPECT_EQ(stored.trusted, c.trusted);
+    }
+    const auto link = dir / "link.reg";
+    write(head + "\"FMRadioPort\"=dword:00000300\n", 0, 0600);
+    std::filesystem::create_symlink(file, link);
+    EXPECT_EQ(readStoredPort(link.string()).port, std::nullopt);
+    EXPECT_EQ(readStoredPort((dir / "missing.reg").string()).port, std::nullopt);
+}
+
 // In a child, so the test process keeps its own capabilities.
 TEST(RawIoCapability, DroppedFromEverySet) {
     const pid_t child = ::fork();

@@ -203,5 +203,17 @@ TEST(Kelvarictl, Help) {
     EXPECT_EQ(r.out.rfind("Usage: kelvarictl [OPTION]... COMMAND [ARG]", 0), 0u);
 }
 
+// Output that cannot be written (stdout on a full disk) fails the run instead of passing.
+TEST(Kelvarictl, OutputThatCannotBeWrittenIsAFailure) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--trace", "tune", "100000000"}, {"probe"}, {"--help"}}) {
+        SCOPED_TRACE(args.front());
+        std::ostream broken(nullptr);  // every write fails
+        std::ostringstream err;
+        EXPECT_EQ(runCardTool(args, broken, err), 1);
+        EXPECT_EQ(err.str(), "kelvarictl: cannot write the output\n");
+    }
+}
+
 }  // namespace
 }  // namespace kelvari

@@ -226,6 +226,12 @@ TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
          " line 3: a broken UTF-16 surrogate pair"},
         {"a folder in the file's place", [&] { fs::create_directories(home.file()); },
          ": not a regular file"},
+        {"a file too large to be settings",
+         [&] {
+             writeBytes(home.file(), good);
+             fs::resize_file(home.file(), (16u << 20) + 1);  // sparse: nothing is written
+         },
+         ": too large for a settings file"},
         {"a symbolic link",
          [&] {
              writeBytes(target, good);
@@ -366,6 +372,44 @@ TEST_F(RegFileStoreTest, FolderAndFileArePrivateWhateverTheUmask) {
         }
         ASSERT_EQ(::stat((home.root + "/deeper/config/kelvari/kelvari.reg").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+// Root on a user's settings (sudo -E keeps XDG_CONFIG_HOME): what it creates there is the
+// user's, or the user could never open, lock or read their own settings again. In root's own
+// folder it stays root's.
+TEST_F(RegFileStoreTest, RootLeavesAUsersSettingsTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    constexpr uid_t kUser = 54321;
+    constexpr gid_t kGroup = 54322;
+    struct Case {
+        const char* what;
+        std::optional<uid_t> folderOwner;  // of XDG_CONFIG_HOME; none: root's
+        uid_t expected;
+    };
+    for (const Case& c : {Case{"the user's folder", kUser, kUser}, Case{"root's", {}, 0}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home.root + "/config");
+        const std::string config = home.root + "/config";
+        fs::create_directory(config);
+        if (c.folderOwner) {
+            ASSERT_EQ(::chown(config.c_str(), *c.folderOwner, kGroup), 0);
+        }
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        {
+            auto key = makePlatformSettingsStore()->openKey();
+            key->WriteInteger("FMSystem", 0);
+            key->commit();
+        }
+        const std::pair<const char*, mode_t> entries[] = {{"/kelvari", 0700},
+                                                          {"/kelvari/kelvari.reg", 0600},
+                                                          {"/kelvari/kelvari.reg.lock", 0600}};
+        for (const auto& [entry, mode] : entries) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((config + entry).c_str(), &st), 0) << entry;
+            EXPECT_EQ(st.st_uid, c.expected) << entry;
+            EXPECT_EQ(st.st_mode & 07777, mode) << entry;
+        }
     }
 }
 

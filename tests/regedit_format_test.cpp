@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace kelvari::regedit {
 namespace {
 
@@ -128,6 +130,28 @@ TEST(RegeditFormat, RefusesWhatItCannotKeepWithTheLine) {
     // An empty file has nothing to lose.
     EXPECT_EQ(Document::parse("").format(), "REGEDIT4\n\n");
     EXPECT_EQ(Document::parse("\n\r\n").format(), "REGEDIT4\n\n");
+}
+
+// A file of a few megabytes (the store takes up to 16 MiB), every line a value of our key, is
+// read in one pass: looking each name up among all the earlier ones took many minutes.
+TEST(RegeditFormat, AFileOfManyValuesIsReadInOnePass) {
+    constexpr int kValues = 200000;
+    std::string text = "REGEDIT4\n\n" + kHeader + "\n";
+    char line[48];
+    for (int i = 0; i < kValues; ++i) {
+        std::snprintf(line, sizeof line, "\"V%07d\"=dword:%08x\n", i, unsigned(i));
+        text += line;
+    }
+    text += "\"v0000007\"=dword:ffffffff\n";  // the later one wins, whatever the case
+    const Document doc = Document::parse(text);
+    for (int i : {0, 1, kValues / 2, kValues - 1}) {
+        std::snprintf(line, sizeof line, "V%07d", i);
+        ASSERT_NE(doc.find(line), nullptr) << line;
+        EXPECT_EQ(doc.find(line)->dword, unsigned(i));
+    }
+    EXPECT_EQ(doc.find("V0000007")->dword, 0xFFFFFFFFu);
+    EXPECT_EQ(doc.format().size(),
+              text.size() - std::string("\"v0000007\"=dword:ffffffff\n").size());
 }
 
 TEST(RegeditFormat, Utf16ExportsBecomeUtf8) {

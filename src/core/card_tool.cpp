@@ -218,7 +218,8 @@ Commands:
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
 ports (0x20c 0x20f 0x30c 0x30f 0x350 0x358) needs root.
-Exit status: 0 done, 1 no port access, 2 bad arguments or a card not supported yet.
+Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments
+or a card not supported yet.
 )";
 }
 
@@ -231,9 +232,16 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "kelvarictl: " << e.what() << "\nTry 'kelvarictl --help'.\n";
         return 2;
     }
+    // Output that never arrived (a full disk, a closed pipe) is no success.
+    const auto finished = [&] {
+        out.flush();
+        if (out) return 0;
+        err << "kelvarictl: cannot write the output\n";
+        return 1;
+    };
     if (o.help) {
         out << cardToolUsage();
-        return 0;
+        return finished();
     }
     const std::string name = kCardNames[o.card];
     if (!driverForCard(o.card)) {
@@ -302,8 +310,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         if (result) out << *result << '\n';
     }
     if (simulated) out << "sim " << describe(simulated->state()) << '\n';
-    out.flush();
-    return 0;
+    return finished();
 }
 
 }  // namespace kelvari

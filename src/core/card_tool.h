@@ -17,8 +17,9 @@ struct CardToolHooks {
     std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> openHardware;
 };
 
-// args without the program name. Returns the exit status: 0 done, 1 no port access,
-// 2 bad arguments or a card family not supported yet (nothing is touched then).
+// args without the program name. Returns the exit status: 0 done, 1 no port access or the
+// output could not be written, 2 bad arguments or a card family not supported yet (nothing is
+// touched then).
 int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CardToolHooks& hooks = {});
 

@@ -56,6 +56,15 @@ bool settingsFileTrusted(const FileFacts& file);
 #ifndef _WIN32
 FileFacts fileFacts(const std::string& path);
 bool settingsFileTrusted(const std::string& path);
+
+// The stored FMRadioPort (low 16 bits) and whether the file it came from vouches for it, both
+// taken from one open file: judging the path apart from the read would let whoever owns the
+// folder show root one file and have it read another.
+struct StoredPort {
+    std::optional<uint16_t> port;  // none: no file, no value, or a file we cannot read
+    bool trusted = false;
+};
+StoredPort readStoredPort(const std::string& path);
 #endif
 
 // Byte accesses to real ports, one in or out instruction each (hardware_bus_posix.cpp and

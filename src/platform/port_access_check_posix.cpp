@@ -105,20 +105,10 @@ PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
 }
 
 PortAccessGrant acquireStartupPortAccess(SettingsStore& store) {
-    const std::string path = store.location();
-    std::optional<uint16_t> stored;
-    // Only an existing file is read: opening the key may create it, and as root under
-    // "sudo -E" that would leave a root-owned file in the user's folder.
-    if (fileFacts(path).exists) {
-        try {
-            auto key = store.openKey();
-            if (key->ValueExists("FMRadioPort"))
-                stored = uint16_t(uint32_t(key->ReadInteger("FMRadioPort")) & 0xFFFFu);
-        } catch (const std::exception&) {
-            // Start-up reads the same value again and shows the store's error there.
-        }
-    }
-    return acquirePortAccess(stored, [&path] { return settingsFileTrusted(path); });
+    // Read apart from the store: a key opened as root could create files in a user's folder
+    // (sudo -E), and the trust must come from the very file the port was read from.
+    const StoredPort stored = readStoredPort(store.location());
+    return acquirePortAccess(stored.port, [trusted = stored.trusted] { return trusted; });
 }
 
 void revokePortAccess(const PortAccessGrant& grant) noexcept {

@@ -8,17 +8,28 @@
 
 namespace kelvari {
 
-PortLogBus::PortLogBus(PortBus* inner, const std::string& path)
-    : inner_(inner), file_(std::fopen(path.c_str(), "w")) {
+PortLogBus::PortLogBus(PortBus* inner, const std::string& path, ErrorSink onError)
+    : inner_(inner),
+      path_(path),
+      onError_(
+          onError ? std::move(onError)
+                  : [](const std::string& m) { std::fprintf(stderr, "kelvari: %s\n", m.c_str()); }),
+      file_(std::fopen(path.c_str(), "w")) {
     if (!file_)
         throw std::runtime_error("Cannot write the port log " + path + ": " + std::strerror(errno));
 }
 
-PortLogBus::~PortLogBus() { std::fclose(file_); }
+PortLogBus::~PortLogBus() { check(std::fclose(file_) == 0); }
+
+// The first failure is told; the log is incomplete from there on.
+void PortLogBus::check(bool ok) {
+    if (ok || failed_) return;
+    failed_ = true;
+    onError_("Cannot write the port log " + path_ + ": " + std::strerror(errno));
+}
 
 void PortLogBus::log(const std::string& line) {
-    std::fputs(line.c_str(), file_);
-    std::fputc('\n', file_);
+    check(std::fputs(line.c_str(), file_) >= 0 && std::fputc('\n', file_) != EOF);
 }
 
 uint8_t PortLogBus::read(uint16_t port) {
@@ -39,7 +50,7 @@ void PortLogBus::pause(int32_t count) {
 
 void PortLogBus::endOperation() {
     inner_->endOperation();
-    std::fflush(file_);
+    check(std::fflush(file_) == 0);
 }
 
 }  // namespace kelvari

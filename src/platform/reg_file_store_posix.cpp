@@ -54,6 +54,20 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Run as root on a user's settings (sudo -E keeps their XDG_CONFIG_HOME), what we create in
+// their folder must stay theirs: a root-owned folder, lock or file would lock them out of
+// their own settings. Whom to give it to, or none (not root, or root's own folder).
+std::optional<Owner> ownerForNewEntries(const std::string& dir) {
+    struct stat st {};
+    if (::geteuid() != 0 || ::stat(dir.c_str(), &st) != 0 || st.st_uid == 0) return std::nullopt;
+    return Owner{st.st_uid, st.st_gid};
+}
+
 // Like mkdir -p; folders we create are 0700 whatever the umask.
 void makeFolders(const std::string& dir) {
     struct stat st {};
@@ -69,18 +83,38 @@ void makeFolders(const std::string& dir) {
         if (errno == EEXIST) return;
         throw Failure{dir + ": cannot create the folder: " + errorText(errno)};
     }
-    if (::chmod(dir.c_str(), 0700) != 0)
+    // Through the folder itself, not its name: whoever owns the parent could put a link there.
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid() || ::fchmod(fd.get(), 0700) != 0)
         throw Failure{dir + ": cannot set the folder's permissions: " + errorText(errno)};
+    if (const auto owner = ownerForNewEntries(parent);
+        owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0)
+        throw Failure{dir + ": cannot give the folder to its owner: " + errorText(errno)};
 }
 
 Fd lockBeside(const std::string& path) {
     const std::string lockPath = path + ".lock";
-    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Only a lock file we create ourselves is given an owner and permissions.
+    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid()) {
+        const auto owner = ownerForNewEntries(folderOf(path));
+        if (::fchmod(fd.get(), 0600) != 0 ||
+            (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0))
+            throw Failure{lockPath + ": cannot set up the lock file: " + errorText(errno)};
+    } else if (errno == EEXIST) {
+        fd = Fd(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    }
     if (!fd.valid()) throw Failure{lockPath + ": cannot open the lock file: " + errorText(errno)};
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) throw Failure{lockPath + ": cannot lock: " + errorText(errno)};
     }
     return fd;
+}
+
+// A bigger file is reported, like any file we cannot use, and left alone.
+std::string tooLarge(const std::string& path) {
+    return path + ": too large for a settings file (more than " +
+           std::to_string(regedit::kMaxFileBytes >> 20) + " MiB)";
 }
 
 // The file's bytes, or none when there is no file yet.
@@ -95,6 +129,7 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw Failure{path + ": cannot read: " + errorText(errno)};
     if (!S_ISREG(st.st_mode)) throw Failure{path + ": not a regular file"};
+    if (uint64_t(st.st_size) > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
     std::string bytes;
     char buf[65536];
     while (true) {
@@ -105,6 +140,8 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
         }
         if (n == 0) break;
         bytes.append(buf, static_cast<size_t>(n));
+        // It may grow while we read.
+        if (bytes.size() > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
     }
     return bytes;
 }
@@ -132,10 +169,16 @@ void replaceFile(const std::string& path, const std::string& bytes) {
         if (::fchmod(fd.get(), 0600) != 0)
             throw Failure{tmp + ": cannot set the file's permissions: " + errorText(errno)};
         // Run as root on a user's settings (sudo -E), keep the file the user's: a root-owned
-        // 0600 file would lock the user out of their own settings.
+        // 0600 file would lock the user out of their own settings. A first file goes to the
+        // folder's owner.
         struct stat old {};
-        if (::geteuid() == 0 && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            old.st_uid != 0 && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
+        std::optional<Owner> owner;
+        if (::geteuid() == 0 && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            if (old.st_uid != 0) owner = Owner{old.st_uid, old.st_gid};
+        } else {
+            owner = ownerForNewEntries(dir);
+        }
+        if (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0)
             throw Failure{tmp + ": cannot keep the file's owner: " + errorText(errno)};
         writeAll(fd.get(), bytes, path);
         if (::fsync(fd.get()) != 0)

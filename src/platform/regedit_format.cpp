@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 namespace kelvari::regedit {
 namespace {
@@ -27,6 +28,12 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lowerAscii(x) == lowerAscii(y);
            });
+}
+
+std::string lowerAsciiCopy(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
+    return out;
 }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -216,6 +223,8 @@ Document Document::parse(std::string_view bytes) {
 
     Document doc;
     doc.before_.clear();
+    // Where each name already stands, so a file of many values is read in one pass.
+    std::unordered_map<std::string, size_t> seen;
     bool inKey = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -299,9 +308,10 @@ Document Document::parse(std::string_view bytes) {
         }
 
         entry.value = std::move(value);
-        auto same = doc.findEntry(entry.value->name);
-        if (same != doc.entries_.end()) {
-            *same = std::move(entry);  // the later one wins, as on import
+        const auto [same, added] =
+            seen.try_emplace(lowerAsciiCopy(entry.value->name), doc.entries_.size());
+        if (!added) {
+            doc.entries_[same->second] = std::move(entry);  // the later one wins, as on import
         } else {
             doc.entries_.push_back(std::move(entry));
         }

@@ -3,6 +3,7 @@
 // brought over as it is. Only the program's own key is understood value by value; everything
 // else (other keys, comments, values of types the program never writes) is kept line for line
 // and written back as read. Pure text work: no files here.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,10 @@ namespace kelvari::regedit {
 // The key the program's values live under, as we write it (matched without regard to case).
 inline constexpr std::string_view kSettingsKeyPath =
     "HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0";
+
+// Far above what the program writes (20 names of a full edit box each), far below what would
+// exhaust memory: a bigger settings file is not read.
+inline constexpr size_t kMaxFileBytes = size_t(16) << 20;
 
 // Text that is not a registry file; line counts from 1.
 class ParseError : public std::runtime_error {
