@@ -80,7 +80,18 @@ int main(int argc, char** argv) {
         else
             grant = acquireStartupPortAccess(*store);
 #else
-        if (!options.simulate) grant = acquirePortAccess();
+        if (!options.simulate) {
+            // The stored port may lie outside the table; once giveio is open it may be reached.
+            std::optional<uint16_t> storedPort;
+            try {
+                auto key = store->openKey();
+                if (key->ValueExists("FMRadioPort"))
+                    storedPort = uint16_t(key->ReadInteger("FMRadioPort"));
+            } catch (const SettingsError&) {
+                // Start-up reads the value again and shows its error.
+            }
+            grant = acquirePortAccess(storedPort);
+        }
 #endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvari: %s\n", e.what());
