@@ -11,11 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvari::regedit {
+#include "platform/settings_store.h"
 
-// The key the program's values live under, as we write it (matched without regard to case).
-inline constexpr std::string_view kSettingsKeyPath =
-    "HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0";
+namespace kelvari::regedit {
 
 // Far above what the program writes (20 names of a full edit box each), far below what would
 // exhaust memory: a bigger settings file is not read.

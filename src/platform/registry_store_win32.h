@@ -8,12 +8,10 @@
 
 namespace kelvari {
 
-inline constexpr const char* kRegistryKeyPath = "SOFTWARE\\Ostrami\\Kelvari 1.0";
-
 class RegistrySettingsStore : public SettingsStore {
   public:
     // Tests pass a key of their own so the user's settings are never touched.
-    explicit RegistrySettingsStore(std::string keyPath = kRegistryKeyPath,
+    explicit RegistrySettingsStore(std::string keyPath = std::string(kSettingsSubkeyPath),
                                    HKEY root = HKEY_CURRENT_USER);
 
     std::unique_ptr<SettingsKey> openKey() override;

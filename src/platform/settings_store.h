@@ -7,8 +7,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kelvari {
+
+// The key the settings live under, as regedit names it (the settings file's header); the
+// registry store opens the part below the root.
+inline constexpr std::string_view kSettingsKeyPath =
+    "HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0";
+inline constexpr std::string_view kSettingsSubkeyPath =
+    kSettingsKeyPath.substr(sizeof("HKEY_CURRENT_USER\\") - 1);
 
 // The store's errors, with the registry's texts: "Invalid data type for '%s'",
 // "Failed to get data for '%s'", "Failed to set data for '%s'".
