@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/dial.h"
 #include "core/dispatch.h"
 #include "core/scan.h"
+#include "core/tuning.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
 
@@ -49,10 +49,10 @@ class FakeDialWindow : public ScanWindow {
   private:
     void ScrollBar1Change() {
         const int p = position;
-        const int a = (p / 100) * 100 + (p % 100 >= 50 ? 50 : 0);
+        const int a = snapDialPosition(p);
         setDialPosition(a);
         RadioState& s = dispatch_.state();
-        s.Frequency = uint32_t(a + 87500) * 1000u;
+        s.Frequency = frequencyForDialPosition(a);
         dispatch_.Tune(s.Frequency);
         tunes.push_back(s.Frequency);
         muteMark = false;

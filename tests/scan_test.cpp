@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/dial.h"
 #include "core/scan_priority.h"
+#include "core/tuning.h"
 #include "scan_fixture.h"
 
 #ifdef __linux__

@@ -36,6 +36,7 @@
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
 #include "app/window_shape.h"
+#include "core/tuning.h"
 #include "platform/project_info.h"
 
 namespace kelvari {
@@ -317,7 +318,7 @@ void TForm1::buildPropertiesPanel() {
     Progress2 = new FlatProgress(GroupBox1);
     Progress2->setBarColour(Qt::red);
     place(Progress2, 30, 18, 77, 6);
-    ScrollBar2 = new WinScrollBar(0, 15, 1, 1, GroupBox1);
+    ScrollBar2 = new WinScrollBar(0, kVolumePositions, 1, 1, GroupBox1);
     place(ScrollBar2, 6, 30, 125, 15);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Misc. options "), Panel2);
@@ -400,7 +401,7 @@ void TForm1::buildStationEditor() {
     label("Auto scan", Panel3, 200, 124);
     Progress1 = new FlatProgress(Panel3);
     place(Progress1, 0, 142, 192, 8);
-    ScrollBar1 = new WinScrollBar(0, 20500, 50, 100, Panel3);
+    ScrollBar1 = new WinScrollBar(kDialMin, kDialMax, 50, 100, Panel3);
     place(ScrollBar1, 0, 154, 192, 17);
     Button1 = new QPushButton(QStringLiteral("<<"), Panel3);
     place(Button1, 200, 146, 36, 24);

@@ -21,7 +21,7 @@ void TForm1::ScrollBar1Change() {
     s.Frequency = frequencyForDialPosition(a);
     dispatch_.Tune(s.Frequency);
     showPlaying();
-    Edit2->setText(QString::number(a + 87500));
+    Edit2->setText(QString::number(a + kDialBaseKhz));
 }
 
 void TForm1::StereoBClick() {

@@ -3,14 +3,14 @@
 #include <chrono>
 #include <system_error>
 
-#include "core/dial.h"
 #include "core/scan_priority.h"
+#include "core/tuning.h"
 
 namespace kelvari {
 
 namespace {
-constexpr uint32_t kBandBottom = 87500000;
-constexpr uint32_t kBandTop = 108000000;
+constexpr uint32_t kBandBottom = frequencyForDialPosition(kDialMin);
+constexpr uint32_t kBandTop = frequencyForDialPosition(kDialMax);
 constexpr auto kSamplePeriod = std::chrono::milliseconds(10);
 }  // namespace
 

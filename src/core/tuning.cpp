@@ -8,9 +8,7 @@ int snapDialPosition(int position) {
     return (position / 100) * 100 + (position % 100 >= 50 ? 50 : 0);
 }
 
-uint32_t frequencyForDialPosition(int position) { return uint32_t(position + 87500) * 1000u; }
-
-int dialPercent(int position) { return position * 100 / kDialPositions; }
+int dialPercent(int position) { return position * 100 / kDialMax; }
 
 int volumePercent(int position) { return position * 100 / kVolumePositions; }
 

@@ -1,22 +1,30 @@
 #pragma once
 // The pure rules behind the frequency dial and the volume slider.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
-
-#include "core/dial.h"
 
 namespace kelvari {
 
 // The dial works in kilohertz above 87.5 MHz: position p stands for 87500000 + 1000 * p Hz.
-inline constexpr int kDialPositions = kDialMax;
+inline constexpr int kDialMin = 0;
+inline constexpr int kDialMax = 20500;
+inline constexpr int kDialBaseKhz = 87500;
 inline constexpr int kVolumePositions = 15;  // the volume slider's Max
 
-// Where the dial goes for a frequency: dialPositionFor (core/dial.h).
+constexpr uint32_t frequencyForDialPosition(int position) {
+    return uint32_t(position + kDialBaseKhz) * 1000u;
+}
+
+// Where the dial goes for a frequency. Divide unsigned, subtract signed, then clamp: done in
+// uint32_t, 0 Hz would land at the top of the band.
+constexpr int dialPositionFor(uint32_t frequency) {
+    const int64_t position = int64_t(frequency / 1000u) - kDialBaseKhz;
+    return int(std::clamp<int64_t>(position, kDialMin, kDialMax));
+}
 
 // The dial's 50 kHz grid: down to a multiple of 100, plus 50 when the rest is 50 or more.
 int snapDialPosition(int position);
-
-uint32_t frequencyForDialPosition(int position);
 
 // Progress1: where the dial stands in the band, in percent.
 int dialPercent(int position);
