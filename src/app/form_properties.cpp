@@ -14,6 +14,7 @@
 #include "app/radio_group.h"
 #include "app/up_down.h"
 #include "app/window_shape.h"
+#include "core/settings.h"
 #include "platform/project_info.h"
 
 namespace kelvari {
@@ -96,14 +97,14 @@ void TForm1::BitOkClick() {
 
     // On a store error the values above stay in effect and the window stays shown.
     if (!settingsGroup([&](SettingsKey& key) {
-            key.WriteInteger("FMSystem", s.Card.load());
-            key.WriteInteger("TuneOnStartup", s.TuneOnStartup);
-            key.WriteInteger("RadioVolume", s.VolumePosition);
-            key.WriteInteger("FreqInNames", s.FreqInNames);
-            key.WriteInteger("AnimTray", s.AnimTray);
-            key.WriteInteger("MuteOnExit", s.MuteOnExit);
+            key.WriteInteger(kFMSystem, s.Card.load());
+            key.WriteInteger(kTuneOnStartup, s.TuneOnStartup);
+            key.WriteInteger(kRadioVolume, s.VolumePosition);
+            key.WriteInteger(kFreqInNames, s.FreqInNames);
+            key.WriteInteger(kAnimTray, s.AnimTray);
+            key.WriteInteger(kMuteOnExit, s.MuteOnExit);
             // The port as an unsigned 16-bit number.
-            key.WriteInteger("FMRadioPort", int32_t(uint32_t(s.Port.load())));
+            key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
         }))
         return;
 

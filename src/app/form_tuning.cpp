@@ -7,6 +7,7 @@
 #include "app/form.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
+#include "core/settings.h"
 #include "core/tuning.h"
 
 namespace kelvari {
@@ -64,8 +65,8 @@ void TForm1::MakeFMChanges() {
     putStereoButtons(slot.Stereo);
     // Frequency as it stands now: what the card was last tuned to.
     settingsGroup([&](SettingsKey& key) {
-        key.WriteInteger("LastFrequency", int32_t(s.Frequency));
-        key.WriteInteger("LastStantion", s.CurrentStation);
+        key.WriteInteger(kLastFrequency, int32_t(s.Frequency));
+        key.WriteInteger(kLastStantion, s.CurrentStation);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "app/exit_signals.h"
 #include "app/form.h"
 #include "app/message_boxes.h"
+#include "core/settings.h"
 #include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
 #include "platform/port_log_bus.h"
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
             std::optional<uint16_t> storedPort;
             try {
                 auto key = store->openKey();
-                if (key->ValueExists("FMRadioPort"))
-                    storedPort = uint16_t(key->ReadInteger("FMRadioPort"));
+                if (key->ValueExists(kFMRadioPort))
+                    storedPort = uint16_t(key->ReadInteger(kFMRadioPort));
             } catch (const SettingsError&) {
                 // Start-up reads the value again and shows its error.
             }

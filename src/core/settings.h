@@ -8,6 +8,17 @@
 
 namespace kelvari {
 
+// The nine values' names as stored; every reader and writer takes them from here.
+inline constexpr const char* kFMSystem = "FMSystem";
+inline constexpr const char* kLastFrequency = "LastFrequency";
+inline constexpr const char* kLastStantion = "LastStantion";
+inline constexpr const char* kTuneOnStartup = "TuneOnStartup";
+inline constexpr const char* kFreqInNames = "FreqInNames";
+inline constexpr const char* kAnimTray = "AnimTray";
+inline constexpr const char* kMuteOnExit = "MuteOnExit";
+inline constexpr const char* kFMRadioPort = "FMRadioPort";
+inline constexpr const char* kRadioVolume = "RadioVolume";
+
 struct TopLevelSetting {
     const char* name;
     int32_t defaultValue;
@@ -15,9 +26,9 @@ struct TopLevelSetting {
 
 // In the order start-up reads them.
 inline constexpr TopLevelSetting kTopLevelSettings[9] = {
-    {"FMSystem", 0},      {"LastFrequency", 91200000}, {"LastStantion", 1},
-    {"TuneOnStartup", 1}, {"FreqInNames", 1},          {"AnimTray", 1},
-    {"MuteOnExit", 1},    {"FMRadioPort", 848},        {"RadioVolume", 1},
+    {kFMSystem, 0},      {kLastFrequency, 91200000}, {kLastStantion, 1},
+    {kTuneOnStartup, 1}, {kFreqInNames, 1},          {kAnimTray, 1},
+    {kMuteOnExit, 1},    {kFMRadioPort, 848},        {kRadioVolume, 1},
 };
 
 // The value when it exists; otherwise the default, which is written under the name.

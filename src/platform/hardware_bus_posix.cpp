@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/settings.h"
 #include "platform/hardware_bus.h"
 #include "platform/regedit_format.h"
 
@@ -64,7 +65,7 @@ StoredPort readStoredPort(const std::string& path) {
     if (!readable) return {};
     try {
         const regedit::Document doc = regedit::Document::parse(bytes);
-        const regedit::Value* v = doc.find("FMRadioPort");
+        const regedit::Value* v = doc.find(kFMRadioPort);
         if (!v || v->kind != regedit::ValueKind::Dword) return {};
         stored.port = uint16_t(v->dword & 0xFFFFu);
     } catch (const regedit::ParseError&) {
