@@ -8,6 +8,7 @@
 // file in the same folder, fsync, rename over, fsync the folder). So two running programs never
 // lose each other's values, and a group that is not committed, or whose commit fails, leaves the
 // file as it was. Groups nest in no thread: a second openKey() while a key is alive waits for it.
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,23 @@
 #include "platform/settings_store.h"
 
 namespace kelvari {
+
+// Why the settings file cannot be used, already worded for the user.
+struct SettingsFileFailure {
+    std::string reason;
+};
+
+// The settings file's bytes and the owner and permission bits of the file they came from.
+struct SettingsFileContents {
+    std::string bytes;
+    uint32_t owner = 0;
+    uint32_t mode = 0;
+};
+
+// Reads the file through one descriptor, following no link and waiting on no FIFO; none when
+// there is no file. Anything but a regular file of at most regedit::kMaxFileBytes throws
+// SettingsFileFailure.
+std::optional<SettingsFileContents> readSettingsFile(const std::string& path);
 
 class RegFileStore : public SettingsStore {
   public:

@@ -43,9 +43,7 @@ class Fd {
 };
 
 // Why a file operation failed, already worded for the user.
-struct Failure {
-    std::string reason;
-};
+using Failure = SettingsFileFailure;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -117,8 +115,9 @@ std::string tooLarge(const std::string& path) {
            std::to_string(regedit::kMaxFileBytes >> 20) + " MiB)";
 }
 
-// The file's bytes, or none when there is no file yet.
-std::optional<std::string> readSettingsFile(const std::string& path) {
+}  // namespace
+
+std::optional<SettingsFileContents> readSettingsFile(const std::string& path) {
     // O_NONBLOCK: a FIFO put in the file's place must not hang us; it is refused below.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
@@ -143,8 +142,11 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
         // It may grow while we read.
         if (bytes.size() > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
     }
-    return bytes;
+    return SettingsFileContents{std::move(bytes), uint32_t(st.st_uid),
+                                uint32_t(st.st_mode & 07777)};
 }
+
+namespace {
 
 void writeAll(int fd, const std::string& bytes, const std::string& path) {
     size_t done = 0;
@@ -305,7 +307,7 @@ std::unique_ptr<SettingsKey> RegFileStore::openKey() {
     }
     regedit::Document doc;
     try {
-        if (auto bytes = readSettingsFile(path_)) doc = regedit::Document::parse(*bytes);
+        if (auto file = readSettingsFile(path_)) doc = regedit::Document::parse(file->bytes);
     } catch (const Failure& f) {
         problem = f.reason;
     } catch (const regedit::ParseError& e) {
