@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scratch_registry_store_win32.h"
+#include "settings_store_semantics.h"
 
 namespace kelvari {
 namespace {
@@ -36,15 +37,6 @@ struct RegistryStoreTest : ::testing::Test {
         key->commit();
     }
 };
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const SettingsError& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 TEST_F(RegistryStoreTest, ValuesComeBackAsWrittenWithTheRegistryTypes) {
     const std::vector<std::pair<std::string, Value>> cases = {
@@ -108,7 +100,7 @@ TEST_F(RegistryStoreTest, ErrorsCarryTheRegistryTexts) {
         {[&] { key->ReadInteger("Quad"); }, "Invalid data type for 'Quad'"},
         {[&] { key->ReadString("Binary"); }, "Invalid data type for 'Binary'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(c.read), c.text);
+    for (const auto& c : cases) EXPECT_EQ(settingsErrorOf(c.read), c.text);
     EXPECT_FALSE(key->ValueExists("Missing"));
     EXPECT_NO_THROW(key->DeleteValue("Missing"));
     EXPECT_NO_THROW(key->commit());
@@ -134,8 +126,10 @@ TEST_F(RegistryStoreTest, AGroupKeepsItsWritesOnlyWhenCommitted) {
         EXPECT_EQ(key->ReadInteger("Kept"), 10);
         EXPECT_EQ(key->ReadString("New"), "x");
         EXPECT_FALSE(key->ValueExists("Gone"));
-        EXPECT_EQ(errorOf([&] { key->ReadInteger("Gone"); }), "Failed to get data for 'Gone'");
-        EXPECT_EQ(errorOf([&] { key->ReadString("Kept"); }), "Invalid data type for 'Kept'");
+        EXPECT_EQ(settingsErrorOf([&] { key->ReadInteger("Gone"); }),
+                  "Failed to get data for 'Gone'");
+        EXPECT_EQ(settingsErrorOf([&] { key->ReadString("Kept"); }),
+                  "Invalid data type for 'Kept'");
         auto other = store.openKey();
         EXPECT_EQ(other->ReadInteger("Kept"), 1);
         EXPECT_FALSE(other->ValueExists("New"));
@@ -175,7 +169,7 @@ TEST_F(RegistryStoreTest, AFailedWriteLeavesNoneOfTheGroup) {
     key->WriteInteger("N1Freq", 101700000);
     key->WriteInteger(tooLong, 1);
     key->WriteInteger("N1Stereo", 1);
-    EXPECT_EQ(errorOf([&] { key->commit(); }), "Failed to set data for '" + tooLong + "'");
+    EXPECT_EQ(settingsErrorOf([&] { key->commit(); }), "Failed to set data for '" + tooLong + "'");
 
     auto after = store.openKey();
     EXPECT_EQ(after->ReadString("N1Name"), "Old");
@@ -188,11 +182,13 @@ TEST(RegistryStoreNoKey, AKeyThatCannotBeOpenedFailsAtTheFirstWrite) {
     RegistrySettingsStore store("\\Kelvari bad path");
     auto key = store.openKey();
     EXPECT_FALSE(key->ValueExists("FMSystem"));
-    EXPECT_EQ(errorOf([&] { key->ReadInteger("FMSystem"); }), "Failed to get data for 'FMSystem'");
+    EXPECT_EQ(settingsErrorOf([&] { key->ReadInteger("FMSystem"); }),
+              "Failed to get data for 'FMSystem'");
     EXPECT_NO_THROW(key->DeleteValue("FMSystem"));
-    EXPECT_EQ(errorOf([&] { key->WriteInteger("FMSystem", 0); }),
+    EXPECT_EQ(settingsErrorOf([&] { key->WriteInteger("FMSystem", 0); }),
               "Failed to set data for 'FMSystem'");
-    EXPECT_EQ(errorOf([&] { key->WriteString("N1Name", ""); }), "Failed to set data for 'N1Name'");
+    EXPECT_EQ(settingsErrorOf([&] { key->WriteString("N1Name", ""); }),
+              "Failed to set data for 'N1Name'");
     EXPECT_NO_THROW(key->commit());
 }
 
