@@ -91,9 +91,9 @@ void TForm1::BitOkClick() {
     s.TuneOnStartup = CheckBox1->isChecked() ? 1 : 0;
     s.FreqInNames = CheckBox2->isChecked() ? 1 : 0;
     s.AnimTray = CheckBox3->isChecked() ? 1 : 0;
-    dispatch_.setCard(RadioGroup2->itemIndex());
+    RadioGroup2Exit();
     s.MuteOnExit = RadioGroup1->itemIndex();
-    if (const int index = RadioGroup3->itemIndex(); index >= 0) dispatch_.setPort(PortTable[index]);
+    RadioGroup3Exit();
 
     // On a store error the values above stay in effect and the window stays shown.
     if (!settingsGroup([&](SettingsKey& key) {
