@@ -84,7 +84,7 @@ void TForm1::ShowCurrentStation() {
     ScrollBar1->setValue(dialPositionFor(s.Frequency));
 
     UpDown2->setPosition(s.CurrentStation);
-    Edit3->setText(QString::fromStdString(stations_.slot(s.CurrentStation).Name));
+    Edit3->setText(QString::fromStdString(slot.Name));
     ClearN();
     SetN();
 }
