@@ -71,41 +71,7 @@ struct SettingsFileTrust : ::testing::Test {
     void TearDown() override {
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
-    bool rootMayUse0x300() {
-        const std::string path = file.string();
-        return planPortGrant(true, 0x300, [&] {
-                   return settingsFileTrusted(path);
-               }).ranges.size() == 7;
-    }
 };
-
-TEST_F(SettingsFileTrust, OnlyRootsOwnFileVouchesForAPort) {
-    EXPECT_TRUE(rootMayUse0x300());  // root-owned, 0600
-
-    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);  // others may read, not write
-    EXPECT_TRUE(rootMayUse0x300());
-
-    for (mode_t mode : {0620, 0602, 0666}) {
-        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-        EXPECT_FALSE(rootMayUse0x300()) << std::oct << mode;
-    }
-
-    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);  // the user's own file, as under sudo -E
-    EXPECT_FALSE(rootMayUse0x300());
-    // and a planned grant for a user never asks
-    EXPECT_TRUE(planPortGrant(false, 0x300, [] { return true; }).refusedPort.has_value());
-}
-
-TEST_F(SettingsFileTrust, LinksFoldersAndMissingFilesAreNotTrusted) {
-    const auto link = dir / "link.reg";
-    std::filesystem::create_symlink(file, link);
-    EXPECT_TRUE(settingsFileTrusted(file.string()));
-    EXPECT_FALSE(settingsFileTrusted(link.string()));
-    EXPECT_FALSE(settingsFileTrusted(dir.string()));
-    EXPECT_FALSE(settingsFileTrusted((dir / "missing.reg").string()));
-    EXPECT_FALSE(settingsFileTrusted("memory"));
-}
 
 // The start reads the stored port and judges the file through one open file, so what is read
 // is what was judged.
@@ -127,7 +93,11 @@ TEST_F(SettingsFileTrust, StoredPortAndItsTrustComeFromTheFileRead) {
     } cases[] = {
         {"root's own file", head + "\"FMRadioPort\"=dword:00000300\n", 0, 0600, 0x300, true},
         {"the user's file", head + "\"FMRadioPort\"=dword:00000300\n", 1000, 0600, 0x300, false},
+        {"others may read", head + "\"FMRadioPort\"=dword:00000300\n", 0, 0644, 0x300, true},
         {"others may write", head + "\"FMRadioPort\"=dword:00000300\n", 0, 0666, 0x300, false},
+        {"the group may write", head + "\"FMRadioPort\"=dword:00000300\n", 0, 0620, 0x300, false},
+        {"others alone may write", head + "\"FMRadioPort\"=dword:00000300\n", 0, 0602, 0x300,
+         false},
         {"low 16 bits", head + "\"FMRadioPort\"=dword:00010cf8\n", 0, 0600, 0xCF8, true},
         {"no such value", head + "\"FMSystem\"=dword:00000001\n", 0, 0600, std::nullopt, false},
         {"not a dword", head + "\"FMRadioPort\"=\"0x300\"\n", 0, 0600, std::nullopt, false},
@@ -145,6 +115,9 @@ TEST_F(SettingsFileTrust, StoredPortAndItsTrustComeFromTheFileRead) {
     std::filesystem::create_symlink(file, link);
     EXPECT_EQ(readStoredPort(link.string()).port, std::nullopt);
     EXPECT_EQ(readStoredPort((dir / "missing.reg").string()).port, std::nullopt);
+    EXPECT_EQ(readStoredPort(dir.string()).port, std::nullopt);
+    // A planned grant for a user never asks whether the file is trusted.
+    EXPECT_TRUE(planPortGrant(false, 0x300, [] { return true; }).refusedPort.has_value());
 }
 
 // In a child, so the test process keeps its own capabilities.

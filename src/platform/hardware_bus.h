@@ -54,9 +54,6 @@ struct FileFacts {
 // Root's own file: a plain file owned by root that neither its group nor others may write.
 bool settingsFileTrusted(const FileFacts& file);
 #ifndef _WIN32
-FileFacts fileFacts(const std::string& path);
-bool settingsFileTrusted(const std::string& path);
-
 // The stored FMRadioPort (low 16 bits) and whether the file it came from vouches for it, both
 // taken from one open file: judging the path apart from the read would let whoever owns the
 // folder show root one file and have it read another.

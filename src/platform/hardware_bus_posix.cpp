@@ -1,5 +1,4 @@
 // The port instructions on Linux, and the settings file's facts for the grant rule.
-#include <sys/stat.h>
 
 #include "core/settings.h"
 #include "platform/hardware_bus.h"
@@ -30,14 +29,6 @@ void HardwarePortBus::outByte(uint16_t port, uint8_t value) {
     (void)value;
 #endif
 }
-
-FileFacts fileFacts(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return {};
-    return {true, S_ISREG(st.st_mode), uint32_t(st.st_uid), uint32_t(st.st_mode & 07777)};
-}
-
-bool settingsFileTrusted(const std::string& path) { return settingsFileTrusted(fileFacts(path)); }
 
 StoredPort readStoredPort(const std::string& path) {
     try {
