@@ -12,9 +12,12 @@
 namespace kelvari {
 namespace {
 
-// A menu caption shows '&' as typed only when doubled.
+// A menu caption shows '&' as typed only when doubled, and a tab would start the shortcut
+// column: it is shown as white space.
 QString menuCaption(const std::string& text) {
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QString::fromStdString(text)
+        .replace(QLatin1Char('&'), QStringLiteral("&&"))
+        .replace(QLatin1Char('\t'), QStringLiteral("    "));
 }
 
 constexpr const char* kEmptySlotName = "<none>";

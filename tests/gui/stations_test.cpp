@@ -33,6 +33,7 @@ class StationsTest : public QObject {
     void escapeDeletesWhileTheEditorIsShown();
     void storeErrorsInSaveAndDeleteEndOnlyTheHandler();
     void namesSurviveSaveRestartAndLoad();
+    void aTabInANameStartsNoShortcutColumn();
     void aLongNameIsNeitherCutInTheEditorNorOnSave();
 };
 
@@ -82,6 +83,21 @@ void StationsTest::menuHoldsTheStationsInSlotOrder() {
     const auto actions = f.TrayMenu->actions();
     QCOMPARE(actions.indexOf(f.stationItem(20)) + 1, actions.indexOf(f.N21));
     for (int i = 1; i <= 20; ++i) QCOMPARE(f.stationItem(i)->objectName(), QString("N%1").arg(i));
+}
+
+// The menu would lay out text after a tab as a shortcut, far right; a name is shown as typed.
+void StationsTest::aTabInANameStartsNoShortcutColumn() {
+    FormRig rig;
+    rig.store.values["FreqInNames"] = int32_t(0);
+    putStation(rig.store, 1, "Radio\tOne", 95000000, 0);
+    putStation(rig.store, 2, "Radio    One", 95000000, 0);
+    TForm1& f = rig.start();
+    QVERIFY(!f.stationItem(1)->text().contains('\t'));
+    f.TrayMenu->ensurePolished();
+    QCOMPARE(f.TrayMenu->actionGeometry(f.stationItem(1)).width(),
+             f.TrayMenu->actionGeometry(f.stationItem(2)).width());
+    // The stored name itself is kept as typed.
+    QCOMPARE(rig.stations().slot(1).Name, std::string("Radio\tOne"));
 }
 
 void StationsTest::noStationsLeaveOnlyTheCommands() {
