@@ -4,6 +4,7 @@
 // alone is one step down, 0x40 one step up, 0x80 with 0x10 the pulse to level 0. A read has
 // 0x02 set while no station is received.
 #include "platform/simulated_card/card_decoder.h"
+#include "platform/simulated_card/lsb_serial_word.h"
 
 namespace kelvari {
 namespace {
@@ -12,15 +13,8 @@ class RadioRevealDecoder : public CardDecoder {
   public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
-        if (value & 0x01) {
-            if ((value & 0x02) && !(last_ & 0x02) && bits_ <= 24) {
-                if (bits_ < 24 && (value & 0x04)) word_ |= 1u << bits_;
-                ++bits_;  // a 25th bit spoils the word
-            }
-        } else {
-            if (bits_ == 24) latch();
-            bits_ = 0;
-            word_ = 0;
+        if (const auto word = serial_.onWrite(value, last_)) latch(*word);
+        if (!(value & 0x01)) {
             const Pulse pulse = pulseOf(value);
             if (pulse != pulseOf(last_)) {
                 if (pulse == Pulse::ToZero) volume_ = 0;
@@ -49,18 +43,17 @@ class RadioRevealDecoder : public CardDecoder {
         return Pulse::None;
     }
 
-    void latch() {
+    void latch(uint32_t word) {
         // Bit 0 clear, bits 14 to 20 clear, then 1, 0, 1; bits 1 to 13 count 50 kHz above
         // -10.7 MHz.
-        if ((word_ & 0xFFC001u) != 0xA00000u) return;
-        const uint32_t steps = (word_ >> 1) & 0x1FFFu;
+        if ((word & 0xFFC001u) != 0xA00000u) return;
+        const uint32_t steps = (word >> 1) & 0x1FFFu;
         if (steps * 50000u < 10700000u) return;
         frequency_ = steps * 50000u - 10700000u;
     }
 
     uint8_t last_ = 0xD8;
-    int bits_ = 0;
-    uint32_t word_ = 0;
+    LsbSerialWord serial_;
     uint32_t frequency_ = 0;
     // Powers up at the level the program assumes before it first sets one.
     int volume_ = 1;

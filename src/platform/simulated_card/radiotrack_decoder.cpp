@@ -4,6 +4,7 @@
 // or up. A read while 0xF8 is on the port is the signal sample: 0xFF means no station.
 #include "platform/simulated_card/aimslab_pulse_volume.h"
 #include "platform/simulated_card/card_decoder.h"
+#include "platform/simulated_card/lsb_serial_word.h"
 
 namespace kelvari {
 namespace {
@@ -12,15 +13,8 @@ class RadioTrackDecoder : public CardDecoder {
   public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
-        if (value & 0x01) {
-            if ((value & 0x02) && !(last_ & 0x02) && bits_ <= 24) {
-                if (bits_ < 24 && (value & 0x04)) word_ |= 1u << bits_;
-                ++bits_;  // a 25th bit spoils the word
-            }
-        } else {
-            if (bits_ == 24) latch();
-            bits_ = 0;
-            word_ = 0;
+        if (const auto word = serial_.onWrite(value, last_)) latch(*word);
+        if (!(value & 0x01)) {
             volume_.onWrite(value, last_);
         }
         audioOn_ = (value & 0x08) != 0;
@@ -37,15 +31,14 @@ class RadioTrackDecoder : public CardDecoder {
     }
 
   private:
-    void latch() {
+    void latch(uint32_t word) {
         // Bits 21 and 23 set, 14 to 20 and 22 clear; the low 14 bits count 25 kHz above -10.7 MHz.
-        if ((word_ & 0xFFC000u) != 0xA00000u || (word_ & 0x3FFFu) * 25000u < 10700000u) return;
-        frequency_ = (word_ & 0x3FFFu) * 25000u - 10700000u;
+        if ((word & 0xFFC000u) != 0xA00000u || (word & 0x3FFFu) * 25000u < 10700000u) return;
+        frequency_ = (word & 0x3FFFu) * 25000u - 10700000u;
     }
 
     uint8_t last_ = 0;
-    int bits_ = 0;
-    uint32_t word_ = 0;
+    LsbSerialWord serial_;
     uint32_t frequency_ = 0;
     AimslabPulseVolume volume_;
     bool audioOn_ = false;
