@@ -183,8 +183,11 @@ Options parseArguments(const std::vector<std::string>& args) {
     return o;
 }
 
-void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t& printed) {
-    for (; printed < events.size(); ++printed) out << formatPortEvent(events[printed]) << '\n';
+// Prints what the recording gained since the last call; each event is copied once.
+void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& printed) {
+    const std::vector<PortEvent> fresh = recording.eventsSince(printed);
+    for (const PortEvent& e : fresh) out << formatPortEvent(e) << '\n';
+    printed += fresh.size();
 }
 
 }  // namespace
@@ -306,7 +309,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 result = "stereo " + std::to_string(dispatch.StereoPresent());
                 break;
         }
-        if (o.trace) printEvents(out, recording.events(), printed);
+        if (o.trace) printNewEvents(out, recording, printed);
         if (result) out << *result << '\n';
     }
     if (simulated) out << "sim " << describe(simulated->state()) << '\n';
