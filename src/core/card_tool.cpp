@@ -136,7 +136,12 @@ Options parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--card") {
             o.card = parseCard(value());
         } else if (arg == "--port") {
-            o.port = uint16_t(parseNumber(value(), 0xFFFF, "--port"));
+            const std::string text = value();
+            o.port = uint16_t(parseNumber(text, 0xFFFF, "--port"));
+            if (o.port > kHighestBasePort)
+                throw UsageError("--port " + text +
+                                 ": a card uses four ports from its base and these would pass "
+                                 "0xffff; the highest base port is 0xfffc");
         } else if (arg == "--bus") {
             const std::string bus = value();
             if (bus == "dry")
@@ -198,7 +203,7 @@ Drives an FM tuner card through its driver, running the commands in order.
 
 Options:
   --card NAME         aztech (default), radiotrack, radiotrack2, zoltrix, radioreveal, or 0-4
-  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
+  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xfffc
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
   --read LIST         what the dry bus reads, in order, the last repeating: 0xNN,0xNN,...

@@ -16,6 +16,10 @@ inline constexpr int kCardTypeCount = 5;
 
 inline constexpr uint16_t PortTable[6] = {0x20C, 0x20F, 0x30C, 0x30F, 0x350, 0x358};
 
+// A card uses its base port and the three after it. A higher base would wrap to port 0 (the
+// DMA controller), so no base above this one is used.
+inline constexpr uint16_t kHighestBasePort = 0xFFFC;
+
 struct RadioState {
     uint32_t Frequency = 0;
     std::atomic<int32_t> Card{0};
