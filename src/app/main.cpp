@@ -43,14 +43,12 @@ const char* const kUsage =
 
 // Qt's options that take the next argument as their value.
 bool takesQtValue(const std::string& option) {
-    static const char* const names[] = {"-platform",      "-platformpluginpath",
-                                        "-platformtheme", "-plugin",
-                                        "-qmljsdebugger", "-qwindowgeometry",
-                                        "-qwindowicon",   "-qwindowtitle",
-                                        "-session",       "-display",
-                                        "-geometry",      "-style",
-                                        "-stylesheet",    "-name",
-                                        "-title"};
+    // clang-format off
+    static const char* const names[] = {
+        "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+        "-qwindowicon", "-qwindowtitle", "-session", "-display", "-geometry", "-style",
+        "-stylesheet", "-name", "-title"};
+    // clang-format on
     for (const char* name : names)
         if (option == name) return true;
     return false;

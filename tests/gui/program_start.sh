@@ -45,7 +45,7 @@ expect 2 "-platform needs a value" "$usage" -- --simulate -platform
 expect 0 -- -platform offscreen --help
 
 # A display with no session bus address: no bus helper (dbus-launch --autolaunch) or any other
-# process may start. The program runs a few seconds, then ends on SIGTERM as from a logout.
+# process may start. Once started, the program ends on SIGTERM as from a logout.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
 xvfb=$!
@@ -56,9 +56,13 @@ mkdir -m 700 "$work/runtime"
 env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
   DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime" \
   strace -f -qq -e trace=execve,fork,vfork,clone,clone3 -o "$work/trace" \
-  "$program" --simulate >"$work/out" 2>"$work/err" </dev/null &
+  "$program" --simulate --port-log "$work/ports" >"$work/out" 2>"$work/err" </dev/null &
 traced=$!
-sleep 4
+# Start-up has run once it tuned (the port log has lines); the tray icon and its bus come
+# right after, so give them two more seconds.
+for _ in $(seq 200); do [ -s "$work/ports" ] && break; sleep 0.1; done
+[ -s "$work/ports" ] || fail "kelvari --simulate on a display: no tune within 20 s"
+sleep 2
 # The signal goes to the program, not to strace (its first traced process is the program).
 pid=$(awk 'NR == 1 { print $1 }' "$work/trace")
 [ -n "$pid" ] && kill -TERM "$pid"
