@@ -5,36 +5,38 @@ namespace kelvari {
 template <class Result, class Op>
 Result CardDispatch::run(Result fallback, Op op) {
     std::lock_guard guard(lock_);
-    const CardDriver* driver = driverForCard(state_.Card.load());
-    if (!driver) return fallback;
-    CardContext context{io_, state_, revealMuted_};
-    Result result = op(*driver, context);
-    io_.bus()->endOperation();
+    const CardFamily* family = cardFamily(state_.Card.load());
+    if (!family || !family->operations) return fallback;
+    const bool ports = family->reach == CardReach::Ports;
+    CardContext context{state_, ports ? &io_ : nullptr, nullptr, revealMuted_};
+    Result result = op(*family->operations, context);
+    // The bus marks where one operation ends (the port log's line breaks).
+    if (ports) io_.bus()->endOperation();
     return result;
 }
 
 void CardDispatch::Tune(uint32_t frequency) {
-    run(0, [&](const CardDriver& d, CardContext& c) { return d.Tune(c, frequency), 0; });
+    run(0, [&](const CardOperations& d, CardContext& c) { return d.Tune(c, frequency), 0; });
 }
 
 void CardDispatch::Mute() {
-    run(0, [](const CardDriver& d, CardContext& c) { return d.Mute(c), 0; });
+    run(0, [](const CardOperations& d, CardContext& c) { return d.Mute(c), 0; });
 }
 
 void CardDispatch::Unmute() {
-    run(0, [](const CardDriver& d, CardContext& c) { return d.Unmute(c), 0; });
+    run(0, [](const CardOperations& d, CardContext& c) { return d.Unmute(c), 0; });
 }
 
 void CardDispatch::SetVolume(uint8_t level) {
-    run(0, [&](const CardDriver& d, CardContext& c) { return d.SetVolume(c, level), 0; });
+    run(0, [&](const CardOperations& d, CardContext& c) { return d.SetVolume(c, level), 0; });
 }
 
 int CardDispatch::ProbeNoSignal() {
-    return run(0, [](const CardDriver& d, CardContext& c) { return int(d.ProbeNoSignal(c)); });
+    return run(0, [](const CardOperations& d, CardContext& c) { return int(d.ProbeNoSignal(c)); });
 }
 
 int CardDispatch::StereoPresent() {
-    return run(1, [](const CardDriver& d, CardContext& c) {
+    return run(1, [](const CardOperations& d, CardContext& c) {
         return d.StereoPresent ? int(d.StereoPresent(c)) : 1;
     });
 }

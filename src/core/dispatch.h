@@ -1,9 +1,10 @@
 #pragma once
-// Every card operation goes through here: it picks the driver by RadioState::Card and runs
-// the operation whole under the one process-wide card lock.
+// Every card operation goes through here: it picks the family's record by RadioState::Card and
+// runs the operation whole under the one process-wide card lock.
 #include <mutex>
 
-#include "drivers/card_driver.h"
+#include "core/radio_state.h"
+#include "drivers/card_family.h"
 
 namespace kelvari {
 
@@ -15,9 +16,9 @@ class CardDispatch {
     void Mute();
     void Unmute();
     void SetVolume(uint8_t level);
-    // 1 = no station; a Card outside 0 to 4 adds nothing (0).
+    // 1 = no station; a Card no family has adds nothing (0).
     int ProbeNoSignal();
-    // 1 = stereo; counts as 1 on every card but Aztech.
+    // 1 = stereo; counts as 1 on every family that does not report stereo.
     int StereoPresent();
 
     // Card and Port change only under the lock, so no operation straddles two cards.
@@ -31,7 +32,7 @@ class CardDispatch {
     PortAccess& io() { return io_; }
 
   private:
-    // Runs op(driver, context) under the lock; returns fallback when no driver is selected.
+    // Runs op(operations, context) under the lock; returns fallback when no family is selected.
     template <class Result, class Op>
     Result run(Result fallback, Op op);
 
