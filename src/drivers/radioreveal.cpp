@@ -2,16 +2,14 @@
 // the volume pulses. The driver remembers whether it muted the card, because every byte it
 // writes must carry the audio bit accordingly.
 #include "drivers/card_driver.h"
+#include "drivers/serial_word.h"
 
 namespace kelvari {
 namespace {
 
-void sendBit(CardContext& c, bool one) {
-    const uint8_t audio = c.RevealMuted == 1 ? 0x00 : 0x08;
-    const uint8_t data = one ? 0x04 : 0x00;
-    c.write(uint8_t(0xD1 | audio | data));
-    c.write(uint8_t(0xD3 | audio | data));
-    c.pause(1000);
+// The byte at rest: no volume pulse, the audio bit as the driver's mute flag says.
+uint8_t rest(const CardContext& c) {
+    return uint8_t(radioreveal::kRest | (c.RevealMuted == 1 ? 0 : radioreveal::kAudioBit));
 }
 
 // The frequency plus the 10.7 MHz intermediate frequency in 50 kHz steps, so that every dial
@@ -19,14 +17,10 @@ void sendBit(CardContext& c, bool one) {
 uint32_t tuneWord(uint32_t frequency) { return (frequency / 10000u + 1070u) / 5u; }
 
 void Tune(CardContext& c, uint32_t frequency) {
-    const uint32_t word = tuneWord(frequency);
-    sendBit(c, false);
-    for (int i = 0; i < 13; ++i) sendBit(c, (word >> i) & 1u);
-    for (int i = 0; i < 7; ++i) sendBit(c, false);
-    sendBit(c, true);
-    sendBit(c, false);
-    sendBit(c, true);
-    c.write(c.RevealMuted == 1 ? 0xD0 : 0xD8);
+    using namespace radioreveal;
+    const uint32_t word = ((tuneWord(frequency) & kCountMask) << kCountShift) | kMarkerBits;
+    sendSerialWord(c, radioreveal::kSerial, {rest(c), 1, 1000}, word);
+    c.write(rest(c));
 }
 
 void Mute(CardContext& c) {
@@ -75,7 +69,7 @@ void SetVolume(CardContext& c, uint8_t level) {
     c.state.CardVolume.store(level);
 }
 
-uint8_t ProbeNoSignal(CardContext& c) { return (c.read() & 0x02) ? 1 : 0; }
+uint8_t ProbeNoSignal(CardContext& c) { return (c.read() & radioreveal::kNoSignalBit) ? 1 : 0; }
 
 }  // namespace
 

@@ -1,22 +1,16 @@
 // AIMSLab RadioTrack: everything goes through the base port. The tune word is clocked in bit 0
 // first; the volume moves only by pulses, so a new level starts from the bottom.
 #include "drivers/aimslab_volume.h"
+#include "drivers/serial_word.h"
 
 namespace kelvari {
 namespace {
 
 void Tune(CardContext& c, uint32_t frequency) {
     const uint32_t f10 = frequency / 10000u;
-    const uint32_t word = (2u * f10) / 5u + 10486188u;
-    for (int i = 0; i < 24; ++i) {
-        const bool one = (word >> i) & 1u;
-        const uint8_t low = one ? 0x05 : 0x01;
-        const uint8_t high = one ? 0x07 : 0x03;
-        c.write(low);
-        c.write(low);
-        c.write(high);
-        c.write(high);
-    }
+    // The frequency plus the 10.7 MHz intermediate frequency in 25 kHz steps (428 of them).
+    const uint32_t word = radiotrack::kMarkerBits + ((2u * f10) / 5u + 428u);
+    sendSerialWord(c, radiotrack::kSerial, {0x00, 2, 0}, word);
     c.write(0x00);
     c.pause(10000);
     c.write(0xC8);
