@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 #include "drivers/card_family.h"
 #include "kelvarictl_example.h"
 #include "platform/recording_bus.h"

@@ -1,4 +1,4 @@
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 
 #include <algorithm>
 #include <cctype>
