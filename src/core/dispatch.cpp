@@ -1,14 +1,20 @@
 #include "core/dispatch.h"
 
+#include <algorithm>
+
 namespace kelvari {
 
 template <class Result, class Op>
 Result CardDispatch::run(Result fallback, Op op) {
     std::lock_guard guard(lock_);
-    const CardFamily* family = cardFamily(state_.Card.load());
-    if (!family || !family->operations) return fallback;
+    const int32_t card = state_.Card.load();
+    const auto family = std::find_if(families_.begin(), families_.end(),
+                                     [card](const CardFamily& f) { return f.card == card; });
+    if (family == families_.end() || !family->operations) return fallback;
+    // Each family gets the way to its card and nothing else.
     const bool ports = family->reach == CardReach::Ports;
-    CardContext context{state_, ports ? &io_ : nullptr, nullptr, revealMuted_};
+    if (!ports && !device_) return fallback;
+    CardContext context{state_, ports ? &io_ : nullptr, ports ? nullptr : device_, revealMuted_};
     Result result = op(*family->operations, context);
     // The bus marks where one operation ends (the port log's line breaks).
     if (ports) io_.bus()->endOperation();
@@ -49,6 +55,11 @@ void CardDispatch::setCard(int32_t card) {
 void CardDispatch::setPort(uint16_t port) {
     std::lock_guard guard(lock_);
     state_.Port.store(port);
+}
+
+void CardDispatch::setRadioDevice(RadioDevice* device) {
+    std::lock_guard guard(lock_);
+    device_ = device;
 }
 
 void CardDispatch::setRevealMuted(int32_t muted) {

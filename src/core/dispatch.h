@@ -2,6 +2,7 @@
 // Every card operation goes through here: it picks the family's record by RadioState::Card and
 // runs the operation whole under the one process-wide card lock.
 #include <mutex>
+#include <span>
 
 #include "core/radio_state.h"
 #include "drivers/card_family.h"
@@ -10,7 +11,10 @@ namespace kelvari {
 
 class CardDispatch {
   public:
-    CardDispatch(RadioState& state, PortAccess& io) : state_(state), io_(io) {}
+    // families: the program's table; tests give their own.
+    CardDispatch(RadioState& state, PortAccess& io,
+                 std::span<const CardFamily> families = cardFamilies())
+        : state_(state), io_(io), families_(families) {}
 
     void Tune(uint32_t frequency);
     void Mute();
@@ -24,6 +28,8 @@ class CardDispatch {
     // Card and Port change only under the lock, so no operation straddles two cards.
     void setCard(int32_t card);
     void setPort(uint16_t port);
+    // What the families reached through a device file work on (none: they do nothing).
+    void setRadioDevice(RadioDevice* device);
     // The RadioReveal driver's own mute flag (0 at process start).
     void setRevealMuted(int32_t muted);
     int32_t revealMuted();
@@ -38,6 +44,8 @@ class CardDispatch {
 
     RadioState& state_;
     PortAccess& io_;
+    std::span<const CardFamily> families_;
+    RadioDevice* device_ = nullptr;
     int32_t revealMuted_ = 0;
     std::mutex lock_;
 };
