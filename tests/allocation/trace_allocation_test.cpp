@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 
 namespace {
 
