@@ -4,12 +4,14 @@
 // read is one period of time, in which the output plays period * outputSpeed frames of what is
 // queued. So clocks that drift apart, underruns and vanishing devices are all scripted.
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sound_device.h"
@@ -25,6 +27,8 @@ struct FakeSoundWorld {
     // From this read on every read fails with -ENODEV: the device went away.
     unsigned long captureVanishesAt = 1000000;
     unsigned long reads = 0;
+    // How long a read takes: zero runs the clock as fast as the forwarder reads.
+    std::chrono::microseconds readTakes{0};
     uint32_t nextFrame = 0;
     // Output.
     double outputSpeed = 1.0;  // frames played per frame captured
@@ -53,6 +57,7 @@ class FakeCapture : public PcmStream {
   public:
     explicit FakeCapture(FakeSoundWorld& w) : w_(w) {}
     long read(int16_t* frames, unsigned long count) override {
+        if (w_.readTakes.count()) std::this_thread::sleep_for(w_.readTakes);
         std::lock_guard lock(w_.mutex);
         const unsigned long n = w_.reads++;
         w_.advance();

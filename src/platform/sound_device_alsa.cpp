@@ -9,6 +9,9 @@ namespace {
 
 std::string alsaText(int error) { return snd_strerror(error); }
 
+// The library's own complaints on stderr would repeat what our messages say.
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 class AlsaStream : public PcmStream {
   public:
     AlsaStream(snd_pcm_t* pcm, unsigned channels, unsigned long period)
@@ -41,6 +44,7 @@ class AlsaStream : public PcmStream {
 
 class AlsaSoundSystem : public SoundSystem {
   public:
+    AlsaSoundSystem() { snd_lib_error_set_handler(quietAlsa); }
     std::unique_ptr<PcmStream> open(const std::string& device, SoundDirection direction,
                                     const SoundFormat& format, unsigned periodMs, unsigned bufferMs,
                                     unsigned long startFrames) override {

@@ -14,6 +14,7 @@
 #include "platform/port_trace.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
+#include "tools/sound_tool.h"
 
 namespace kelvari {
 namespace {
@@ -37,9 +38,14 @@ struct UsageError : std::runtime_error {
 enum class BusKind { Dry, Sim, Hardware };
 
 struct Command {
-    enum class Kind { Tune, Mute, Unmute, Volume, Probe, Stereo } kind;
+    enum class Kind { Tune, Mute, Unmute, Volume, Probe, Stereo, Listen, Record } kind;
     uint32_t argument = 0;
+    std::string file = {};
+    SoundFileFormat format = SoundFileFormat::Flac;
 };
+
+// The longest listen or record: a day.
+constexpr uint32_t kMaxSoundSeconds = 86400;
 
 struct Options {
     int32_t card = Aztech;
@@ -51,6 +57,8 @@ struct Options {
     int32_t revealMuted = 0;
     bool trace = false;
     bool help = false;
+    std::optional<std::string> audioSource;
+    std::optional<std::string> audioOutput;
     std::vector<Command> commands;
 };
 
@@ -172,6 +180,12 @@ Options parseArguments(const std::vector<std::string>& args) {
             if (v != "0" && v != "1")
                 throw UsageError("--reveal-muted must be 0 or 1, not '" + v + "'");
             o.revealMuted = v == "1" ? 1 : 0;
+        } else if (arg == "--audio-source") {
+            o.audioSource = value();
+            if (o.audioSource->empty()) throw UsageError("--audio-source needs a device name");
+        } else if (arg == "--audio-output") {
+            o.audioOutput = value();
+            if (o.audioOutput->empty()) throw UsageError("--audio-output needs a device name");
         } else if (arg.rfind("-", 0) == 0) {
             throw UsageError("unknown option '" + arg + "'");
         } else if (arg == "tune") {
@@ -186,12 +200,34 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.commands.push_back({Command::Kind::Probe});
         } else if (arg == "stereo") {
             o.commands.push_back({Command::Kind::Stereo});
+        } else if (arg == "listen") {
+            o.commands.push_back(
+                {Command::Kind::Listen, commandArgument(arg, kMaxSoundSeconds, "SECONDS")});
+        } else if (arg == "record") {
+            if (i + 1 >= args.size()) throw UsageError("record needs FILE and SECONDS");
+            const std::string file = args[++i];
+            const auto format = soundFileFormatFromName(file);
+            if (!format)
+                throw UsageError("record " + file +
+                                 ": the file's name must end in .flac, .wav or .ogg");
+            Command c{Command::Kind::Record, commandArgument(arg, kMaxSoundSeconds, "FILE SECONDS"),
+                      file, *format};
+            o.commands.push_back(c);
         } else {
             throw UsageError("unknown command '" + arg + "'");
         }
     }
     if (o.help) return o;
     if (o.commands.empty()) throw UsageError("no command given");
+    for (const Command& c : o.commands) {
+        const bool sound = c.kind == Command::Kind::Listen || c.kind == Command::Kind::Record;
+        if (sound && !o.audioSource)
+            throw UsageError(std::string(c.kind == Command::Kind::Listen ? "listen" : "record") +
+                             " needs --audio-source DEVICE, the capture device to take the "
+                             "sound from");
+        if (sound && o.audioOutput == "none" && c.kind == Command::Kind::Listen)
+            throw UsageError("listen needs an output, not --audio-output none");
+    }
     if (o.reads && o.bus != BusKind::Dry)
         throw UsageError("--read serves the dry bus only; the other buses answer for themselves");
     return o;
@@ -221,6 +257,10 @@ Options:
   --stereo-wanted N   StereoWanted to start with (default 1; only the Aztech tune reads it)
   --card-volume N     CardVolume to start with, 0 to 255 (default 1)
   --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
+  --audio-source DEV  the capture device the radio's sound arrives on, an ALSA name
+                      (hw:1,0, plughw:CARD=Radio, the line input's device ...)
+  --audio-output DEV  where listen plays it: an ALSA name (default: default, the
+                      system's output; none: nowhere)
   --trace             print every port access, one a line: "out 0x350 0x82",
                       "in 0x350 0xff", "pause 1000"
   --help              print this help and exit
@@ -232,13 +272,17 @@ Commands:
   volume LEVEL        set the card's level (Aztech 0, 1, 4 or 5; the others 0 to 15)
   probe               print "probe 1" when no station is heard, "probe 0" otherwise
   stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
+  listen SECONDS      forward the sound from --audio-source to --audio-output for SECONDS
+  record FILE SECONDS record the sound from --audio-source to FILE for SECONDS; FLAC, WAV or
+                      Ogg Vorbis by the name's ending (.flac, .wav, .ogg); also forwarded
+                      when --audio-output is given
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
 ports ()" + portTableText(false, " ") +
            R"() needs root.
-Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments
-or a card not supported yet.
+Exit status: 0 done, 1 no port access, a sound device or file failed, or the output could
+not be written, 2 bad arguments or a card not supported yet.
 )";
 }
 
@@ -303,6 +347,27 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
     CardDispatch dispatch(state, io);
     dispatch.setRevealMuted(o.revealMuted);
 
+    std::unique_ptr<SoundSystem> sound;
+    auto soundCommand = [&](const Command& c) {
+        if (!sound) sound = hooks.soundSystem ? hooks.soundSystem() : makeSystemSoundSystem();
+        if (!sound) {
+            err << "kelvarictl: sound is not available in this build\n";
+            return 1;
+        }
+        SoundRun run;
+        run.source = *o.audioSource;
+        run.seconds = c.argument;
+        if (c.kind == Command::Kind::Listen) {
+            run.output = o.audioOutput.value_or("default");
+        } else {
+            run.output = o.audioOutput.value_or("none");
+            run.file = c.file;
+            run.format = c.format;
+        }
+        if (run.output == "none") run.output.clear();
+        return runSound(*sound, run, out, err, hooks.interrupted);
+    };
+
     size_t printed = 0;
     for (const Command& c : o.commands) {
         std::optional<std::string> result;
@@ -324,6 +389,14 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;
             case Command::Kind::Stereo:
                 result = "stereo " + std::to_string(dispatch.StereoPresent());
+                break;
+            case Command::Kind::Listen:
+            case Command::Kind::Record:
+                if (o.trace) printNewEvents(out, recording, printed);
+                if (soundCommand(c) != 0) {
+                    out.flush();
+                    return 1;
+                }
                 break;
         }
         if (o.trace) printNewEvents(out, recording, printed);

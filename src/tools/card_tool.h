@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/port_bus.h"
+#include "platform/sound_device.h"
 
 namespace kelvari {
 
@@ -15,11 +16,15 @@ struct CardToolHooks {
     // Opens the real ports for a card at port; null, with error set, when that is not allowed.
     // Called only after every argument has been checked. Empty: no hardware bus in this build.
     std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> openHardware;
+    // The sound devices for listen and record. Empty: the system's own.
+    std::function<std::unique_ptr<SoundSystem>()> soundSystem;
+    // True once the user asked to stop (Ctrl+C): listen and record end early, cleanly.
+    std::function<bool()> interrupted;
 };
 
-// args without the program name. Returns the exit status: 0 done, 1 no port access or the
-// output could not be written, 2 bad arguments or a card family not supported yet (nothing is
-// touched then).
+// args without the program name. Returns the exit status: 0 done, 1 no port access, a sound
+// device or file failed, or the output could not be written, 2 bad arguments or a card family not
+// supported yet (nothing is touched then).
 int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CardToolHooks& hooks = {});
 
