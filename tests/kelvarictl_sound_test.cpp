@@ -19,7 +19,7 @@ struct SoundToolFixture {
     CardToolHooks hooks() {
         CardToolHooks h;
         h.soundSystem = [this] { return std::make_unique<FakeSoundSystem>(world); };
-        h.interrupted = [this] { return interrupted; };
+        h.interrupted = [this] { return interrupted.load(); };
         return h;
     }
     ToolRun run(const std::vector<std::string>& args) {
