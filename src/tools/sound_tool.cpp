@@ -18,12 +18,11 @@ int runSound(SoundSystem& system, const SoundRun& run, std::ostream& out, std::o
     std::unique_ptr<SoundRecorder> recorder;
     std::unique_ptr<SoundForwarder> forwarder;
     try {
+        // The devices first: a source that is not there leaves no empty recording behind.
+        forwarder = std::make_unique<SoundForwarder>(system, options);
         if (run.file)
             recorder = std::make_unique<SoundRecorder>(*run.file, run.format, options.format);
-        forwarder = std::make_unique<SoundForwarder>(system, options);
     } catch (const SoundError& e) {
-        // A file made before the device failed to open keeps no sound but stays valid.
-        if (recorder) recorder->finish();
         err << "kelvarictl: " << e.what() << '\n';
         return 1;
     }
