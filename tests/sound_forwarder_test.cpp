@@ -38,11 +38,12 @@ TEST(SoundForwarder, CopiesEverySampleInOrderToTheOutputAndTheTapAndEndsWhenTheS
     std::vector<std::string> endedWith;
     std::vector<int16_t> tapped;
     std::atomic<int> endedCalls = 0;
-    SoundForwarder forwarder(system, fakeOptions(), [&](const std::string& m) {
-        endedWith.push_back(m);
-        ++endedCalls;
-    });
-    forwarder.setTap(
+    SoundForwarder forwarder(
+        system, fakeOptions(),
+        [&](const std::string& m) {
+            endedWith.push_back(m);
+            ++endedCalls;
+        },
         [&](const int16_t* f, size_t n) { tapped.insert(tapped.end(), f, f + 2 * n); });
     ASSERT_TRUE(forwarder.waitForEnd(20s));
     const std::string message = forwarder.endMessage();
@@ -155,15 +156,23 @@ TEST(SoundForwarder, RecoversFromAnOverrunAndEndsWithAMessageWhenADeviceFails) {
     }
 }
 
-TEST(SoundForwarder, ADeviceThatCannotBeOpenedIsAnErrorForTheUser) {
-    FakeSoundWorld world;
-    world.openErrors["fake-out"] = ENOENT;
-    FakeSoundSystem system(world);
-    try {
-        SoundForwarder forwarder(system, fakeOptions());
-        FAIL() << "opened";
-    } catch (const SoundError& e) {
-        EXPECT_STREQ(e.what(), "cannot open 'fake-out': No such file or directory");
+TEST(SoundForwarder, ADeviceThatCannotBeOpenedEndsItWithTheReason) {
+    for (const char* device : {"fake-in", "fake-out"}) {
+        SCOPED_TRACE(device);
+        FakeSoundWorld world;
+        world.openErrors[device] = ENOENT;
+        FakeSoundSystem system(world);
+        std::string endedWith;
+        SoundForwarder forwarder(system, fakeOptions(),
+                                 [&](const std::string& m) { endedWith = m; });
+        EXPECT_FALSE(forwarder.waitForStart());
+        forwarder.stop();
+        const std::string expected =
+            std::string("cannot open '") + device + "': No such file or directory";
+        EXPECT_EQ(forwarder.endMessage(), expected);
+        EXPECT_EQ(endedWith, expected);
+        EXPECT_FALSE(forwarder.running());
+        EXPECT_EQ(world.reads, 0u);
     }
 }
 
@@ -173,6 +182,7 @@ TEST(SoundForwarder, WithoutAnOutputOnlyTheTapGetsTheSoundAndStopEndsItQuietly) 
     bool ended = false;
     std::atomic<size_t> tapped = 0;
     SoundForwarder forwarder(system, fakeOptions(""), [&](const std::string&) { ended = true; });
+    EXPECT_TRUE(forwarder.waitForStart());
     forwarder.setTap([&](const int16_t*, size_t n) { tapped += n; });
     while (tapped < 48000) std::this_thread::sleep_for(1ms);
     forwarder.stop();

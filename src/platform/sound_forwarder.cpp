@@ -11,20 +11,43 @@ bool isXrun(long error) { return error == -EPIPE || error == -ESTRPIPE; }
 
 }  // namespace
 
-SoundForwarder::SoundForwarder(SoundSystem& system, ForwardingOptions options, Ended ended)
-    : options_(std::move(options)), ended_(std::move(ended)) {
-    const unsigned long rate = options_.format.rate;
-    latencyFrames_ = rate * options_.latencyMs / 1000;
-    // A capture buffer of several periods rides out a late thread without an overrun.
-    capture_ = system.open(options_.source, SoundDirection::Capture, options_.format,
-                           options_.periodMs, std::max(8 * options_.periodMs, 100u), 0);
-    if (!options_.output.empty()) {
-        // Room for twice the target, so a write never waits on a queue we keep shorter.
-        output_ = system.open(options_.output, SoundDirection::Playback, options_.format,
-                              options_.periodMs, 2 * options_.latencyMs + 4 * options_.periodMs,
-                              latencyFrames_);
+SoundForwarder::SoundForwarder(SoundSystem& system, ForwardingOptions options, Ended ended, Tap tap)
+    : options_(std::move(options)), ended_(std::move(ended)), tap_(std::move(tap)) {
+    latencyFrames_ = options_.format.rate * options_.latencyMs / 1000;
+    // Opening may take a while through a sound server: on the thread too, not the caller's.
+    thread_ = std::thread([this, &system] {
+        if (open(system)) run();
+    });
+}
+
+bool SoundForwarder::open(SoundSystem& system) {
+    try {
+        // A capture buffer of several periods rides out a late thread without an overrun.
+        capture_ = system.open(options_.source, SoundDirection::Capture, options_.format,
+                               options_.periodMs, std::max(8 * options_.periodMs, 100u), 0);
+        if (!options_.output.empty()) {
+            // Room for twice the target, so a write never waits on a queue we keep shorter.
+            output_ = system.open(options_.output, SoundDirection::Playback, options_.format,
+                                  options_.periodMs, 2 * options_.latencyMs + 4 * options_.periodMs,
+                                  latencyFrames_);
+        }
+    } catch (const SoundError& e) {
+        capture_.reset();
+        finish(e.what());
+        return false;
     }
-    thread_ = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+    endedSignal_.notify_all();
+    return true;
+}
+
+bool SoundForwarder::waitForStart() {
+    std::unique_lock lock(mutex_);
+    endedSignal_.wait(lock, [this] { return started_ || ended_flag_; });
+    return started_;
 }
 
 SoundForwarder::~SoundForwarder() { stop(); }

@@ -40,13 +40,16 @@ class SoundForwarder {
     // Called once on the forwarding thread when forwarding ends by itself, with why.
     using Ended = std::function<void(const std::string& message)>;
 
-    // Opens the devices and starts; throws SoundError when a device cannot be opened.
-    SoundForwarder(SoundSystem& system, ForwardingOptions options, Ended ended = {});
+    // Opens the devices and forwards, on its own thread; a device that cannot be opened ends
+    // it with the reason. system must outlive the forwarder.
+    SoundForwarder(SoundSystem& system, ForwardingOptions options, Ended ended = {}, Tap tap = {});
     ~SoundForwarder();
     SoundForwarder(const SoundForwarder&) = delete;
     SoundForwarder& operator=(const SoundForwarder&) = delete;
 
     void setTap(Tap tap);
+    // Waits until the devices are open (true) or could not be (false, endMessage says why).
+    bool waitForStart();
     // Stops and waits for the thread (at most about one period).
     void stop();
     // Waits for forwarding to end by itself; true when it has.
@@ -58,6 +61,7 @@ class SoundForwarder {
     const ForwardingOptions& options() const { return options_; }
 
   private:
+    bool open(SoundSystem& system);
     void run();
     void finish(std::string message);
     // False when the output failed for good.
@@ -71,6 +75,7 @@ class SoundForwarder {
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::condition_variable endedSignal_;
+    bool started_ = false;
     bool ended_flag_ = false;
     std::string endMessage_;
     ForwardingStats stats_;

@@ -15,11 +15,14 @@ int runSound(SoundSystem& system, const SoundRun& run, std::ostream& out, std::o
     ForwardingOptions options;
     options.source = run.source;
     options.output = run.output;
+    // The devices first: a source that is not there leaves no empty recording behind.
+    auto forwarder = std::make_unique<SoundForwarder>(system, options);
+    if (!forwarder->waitForStart()) {
+        err << "kelvarictl: " << forwarder->endMessage() << '\n';
+        return 1;
+    }
     std::unique_ptr<SoundRecorder> recorder;
-    std::unique_ptr<SoundForwarder> forwarder;
     try {
-        // The devices first: a source that is not there leaves no empty recording behind.
-        forwarder = std::make_unique<SoundForwarder>(system, options);
         if (run.file)
             recorder = std::make_unique<SoundRecorder>(*run.file, run.format, options.format);
     } catch (const SoundError& e) {
