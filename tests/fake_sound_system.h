@@ -72,8 +72,8 @@ class FakeCapture : public PcmStream {
                 frames[i * w_.channels + c] = int16_t(1 + w_.nextFrame % 30000);
         return long(count);
     }
-    long write(const int16_t*, unsigned long) override { return -EBADFD; }
-    long queued() override { return -EBADFD; }
+    long write(const int16_t*, unsigned long) override { return -EINVAL; }
+    long queued() override { return -EINVAL; }
     int recover(int error) override { return error == -EPIPE ? 0 : error; }
     std::string describe(int error) const override { return std::strerror(-error); }
     unsigned periodFrames() const override { return unsigned(w_.period); }
@@ -85,7 +85,7 @@ class FakeCapture : public PcmStream {
 class FakeOutput : public PcmStream {
   public:
     explicit FakeOutput(FakeSoundWorld& w) : w_(w) {}
-    long read(int16_t*, unsigned long) override { return -EBADFD; }
+    long read(int16_t*, unsigned long) override { return -EINVAL; }
     long write(const int16_t* frames, unsigned long count) override {
         std::lock_guard lock(w_.mutex);
         if (++w_.writes > w_.outputVanishesAfterWrites) return -ENODEV;

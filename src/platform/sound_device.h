@@ -1,12 +1,20 @@
 #pragma once
 // The sound devices behind a seam: the few calls the forwarder makes on a capture or playback
 // stream, so tests can give it a device that fails, vanishes or runs late. The real one is ALSA.
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace kelvari {
+
+// A stream the system suspended (ALSA's ESTRPIPE; Windows has no such code).
+#ifdef ESTRPIPE
+inline constexpr int kSoundSuspended = ESTRPIPE;
+#else
+inline constexpr int kSoundSuspended = 86;
+#endif
 
 // Interleaved signed 16-bit samples.
 struct SoundFormat {
@@ -21,14 +29,14 @@ struct SoundError : std::runtime_error {
 class PcmStream {
   public:
     virtual ~PcmStream() = default;
-    // Frames moved, or a negative errno: -EPIPE an overrun or underrun, -ESTRPIPE suspended,
+    // Frames moved, or a negative errno: -EPIPE an overrun or underrun, -kSoundSuspended,
     // anything else (-ENODEV, -EIO, -EBADFD) the device is gone. read waits for at least one
     // period; write waits while the buffer is full.
     virtual long read(int16_t* frames, unsigned long count) = 0;
     virtual long write(const int16_t* frames, unsigned long count) = 0;
     // Playback: frames written and not yet heard, or a negative errno.
     virtual long queued() = 0;
-    // After -EPIPE or -ESTRPIPE: 0 once the stream can run again, else a negative errno.
+    // After -EPIPE or -kSoundSuspended: 0 once the stream can run again, else a negative errno.
     virtual int recover(int error) = 0;
     // The system's words for a negative errno from the calls above.
     virtual std::string describe(int error) const = 0;

@@ -7,7 +7,7 @@
 namespace kelvari {
 namespace {
 
-bool isXrun(long error) { return error == -EPIPE || error == -ESTRPIPE; }
+bool isXrun(long error) { return error == -EPIPE || error == -kSoundSuspended; }
 
 }  // namespace
 
