@@ -84,7 +84,7 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
     BusyTiming timing;
     ScanBench b(GetParam(), Band().stations(), 91200000, &timing);
 
-    b.scan.Button3Click();
+    b.scan.scanUp();
     ASSERT_TRUE(b.hasSampler());
     size_t tunes = 0;
     // Two seconds, and on a loaded machine on until the sampler has met the tunes often enough.
@@ -99,7 +99,7 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
             (elapsed > std::chrono::seconds(2) && enoughProbes()))
             break;
     }
-    b.scan.StopScan();
+    b.scan.stop();
 
     const auto events = b.bus.events();
     const auto ends = b.bus.operationEnds();

@@ -36,7 +36,7 @@ class StartupTuningTest : public QObject {
 void StartupTuningTest::firstStartWritesDefaultsAndTunesMono() {
     FormRig rig;
     rig.accessGranted = false;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
 
     QCOMPARE(rig.store.writeLog,
              (std::vector<std::string>{"FMSystem", "LastFrequency", "LastStantion", "TuneOnStartup",
@@ -44,7 +44,7 @@ void StartupTuningTest::firstStartWritesDefaultsAndTunesMono() {
                                        "RadioVolume"}));
     QCOMPARE(rig.accessBoxes.size(), size_t(1));
     QCOMPARE(rig.accessBoxes[0].title, std::string("Access error"));
-    QCOMPARE(f.Label4->text(), QString("Linux test"));
+    QCOMPARE(f.information()->systemLine()->text(), QString("Linux test"));
 
     const SimulatedCardState card = rig.card.state();
     QCOMPARE(card.frequency, 91200000u);
@@ -52,22 +52,24 @@ void StartupTuningTest::firstStartWritesDefaultsAndTunesMono() {
     for (const PortEvent& e : rig.bus.events())
         if (e.kind != PortEvent::Kind::Pause) QCOMPARE(e.port, uint16_t(0x350));
 
-    QCOMPARE(f.ScrollBar2->value(), 1);
+    QCOMPARE(f.properties()->volumeSlider()->value(), 1);
     QCOMPARE(int(rig.state.CardVolume), 0);
-    QCOMPARE(f.ScrollBar1->value(), 3700);
-    QCOMPARE(f.Edit2->text(), QString("91200"));
-    QCOMPARE(f.Progress1->position(), 18);
-    QVERIFY(!f.Mute1Checked());
-    QCOMPARE(f.StatusIcon1->iconIndex(), 0);
-    QCOMPARE(f.StatusIcon1->hint(), QString());
+    QCOMPARE(f.editor()->dial()->value(), 3700);
+    QCOMPARE(f.editor()->frequencyBox()->text(), QString("91200"));
+    QCOMPARE(f.editor()->dialBar()->position(), 18);
+    QVERIFY(!f.tray()->muteMarked());
+    QCOMPARE(f.tray()->icon()->iconIndex(), 0);
+    QCOMPARE(f.tray()->icon()->hint(), QString());
     QCOMPARE(rig.state.StereoWanted, 0);
-    QVERIFY(f.MonoB->isChecked());  // the buttons show what is tuned
-    QCOMPARE(f.Edit3->text(), QString());
-    QCOMPARE(f.Edit4->text(), QString("1"));
-    QCOMPARE(f.RadioGroup2->itemIndex(), 0);
-    QCOMPARE(f.RadioGroup3->itemIndex(), 4);
-    QCOMPARE(f.RadioGroup1->itemIndex(), 1);
-    QVERIFY(f.CheckBox1->isChecked() && f.CheckBox2->isChecked() && f.CheckBox3->isChecked());
+    QVERIFY(f.editor()->monoButton()->isChecked());  // the buttons show what is tuned
+    QCOMPARE(f.editor()->nameBox()->text(), QString());
+    QCOMPARE(f.editor()->slotNumberBox()->text(), QString("1"));
+    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 0);
+    QCOMPARE(f.properties()->portChoice()->itemIndex(), 4);
+    QCOMPARE(f.properties()->onExitChoice()->itemIndex(), 1);
+    QVERIFY(f.properties()->tuneOnStartupBox()->isChecked() &&
+            f.properties()->frequencyInNamesBox()->isChecked() &&
+            f.properties()->animateTrayBox()->isChecked());
     QVERIFY(!f.isVisible());
     QVERIFY(rig.errorBoxes.empty());
 }
@@ -93,10 +95,10 @@ void StartupTuningTest::storedFrequencyIsPlacedOnTheDial() {
     QFETCH(QString, text);
     FormRig rig;
     rig.store.values["LastFrequency"] = stored;
-    TForm1& f = rig.start();
-    QCOMPARE(f.ScrollBar1->value(), dial);
+    MainWindow& f = rig.start();
+    QCOMPARE(f.editor()->dial()->value(), dial);
     QCOMPARE(rig.state.Frequency, tuned);
-    QCOMPARE(f.Edit2->text(), text);
+    QCOMPARE(f.editor()->frequencyBox()->text(), text);
     QCOMPARE(rig.lastOperation(), expectedTune(rig.state, tuned));
     // Start-up stores nothing but missing defaults.
     QCOMPARE(rig.stored("LastFrequency"), stored);
@@ -109,16 +111,16 @@ void StartupTuningTest::currentStationSlotWinsOverLastFrequency() {
                         {"N5Name", std::string("Five")},
                         {"N5Freq", 101730000},
                         {"N5Stereo", 1}};
-    TForm1& f = rig.start();
-    QCOMPARE(f.ScrollBar1->value(), 14200);
+    MainWindow& f = rig.start();
+    QCOMPARE(f.editor()->dial()->value(), 14200);
     QCOMPARE(rig.state.Frequency, 101700000u);
     QCOMPARE(rig.card.state().frequency, 101700000u);
     QVERIFY(rig.card.state().stereoWanted);
-    QVERIFY(f.StereoB->isChecked());
-    QCOMPARE(f.Edit4->text(), QString("5"));
-    QCOMPARE(f.Edit3->text(), QString("Five"));
-    QCOMPARE(f.StatusIcon1->hint(), QString("Five"));
-    QCOMPARE(menuTag(f.stationItem(5)), int(TagCurrentStation));
+    QVERIFY(f.editor()->stereoButton()->isChecked());
+    QCOMPARE(f.editor()->slotNumberBox()->text(), QString("5"));
+    QCOMPARE(f.editor()->nameBox()->text(), QString("Five"));
+    QCOMPARE(f.tray()->icon()->hint(), QString("Five"));
+    QCOMPARE(menuTag(f.tray()->stationItem(5)), int(TagCurrentStation));
 }
 
 void StartupTuningTest::tuneOnStartupOtherThanOneStartsMuted_data() {
@@ -133,10 +135,10 @@ void StartupTuningTest::tuneOnStartupOtherThanOneStartsMuted() {
     QFETCH(bool, ticked);
     FormRig rig;
     rig.store.values["TuneOnStartup"] = tuneOnStartup;
-    TForm1& f = rig.start();
-    QCOMPARE(f.CheckBox1->isChecked(), ticked);
-    QVERIFY(f.Mute1Checked());
-    QCOMPARE(f.StatusIcon1->iconIndex(), 1);
+    MainWindow& f = rig.start();
+    QCOMPARE(f.properties()->tuneOnStartupBox()->isChecked(), ticked);
+    QVERIFY(f.tray()->muteMarked());
+    QCOMPARE(f.tray()->icon()->iconIndex(), 1);
     QCOMPARE(rig.card.state().frequency, 91200000u);  // the dial tuned it first
     QVERIFY(rig.card.state().muted);
     QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
@@ -145,8 +147,8 @@ void StartupTuningTest::tuneOnStartupOtherThanOneStartsMuted() {
 void StartupTuningTest::portOutsideTheTableIsUsedAsRead() {
     FormRig rig;
     rig.store.values["FMRadioPort"] = 768;
-    TForm1& f = rig.start();
-    QCOMPARE(f.RadioGroup3->itemIndex(), 5);
+    MainWindow& f = rig.start();
+    QCOMPARE(f.properties()->portChoice()->itemIndex(), 5);
     QVERIFY(rig.operationCount() > 0);
     for (const PortEvent& e : rig.bus.events())
         if (e.kind != PortEvent::Kind::Pause) QVERIFY(e.port >= 0x300 && e.port <= 0x303);
@@ -156,18 +158,18 @@ void StartupTuningTest::portOutsideTheTableIsUsedAsRead() {
 void StartupTuningTest::cardOutsideTheFamiliesReachesNoCard() {
     FormRig rig;
     rig.store.values["FMSystem"] = 7;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     QVERIFY(rig.bus.events().empty());
-    QCOMPARE(f.RadioGroup2->itemIndex(), 4);  // shown as the last item
-    f.ScrollBar1->setValue(5000);
-    f.TurnRadioOnOff();
-    f.ScrollBar2->setValue(9);
+    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 4);  // shown as the last item
+    f.editor()->dial()->setValue(5000);
+    f.receiver().toggleMute();
+    f.properties()->volumeSlider()->setValue(9);
     QVERIFY(rig.bus.events().empty());
 
     FormRig below;
     below.store.values["FMSystem"] = -1;
-    TForm1& g = below.start();
-    QCOMPARE(g.RadioGroup2->itemIndex(), -1);
+    MainWindow& g = below.start();
+    QCOMPARE(g.properties()->cardChoice()->itemIndex(), -1);
 }
 
 void StartupTuningTest::outOfRangeStationAndVolumeAreLimited() {
@@ -177,10 +179,10 @@ void StartupTuningTest::outOfRangeStationAndVolumeAreLimited() {
                         {"N1Name", std::string("One")},
                         {"N1Freq", 99000000},
                         {"N1Stereo", 1}};
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     QCOMPARE(rig.state.CurrentStation, 1);
-    QCOMPARE(f.StatusIcon1->hint(), QString("One"));
-    QCOMPARE(menuTag(f.stationItem(1)), int(TagCurrentStation));
+    QCOMPARE(f.tray()->icon()->hint(), QString("One"));
+    QCOMPARE(menuTag(f.tray()->stationItem(1)), int(TagCurrentStation));
     QCOMPARE(rig.state.VolumePosition, 0);
     QCOMPARE(int(rig.state.CardVolume), 0);
     QCOMPARE(rig.stored("LastStantion"), 99);  // nothing written because of it
@@ -188,8 +190,8 @@ void StartupTuningTest::outOfRangeStationAndVolumeAreLimited() {
 
     FormRig loud;
     loud.store.values["RadioVolume"] = 40;
-    TForm1& g = loud.start();
-    QCOMPARE(g.ScrollBar2->value(), 15);
+    MainWindow& g = loud.start();
+    QCOMPARE(g.properties()->volumeSlider()->value(), 15);
     QCOMPARE(loud.state.VolumePosition, 15);
     QCOMPARE(int(loud.state.CardVolume), 5);
 }
@@ -233,27 +235,27 @@ void StartupTuningTest::choicesDuringTheAccessMessageWaitForTheConstructor() {
     rig.accessGranted = false;
     rig.store.values["MuteOnExit"] = 0;
     rig.store.values["RadioVolume"] = 9;
-    TForm1* during = nullptr;
+    MainWindow* during = nullptr;
     rig.duringAccessMessage = [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TForm1*>(w)) during = f;
+            if (auto* f = qobject_cast<MainWindow*>(w)) during = f;
         QVERIFY(during);
-        QVERIFY(!during->startupComplete());
-        during->Exit1->trigger();
-        during->Mute1->trigger();
+        QVERIFY(!during->receiver().started());
+        during->tray()->exitItem()->trigger();
+        during->tray()->muteItem()->trigger();
     };
-    TForm1& f = rig.start();
-    QSignalSpy exited(&f, &TForm1::exitFinished);
+    MainWindow& f = rig.start();
+    QSignalSpy exited(&f, &MainWindow::exitFinished);
     QCOMPARE(during, &f);
     // The exit waited: start-up read the settings and tuned.
     QCOMPARE(rig.card.state().frequency, 91200000u);
-    QVERIFY(!f.Mute1Checked());
+    QVERIFY(!f.tray()->muteMarked());
     QCOMPARE(exited.count(), 0);
     QTRY_COMPARE(exited.count(), 1);
     // Then the exit ran with the stored choice; the mute item queued after it did not run.
     QVERIFY(rig.card.state().muted);
     QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
-    QVERIFY(!f.Mute1Checked());
+    QVERIFY(!f.tray()->muteMarked());
 }
 
 void StartupTuningTest::dialSnapsAndTunesAtEveryStep_data() {
@@ -280,13 +282,13 @@ void StartupTuningTest::dialSnapsAndTunesAtEveryStep() {
     QFETCH(QString, text);
     QFETCH(int, tunes);
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     rig.bus.clear();
-    f.ScrollBar1->setValue(moveTo);
-    QCOMPARE(f.ScrollBar1->value(), dial);
+    f.editor()->dial()->setValue(moveTo);
+    QCOMPARE(f.editor()->dial()->value(), dial);
     QCOMPARE(rig.state.Frequency, frequency);
-    QCOMPARE(f.Progress1->position(), percent);
-    QCOMPARE(f.Edit2->text(), text);
+    QCOMPARE(f.editor()->dialBar()->position(), percent);
+    QCOMPARE(f.editor()->frequencyBox()->text(), text);
     QCOMPARE(int(rig.operationCount()), tunes);
     if (tunes) QCOMPARE(rig.lastOperation(), expectedTune(rig.state, frequency));
     QCOMPARE(rig.stored("LastFrequency"), 91200000);  // the dial stores nothing
@@ -294,75 +296,75 @@ void StartupTuningTest::dialSnapsAndTunesAtEveryStep() {
 
 void StartupTuningTest::dialKeysGoTheWindowsWay() {
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     const struct {
         Qt::Key key;
         int position;
     } steps[] = {{Qt::Key_Right, 3750},  {Qt::Key_PageDown, 3850}, {Qt::Key_Left, 3800},
                  {Qt::Key_PageUp, 3700}, {Qt::Key_End, 20500},     {Qt::Key_Home, 0}};
     for (const auto& s : steps) {
-        QTest::keyClick(f.ScrollBar1, s.key);
-        QCOMPARE(f.ScrollBar1->value(), s.position);
+        QTest::keyClick(f.editor()->dial(), s.key);
+        QCOMPARE(f.editor()->dial()->value(), s.position);
     }
     QCOMPARE(rig.state.Frequency, 87500000u);
-    QCOMPARE(f.ScrollBar1->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(f.ScrollBar2->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(f.StereoB->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(f.editor()->dial()->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(f.properties()->volumeSlider()->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(f.editor()->stereoButton()->focusPolicy(), Qt::NoFocus);
 }
 
 void StartupTuningTest::tuningWhileMutedClearsTheMarkButTheVolumeDoesNot() {
-    const std::vector<std::pair<const char*, std::function<void(TForm1&)>>> actions = {
-        {"dial", [](TForm1& f) { f.ScrollBar1->setValue(5000); }},
-        {"stereo", [](TForm1& f) { f.StereoB->click(); }},
-        {"mono", [](TForm1& f) { f.MonoB->click(); }},
+    const std::vector<std::pair<const char*, std::function<void(MainWindow&)>>> actions = {
+        {"dial", [](MainWindow& f) { f.editor()->dial()->setValue(5000); }},
+        {"stereo", [](MainWindow& f) { f.editor()->stereoButton()->click(); }},
+        {"mono", [](MainWindow& f) { f.editor()->monoButton()->click(); }},
     };
     for (const auto& [name, act] : actions) {
         FormRig rig;
-        TForm1& f = rig.start();
-        f.TurnRadioOnOff();
-        QVERIFY(f.Mute1Checked());
+        MainWindow& f = rig.start();
+        f.receiver().toggleMute();
+        QVERIFY(f.tray()->muteMarked());
         act(f);
-        QVERIFY2(!f.Mute1Checked(), name);
-        QCOMPARE(f.StatusIcon1->iconIndex(), 0);
+        QVERIFY2(!f.tray()->muteMarked(), name);
+        QCOMPARE(f.tray()->icon()->iconIndex(), 0);
         QVERIFY2(rig.lastOperation() == expectedTune(rig.state, rig.state.Frequency), name);
-        f.TurnRadioOnOff();  // the next toggle mutes
-        QVERIFY(f.Mute1Checked());
+        f.receiver().toggleMute();  // the next toggle mutes
+        QVERIFY(f.tray()->muteMarked());
     }
 
     FormRig rig;
-    TForm1& f = rig.start();
-    f.TurnRadioOnOff();
+    MainWindow& f = rig.start();
+    f.receiver().toggleMute();
     QVERIFY(rig.card.state().muted);
-    f.ScrollBar2->setValue(9);
-    QVERIFY(f.Mute1Checked());
-    QCOMPARE(f.StatusIcon1->iconIndex(), 1);
+    f.properties()->volumeSlider()->setValue(9);
+    QVERIFY(f.tray()->muteMarked());
+    QCOMPARE(f.tray()->icon()->iconIndex(), 1);
     QVERIFY(!rig.card.state().muted);  // Aztech's volume is its unmute sequence
-    f.TurnRadioOnOff();
-    QVERIFY(!f.Mute1Checked());
+    f.receiver().toggleMute();
+    QVERIFY(!f.tray()->muteMarked());
 }
 
 void StartupTuningTest::muteToggleFollowsTheMark() {
     FormRig rig;
     rig.store.values["RadioVolume"] = 9;  // level 4: audible, unlike Aztech's level 0
-    TForm1& f = rig.start();
-    QVERIFY(!f.Mute1->isCheckable());
-    f.Mute1->trigger();
-    QVERIFY(f.Mute1Checked());
+    MainWindow& f = rig.start();
+    QVERIFY(!f.tray()->muteItem()->isCheckable());
+    f.tray()->muteItem()->trigger();
+    QVERIFY(f.tray()->muteMarked());
     QVERIFY(rig.card.state().muted);
-    emit f.StatusIcon1->clicked();
-    QVERIFY(!f.Mute1Checked());
+    emit f.tray()->icon()->clicked();
+    QVERIFY(!f.tray()->muteMarked());
     QVERIFY(!rig.card.state().muted);
     QCOMPARE(rig.card.state().volume, 4);
 
     // Stereo and Mono: StereoWanted and a re-tune, the slot untouched; a click on the button
     // already down still runs.
-    f.StereoB->click();
+    f.editor()->stereoButton()->click();
     QCOMPARE(rig.state.StereoWanted, 1);
     QVERIFY(rig.card.state().stereoWanted);
     const size_t before = rig.operationCount();
-    f.StereoB->click();
+    f.editor()->stereoButton()->click();
     QCOMPARE(rig.operationCount(), before + 1);
-    f.MonoB->click();
+    f.editor()->monoButton()->click();
     QCOMPARE(rig.state.StereoWanted, 0);
     QVERIFY(!rig.card.state().stereoWanted);
 }
@@ -379,65 +381,65 @@ static double faceGrey(QWidget* button) {
 
 void StartupTuningTest::theSpeedButtonDownLooksPressed() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.Image14Click();
+    MainWindow& f = rig.start();
+    f.showEditorPanel();
     f.show();
-    f.StereoB->click();
-    QVERIFY(f.StereoB->isChecked() && !f.MonoB->isChecked());
-    const double down = faceGrey(f.StereoB);
-    f.MonoB->click();
-    QVERIFY(!f.StereoB->isChecked() && f.MonoB->isChecked());
-    const double up = faceGrey(f.StereoB);
+    f.editor()->stereoButton()->click();
+    QVERIFY(f.editor()->stereoButton()->isChecked() && !f.editor()->monoButton()->isChecked());
+    const double down = faceGrey(f.editor()->stereoButton());
+    f.editor()->monoButton()->click();
+    QVERIFY(!f.editor()->stereoButton()->isChecked() && f.editor()->monoButton()->isChecked());
+    const double up = faceGrey(f.editor()->stereoButton());
     // Plainly darker, not the shade Fusion gives a checked tool button.
     QVERIFY2(up - down >= 45, qPrintable(QString("up %1, down %2").arg(up).arg(down)));
-    QVERIFY(up - faceGrey(f.MonoB) >= 45);
-    QCOMPARE(f.StereoB->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(f.MonoB->focusPolicy(), Qt::NoFocus);
+    QVERIFY(up - faceGrey(f.editor()->monoButton()) >= 45);
+    QCOMPARE(f.editor()->stereoButton()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(f.editor()->monoButton()->focusPolicy(), Qt::NoFocus);
 }
 
 void StartupTuningTest::volumeSliderSetsTheCardLevel() {
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     const int cases[][3] = {{0, 0, 0}, {3, 0, 20}, {4, 1, 26}, {11, 4, 73}, {15, 5, 100}};
     for (const auto& c : cases) {
-        f.ScrollBar2->setValue(c[0]);
+        f.properties()->volumeSlider()->setValue(c[0]);
         QCOMPARE(rig.state.VolumePosition, c[0]);
         QCOMPARE(int(rig.state.CardVolume), c[1]);
-        QCOMPARE(f.Progress2->position(), c[2]);
+        QCOMPARE(f.properties()->volumeBar()->position(), c[2]);
     }
     QCOMPARE(rig.stored("RadioVolume"), 1);  // only the properties apply stores it
-    QVERIFY(!f.Mute1Checked());
+    QVERIFY(!f.tray()->muteMarked());
 }
 
 void StartupTuningTest::makeFMChangesStoresTheSnappedFrequency() {
     FormRig rig;
     rig.store.values = {{"N4Name", std::string("Four")}, {"N4Freq", 91230000}, {"N4Stereo", 1}};
-    TForm1& f = rig.start();
-    f.NClick(4);
-    QCOMPARE(f.ScrollBar1->value(), 3700);
+    MainWindow& f = rig.start();
+    f.receiver().chooseStation(4);
+    QCOMPARE(f.editor()->dial()->value(), 3700);
     QCOMPARE(rig.state.Frequency, 91200000u);
     QCOMPARE(rig.card.state().frequency, 91200000u);
     QCOMPARE(rig.stored("LastFrequency"), 91200000);
     QCOMPARE(rig.stored("LastStantion"), 4);
-    QCOMPARE(f.Edit4->text(), QString("4"));
-    QCOMPARE(f.Edit3->text(), QString("Four"));
-    QVERIFY(f.StereoB->isChecked());
-    QCOMPARE(f.StatusIcon1->hint(), QString("Four"));
-    QCOMPARE(menuTag(f.stationItem(4)), int(TagCurrentStation));
-    QCOMPARE(menuTag(f.stationItem(1)), int(TagNone));
+    QCOMPARE(f.editor()->slotNumberBox()->text(), QString("4"));
+    QCOMPARE(f.editor()->nameBox()->text(), QString("Four"));
+    QVERIFY(f.editor()->stereoButton()->isChecked());
+    QCOMPARE(f.tray()->icon()->hint(), QString("Four"));
+    QCOMPARE(menuTag(f.tray()->stationItem(4)), int(TagCurrentStation));
+    QCOMPARE(menuTag(f.tray()->stationItem(1)), int(TagNone));
     QVERIFY(rig.errorBoxes.empty());
 }
 
 void StartupTuningTest::makeFMChangesStoreErrorIsShownAndTheCardStaysTuned() {
     FormRig rig;
     rig.store.values = {{"N2Name", std::string("Two")}, {"N2Freq", 99000000}, {"N2Stereo", 0}};
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     rig.store.failWrites = true;
-    f.stationItem(2)->trigger();
+    f.tray()->stationItem(2)->trigger();
     QCOMPARE(rig.errorBoxes.size(), size_t(1));
     QCOMPARE(rig.errorBoxes[0].text, std::string("Failed to set data for 'LastFrequency'"));
     QCOMPARE(rig.card.state().frequency, 99000000u);
-    QCOMPARE(f.Edit3->text(), QString("Two"));
+    QCOMPARE(f.editor()->nameBox()->text(), QString("Two"));
     QCOMPARE(rig.stored("LastFrequency"), 91200000);
     QCOMPARE(rig.stored("LastStantion"), 1);
 }
@@ -456,14 +458,14 @@ void StartupTuningTest::exitMutesOnlyWhenChosen() {
     FormRig rig;
     rig.store.values["MuteOnExit"] = muteOnExit;
     rig.store.values["RadioVolume"] = 9;
-    TForm1& f = rig.start();
-    QSignalSpy exited(&f, &TForm1::exitFinished);
-    QVERIFY(f.Timer1->isActive() && f.Timer2->isActive());
+    MainWindow& f = rig.start();
+    QSignalSpy exited(&f, &MainWindow::exitFinished);
+    QVERIFY(f.tray()->tickTimer()->isActive() && f.editor()->scanTimer()->isActive());
     const size_t before = rig.operationCount();
     const auto valuesBefore = rig.store.values;
-    f.Exit1->trigger();
+    f.tray()->exitItem()->trigger();
     QCOMPARE(exited.count(), 1);
-    QVERIFY(!f.Timer1->isActive() && !f.Timer2->isActive());
+    QVERIFY(!f.tray()->tickTimer()->isActive() && !f.editor()->scanTimer()->isActive());
     QCOMPARE(rig.operationCount(), before + (mutes ? 1 : 0));
     QCOMPARE(rig.card.state().muted, mutes);
     if (mutes) QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
