@@ -91,7 +91,7 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
     const auto start = std::chrono::steady_clock::now();
     auto enoughProbes = [&] { return b.bus.operationEnds().size() - tunes > 100u; };
     for (;;) {
-        b.window.setDialPosition(dialPositionFor(kTuned[tunes % std::size(kTuned)]));
+        b.view.setDialPosition(dialPositionFor(kTuned[tunes % std::size(kTuned)]));
         ++tunes;
         if (tunes % 64 != 0) continue;
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -105,7 +105,7 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
     const auto ends = b.bus.operationEnds();
     const auto broken = firstBrokenOperation(events, ends, referenceOperations(GetParam()));
     EXPECT_EQ(broken, std::nullopt) << "operation " << *broken << " of " << ends.size();
-    EXPECT_EQ(b.window.tunes.size(), tunes);
+    EXPECT_EQ(b.view.dialTunes.size(), tunes);
     const size_t probes = ends.size() - tunes;
     EXPECT_GT(probes, 100u) << "the sampler ran beside the tunes";
 }

@@ -42,27 +42,27 @@ TEST_P(ScanOnFamily, UpFrom91_2StopsOnTheNextStation) {
     ScanBench b(GetParam(), {{91600000, false}, {101700000, true}}, 91200000);
 
     b.scan.scanUp();
-    EXPECT_FALSE(b.window.buttonsEnabled);
+    EXPECT_FALSE(b.view.scanButtonsEnabled);
     EXPECT_TRUE(b.hasSampler());
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000}));
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000}));
 
     for (int step = 0; step < 3; ++step) {
         ASSERT_TRUE(b.gated.samples(4));
         EXPECT_EQ(b.state.ScanMisses.load(), 4) << "nothing but empty frequencies so far";
         b.scan.tick();
         EXPECT_EQ(b.state.ScanMisses.load(), 0);
-        EXPECT_FALSE(b.window.buttonsEnabled);
+        EXPECT_FALSE(b.view.scanButtonsEnabled);
     }
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000, 91400000, 91500000, 91600000}));
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000, 91400000, 91500000, 91600000}));
 
     ASSERT_TRUE(b.gated.samples(4));
     EXPECT_EQ(b.state.ScanMisses.load(), 0) << "91.6 MHz carries a station";
     b.scan.tick();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_FALSE(b.hasSampler());
     EXPECT_EQ(b.state.Frequency, 91600000u);
-    EXPECT_EQ(b.window.position, 4100);
-    EXPECT_EQ(b.window.tunes.size(), 4u) << "the stop tunes nothing";
+    EXPECT_EQ(b.view.dial, 4100);
+    EXPECT_EQ(b.view.dialTunes.size(), 4u) << "the stop tunes nothing";
     EXPECT_NE(b.card.band().stationAt(b.card.state().frequency), nullptr);
 }
 
@@ -85,9 +85,9 @@ TEST_P(ScanOnFamily, FirstStepPastABandEdge) {
             ScanBench b(GetParam(), {}, c.start);
             c.up ? b.scan.scanUp() : b.scan.scanDown();
             EXPECT_EQ(b.state.Frequency, c.afterClick);
-            EXPECT_TRUE(b.window.tunes.empty()) << "the dial did not move";
+            EXPECT_TRUE(b.view.dialTunes.empty()) << "the dial did not move";
             b.scan.tick();
-            EXPECT_TRUE(b.window.buttonsEnabled);
+            EXPECT_TRUE(b.view.scanButtonsEnabled);
             EXPECT_FALSE(b.hasSampler());
             EXPECT_EQ(b.state.Frequency, c.afterClick) << "kept as the first step left it";
             EXPECT_EQ(b.card.state().frequency / 100000u, c.start / 100000u);
@@ -100,13 +100,13 @@ TEST_P(ScanOnFamily, FirstStepPastABandEdge) {
             ASSERT_TRUE(b.gated.samples(3));
             b.scan.tick();
             EXPECT_EQ(b.state.Frequency, c.wrapsTo);
-            EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{c.wrapsTo}));
+            EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{c.wrapsTo}));
             EXPECT_EQ(b.state.ScanMisses.load(), 3) << "the wrap keeps the count";
             ASSERT_TRUE(b.gated.samples(3));
             EXPECT_EQ(b.state.ScanMisses.load(), 3) << "the edge carries a station";
             b.scan.tick();
             EXPECT_EQ(b.state.Frequency, c.thenTo);
-            EXPECT_FALSE(b.window.buttonsEnabled);
+            EXPECT_FALSE(b.view.scanButtonsEnabled);
             b.scan.stop();
         }
     }
@@ -119,34 +119,34 @@ TEST_P(ScanOnFamily, DownFrom87_8WrapsAndPassesTheStationAt108) {
         ASSERT_TRUE(b.gated.samples(2));
         b.scan.tick();
     }
-    EXPECT_EQ(b.window.tunes,
+    EXPECT_EQ(b.view.dialTunes,
               (std::vector<uint32_t>{87700000, 87600000, 87500000, 108000000, 107900000}));
-    EXPECT_FALSE(b.window.buttonsEnabled) << "still scanning";
+    EXPECT_FALSE(b.view.scanButtonsEnabled) << "still scanning";
     EXPECT_TRUE(b.hasSampler());
 }
 
 TEST_P(ScanOnFamily, ScanOnAMutedCardTunesAndClearsTheMuteMark) {
     ScanBench b(GetParam(), {{91300000, false}}, 91200000);
-    b.window.mute();
-    ASSERT_TRUE(b.window.muteMark);
+    b.receiver().mute();
+    ASSERT_TRUE(b.view.muteMark);
     b.scan.scanUp();
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000}));
-    EXPECT_FALSE(b.window.muteMark);
-    EXPECT_EQ(b.window.trayPicture, 0);
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000}));
+    EXPECT_FALSE(b.view.muteMark);
+    EXPECT_EQ(b.view.trayPicture, 0);
     if (GetParam() == Aztech) {
         EXPECT_FALSE(b.card.state().muted) << "its tune ends a mute";
     }
     ASSERT_TRUE(b.gated.samples(3));
     b.scan.tick();
     EXPECT_EQ(b.state.Frequency, 91300000u);
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
 }
 
 TEST_P(ScanOnFamily, TheNextStepGoesOnFromAFrequencySetDuringTheScan) {
     ScanBench b(GetParam(), {}, 91200000);
     b.scan.scanUp();
     ASSERT_TRUE(b.gated.samples(2));
-    b.window.setDialPosition(dialPositionFor(100000000));
+    b.view.setDialPosition(dialPositionFor(100000000));
     b.scan.tick();
     EXPECT_EQ(b.state.Frequency, 100100000u);
     b.scan.stop();
@@ -164,7 +164,7 @@ TEST(Scan, CardOutsideTheFamiliesTakesNoSampleAndStopsAtTheFirstDecision) {
         EXPECT_EQ(b.state.ScanMisses.load(), 0);
         EXPECT_TRUE(b.bus.events().empty()) << "no port touched";
         b.scan.tick();
-        EXPECT_TRUE(b.window.buttonsEnabled);
+        EXPECT_TRUE(b.view.scanButtonsEnabled);
         EXPECT_FALSE(b.hasSampler());
         EXPECT_EQ(b.state.Frequency, 91300000u);
     }
@@ -176,10 +176,10 @@ TEST(Scan, FailedThreadStartStopsAtTheNextTickAfterTheFirstStep) {
     b.scan.scanUp();
     EXPECT_EQ(starter.calls, 1);
     EXPECT_FALSE(b.hasSampler());
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000}));
-    EXPECT_FALSE(b.window.buttonsEnabled);
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000}));
+    EXPECT_FALSE(b.view.scanButtonsEnabled);
     b.scan.tick();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_EQ(b.state.Frequency, 91300000u);
     EXPECT_EQ(b.gated.afterStopSleeps, 0) << "no thread to wait for";
     EXPECT_EQ(probesIn(b.bus), 0);
@@ -195,16 +195,16 @@ TEST(Scan, StopDuringAScanEndsTheSamplerBeforeTheExitMute) {
     b.scan.stop();
     EXPECT_FALSE(b.hasSampler());
     EXPECT_EQ(b.gated.afterStopSleeps, 1);
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_EQ(b.state.ScanStop.load(), 1);
     // The sampler woke on the flag and took its one last probe on an empty frequency...
     EXPECT_GT(probesIn(b.bus), probesBefore);
     // ...which must not make the next tick step while no scan runs.
     EXPECT_EQ(b.state.ScanMisses.load(), 0);
     b.scan.tick();
-    EXPECT_EQ(b.window.tunes.size(), 1u);
+    EXPECT_EQ(b.view.dialTunes.size(), 1u);
 
-    b.window.mute();
+    b.receiver().mute();
     const auto events = b.bus.events();
     const auto ends = b.bus.operationEnds();
     ASSERT_GE(ends.size(), 2u);
@@ -216,14 +216,14 @@ TEST(Scan, StopDuringAScanEndsTheSamplerBeforeTheExitMute) {
 TEST(Scan, IdleTicksEnableTheButtonsAndResetWithoutWaiting) {
     ScanBench b(Aztech, {}, 91200000);
     for (int tick = 1; tick <= 3; ++tick) {
-        b.window.buttonsEnabled = false;
+        b.view.scanButtonsEnabled = false;
         b.scan.tick();
-        EXPECT_TRUE(b.window.buttonsEnabled);
+        EXPECT_TRUE(b.view.scanButtonsEnabled);
         EXPECT_EQ(b.state.ScanStop.load(), 1);
         EXPECT_EQ(b.state.ScanMisses.load(), 0);
     }
     EXPECT_EQ(b.gated.afterStopSleeps, 0);
-    EXPECT_TRUE(b.window.tunes.empty());
+    EXPECT_TRUE(b.view.dialTunes.empty());
     EXPECT_EQ(b.state.Frequency, 91200000u);
     EXPECT_TRUE(b.bus.events().empty());
 }
@@ -292,7 +292,7 @@ TEST(Scan, ASampleFromBeforeAStepDoesNotCountAfterIt) {
     ASSERT_TRUE(b.gated.samples(3));
     EXPECT_EQ(b.state.ScanMisses.load(), 0);
     b.scan.tick();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_EQ(b.state.Frequency, 91400000u);
 }
 
@@ -309,7 +309,7 @@ TEST(Scan, RealSamplerFindsTheStation) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(b.state.ScanMisses.load(), 0) << "91.4 MHz carries a station";
     b.scan.tick();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_FALSE(b.hasSampler());
     EXPECT_EQ(b.state.Frequency, 91400000u);
 }
