@@ -1,4 +1,6 @@
-// Start-up, the tuning controls and the exit path, through the real window.
+// The window's controls reach the receiver: start-up shown on the panels, the tuning controls,
+// the exit path; and what only the widgets do (keys, the look of the buttons). The sequences
+// themselves are tested over a fake view in tests/receiver_test.cpp.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,225 +11,112 @@ using namespace kelvari;
 class StartupTuningTest : public QObject {
     Q_OBJECT
   private slots:
-    void firstStartWritesDefaultsAndTunesMono();
-    void storedFrequencyIsPlacedOnTheDial_data();
-    void storedFrequencyIsPlacedOnTheDial();
-    void currentStationSlotWinsOverLastFrequency();
-    void tuneOnStartupOtherThanOneStartsMuted_data();
-    void tuneOnStartupOtherThanOneStartsMuted();
-    void portOutsideTheTableIsUsedAsRead();
-    void cardOutsideTheFamiliesReachesNoCard();
-    void outOfRangeStationAndVolumeAreLimited();
-    void aFailedReadEndsStartUpWithTheStoreError();
+    void startUpIsShownOnThePanels();
+    void controlsReachTheirHandlers();
+    void exitItemAndWindowCloseTakeTheExitPathOnce();
     void choicesDuringTheAccessMessageWaitForTheConstructor();
-    void dialSnapsAndTunesAtEveryStep_data();
-    void dialSnapsAndTunesAtEveryStep();
     void dialKeysGoTheWindowsWay();
-    void tuningWhileMutedClearsTheMarkButTheVolumeDoesNot();
     void muteToggleFollowsTheMark();
     void theSpeedButtonDownLooksPressed();
-    void volumeSliderSetsTheCardLevel();
-    void makeFMChangesStoresTheSnappedFrequency();
-    void makeFMChangesStoreErrorIsShownAndTheCardStaysTuned();
-    void exitMutesOnlyWhenChosen_data();
-    void exitMutesOnlyWhenChosen();
 };
 
-void StartupTuningTest::firstStartWritesDefaultsAndTunesMono() {
+void StartupTuningTest::startUpIsShownOnThePanels() {
     FormRig rig;
-    rig.accessGranted = false;
+    rig.store.values = {{"LastStantion", 5}, {"FMRadioPort", 0x20C}, {"TuneOnStartup", 0},
+                        {"RadioVolume", 9},  {"MuteOnExit", 0},      {"FMSystem", 3}};
+    rig.store.values["N5Name"] = std::string("Five");
+    rig.store.values["N5Freq"] = 101730000;
+    rig.store.values["N5Stereo"] = 1;
     MainWindow& f = rig.start();
-
-    QCOMPARE(rig.store.writeLog,
-             (std::vector<std::string>{"FMSystem", "LastFrequency", "LastStantion", "TuneOnStartup",
-                                       "FreqInNames", "AnimTray", "MuteOnExit", "FMRadioPort",
-                                       "RadioVolume"}));
-    QCOMPARE(rig.accessBoxes.size(), size_t(1));
-    QCOMPARE(rig.accessBoxes[0].title, std::string("Access error"));
+    QVERIFY(f.isHidden());
     QCOMPARE(f.information()->systemLine()->text(), QString("Linux test"));
-
-    const SimulatedCardState card = rig.card.state();
-    QCOMPARE(card.frequency, 91200000u);
-    QVERIFY(!card.stereoWanted);  // slot 1 is empty: mono
-    for (const PortEvent& e : rig.bus.events())
-        if (e.kind != PortEvent::Kind::Pause) QCOMPARE(e.port, uint16_t(0x350));
-
-    QCOMPARE(f.properties()->volumeSlider()->value(), 1);
-    QCOMPARE(int(rig.state.CardVolume), 0);
-    QCOMPARE(f.editor()->dial()->value(), 3700);
-    QCOMPARE(f.editor()->frequencyBox()->text(), QString("91200"));
-    QCOMPARE(f.editor()->dialBar()->position(), 18);
-    QVERIFY(!f.tray()->muteMarked());
-    QCOMPARE(f.tray()->icon()->iconIndex(), 0);
-    QCOMPARE(f.tray()->icon()->hint(), QString());
-    QCOMPARE(rig.state.StereoWanted, 0);
-    QVERIFY(f.editor()->monoButton()->isChecked());  // the buttons show what is tuned
-    QCOMPARE(f.editor()->nameBox()->text(), QString());
-    QCOMPARE(f.editor()->slotNumberBox()->text(), QString("1"));
-    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 0);
-    QCOMPARE(f.properties()->portChoice()->itemIndex(), 4);
-    QCOMPARE(f.properties()->onExitChoice()->itemIndex(), 1);
-    QVERIFY(f.properties()->tuneOnStartupBox()->isChecked() &&
-            f.properties()->frequencyInNamesBox()->isChecked() &&
-            f.properties()->animateTrayBox()->isChecked());
-    QVERIFY(!f.isVisible());
+    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 3);
+    QCOMPARE(f.properties()->portChoice()->itemIndex(), 0);
+    QCOMPARE(f.properties()->onExitChoice()->itemIndex(), 0);
+    QVERIFY(!f.properties()->tuneOnStartupBox()->isChecked());
+    QVERIFY(f.properties()->frequencyInNamesBox()->isChecked());
+    QCOMPARE(f.properties()->volumeSlider()->value(), 9);
+    QCOMPARE(f.properties()->volumeBar()->position(), 60);
+    QCOMPARE(f.editor()->dial()->value(), 14200);
+    QCOMPARE(f.editor()->frequencyBox()->text(), QString("101700"));
+    QCOMPARE(f.editor()->dialBar()->position(), 69);
+    QCOMPARE(f.editor()->slotNumberBox()->text(), QString("5"));
+    QCOMPARE(f.editor()->nameBox()->text(), QString("Five"));
+    QVERIFY(f.editor()->stereoButton()->isChecked());
+    QVERIFY(f.tray()->muteMarked());
+    QCOMPARE(f.tray()->icon()->iconIndex(), 1);
+    QCOMPARE(f.tray()->icon()->hint(), QString("Five"));
+    QCOMPARE(menuTag(f.tray()->stationItem(5)), int(TagCurrentStation));
+    QCOMPARE(visibleStations(f), std::vector<int>{5});
     QVERIFY(rig.errorBoxes.empty());
 }
 
-void StartupTuningTest::storedFrequencyIsPlacedOnTheDial_data() {
-    QTest::addColumn<int>("stored");
-    QTest::addColumn<int>("dial");
-    QTest::addColumn<uint>("tuned");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("off the grid") << 91234000 << 3700 << 91200000u << "91200";
-    QTest::newRow("above the band") << 120000000 << 20500 << 108000000u << "108000";
-    QTest::newRow("top of the band") << 108000000 << 20500 << 108000000u << "108000";
-    // The dial stays at 0, no dial handler runs, the stored value itself is tuned.
-    QTest::newRow("87500999") << 87500999 << 0 << 87500999u << "";
-    QTest::newRow("below the band") << 80000000 << 0 << 80000000u << "";
-    QTest::newRow("zero") << 0 << 0 << 0u << "";
-}
-
-void StartupTuningTest::storedFrequencyIsPlacedOnTheDial() {
-    QFETCH(int, stored);
-    QFETCH(int, dial);
-    QFETCH(uint, tuned);
-    QFETCH(QString, text);
+void StartupTuningTest::controlsReachTheirHandlers() {
     FormRig rig;
-    rig.store.values["LastFrequency"] = stored;
+    rig.store.values["N2Name"] = std::string("Two");
+    rig.store.values["N2Freq"] = 99000000;
+    rig.store.values["N2Stereo"] = 1;
     MainWindow& f = rig.start();
-    QCOMPARE(f.editor()->dial()->value(), dial);
-    QCOMPARE(rig.state.Frequency, tuned);
-    QCOMPARE(f.editor()->frequencyBox()->text(), text);
-    QCOMPARE(rig.lastOperation(), expectedTune(rig.state, tuned));
-    // Start-up stores nothing but missing defaults.
-    QCOMPARE(rig.stored("LastFrequency"), stored);
-}
-
-void StartupTuningTest::currentStationSlotWinsOverLastFrequency() {
-    FormRig rig;
-    rig.store.values = {{"LastStantion", 5},
-                        {"LastFrequency", 91200000},
-                        {"N5Name", std::string("Five")},
-                        {"N5Freq", 101730000},
-                        {"N5Stereo", 1}};
-    MainWindow& f = rig.start();
-    QCOMPARE(f.editor()->dial()->value(), 14200);
-    QCOMPARE(rig.state.Frequency, 101700000u);
-    QCOMPARE(rig.card.state().frequency, 101700000u);
-    QVERIFY(rig.card.state().stereoWanted);
-    QVERIFY(f.editor()->stereoButton()->isChecked());
-    QCOMPARE(f.editor()->slotNumberBox()->text(), QString("5"));
-    QCOMPARE(f.editor()->nameBox()->text(), QString("Five"));
-    QCOMPARE(f.tray()->icon()->hint(), QString("Five"));
-    QCOMPARE(menuTag(f.tray()->stationItem(5)), int(TagCurrentStation));
-}
-
-void StartupTuningTest::tuneOnStartupOtherThanOneStartsMuted_data() {
-    QTest::addColumn<int>("tuneOnStartup");
-    QTest::addColumn<bool>("ticked");
-    QTest::newRow("0") << 0 << false;
-    QTest::newRow("2") << 2 << true;
-}
-
-void StartupTuningTest::tuneOnStartupOtherThanOneStartsMuted() {
-    QFETCH(int, tuneOnStartup);
-    QFETCH(bool, ticked);
-    FormRig rig;
-    rig.store.values["TuneOnStartup"] = tuneOnStartup;
-    MainWindow& f = rig.start();
-    QCOMPARE(f.properties()->tuneOnStartupBox()->isChecked(), ticked);
-    QVERIFY(f.tray()->muteMarked());
-    QCOMPARE(f.tray()->icon()->iconIndex(), 1);
-    QCOMPARE(rig.card.state().frequency, 91200000u);  // the dial tuned it first
-    QVERIFY(rig.card.state().muted);
-    QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
-}
-
-void StartupTuningTest::portOutsideTheTableIsUsedAsRead() {
-    FormRig rig;
-    rig.store.values["FMRadioPort"] = 768;
-    MainWindow& f = rig.start();
-    QCOMPARE(f.properties()->portChoice()->itemIndex(), 5);
-    QVERIFY(rig.operationCount() > 0);
-    for (const PortEvent& e : rig.bus.events())
-        if (e.kind != PortEvent::Kind::Pause) QVERIFY(e.port >= 0x300 && e.port <= 0x303);
+    f.editor()->dial()->setValue(3749);  // snapped: tuned twice
+    QCOMPARE(f.editor()->dial()->value(), 3700);
     QCOMPARE(rig.card.state().frequency, 91200000u);
-}
-
-void StartupTuningTest::cardOutsideTheFamiliesReachesNoCard() {
-    FormRig rig;
-    rig.store.values["FMSystem"] = 7;
-    MainWindow& f = rig.start();
-    QVERIFY(rig.bus.events().empty());
-    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 4);  // shown as the last item
     f.editor()->dial()->setValue(5000);
-    f.receiver().toggleMute();
-    f.properties()->volumeSlider()->setValue(9);
-    QVERIFY(rig.bus.events().empty());
+    QCOMPARE(rig.card.state().frequency, 92500000u);
+    QCOMPARE(f.editor()->frequencyBox()->text(), QString("92500"));
+    QCOMPARE(f.editor()->dialBar()->position(), 24);
 
-    FormRig below;
-    below.store.values["FMSystem"] = -1;
-    MainWindow& g = below.start();
-    QCOMPARE(g.properties()->cardChoice()->itemIndex(), -1);
+    f.properties()->volumeSlider()->setValue(11);
+    QCOMPARE(int(rig.state.CardVolume), 4);
+    QCOMPARE(f.properties()->volumeBar()->position(), 73);
+
+    f.editor()->monoButton()->click();
+    QVERIFY(!rig.card.state().stereoWanted);
+    f.editor()->stereoButton()->click();
+    QVERIFY(rig.card.state().stereoWanted);
+
+    f.editor()->slotArrows()->stepUp();
+    QCOMPARE(rig.card.state().frequency, 99000000u);
+    QCOMPARE(f.editor()->nameBox()->text(), QString("Two"));
+    f.editor()->nameBox()->setText("Deux");
+    f.editor()->saveButton()->click();
+    QCOMPARE(rig.storedString("N2Name"), std::string("Deux"));
+    QCOMPARE(f.tray()->stationItem(2)->text(), QString("  99.0   Deux"));
+    f.editor()->deleteButton()->click();
+    QVERIFY(!f.tray()->stationItem(2)->isVisible());
+    QCOMPARE(f.editor()->nameBox()->text(), QString("<none>"));
+    QVERIFY(rig.errorBoxes.empty());
+
+    // A store error reaches the error box.
+    rig.store.failWrites = true;
+    f.editor()->saveButton()->click();
+    QCOMPARE(rig.errorBoxes.size(), size_t(1));
+    QCOMPARE(rig.errorBoxes[0].title, std::string("Kelvari"));
+    QCOMPARE(rig.errorBoxes[0].text, std::string("Failed to set data for 'N2Name'"));
 }
 
-void StartupTuningTest::outOfRangeStationAndVolumeAreLimited() {
-    FormRig rig;
-    rig.store.values = {{"LastStantion", 99},
-                        {"RadioVolume", -5},
-                        {"N1Name", std::string("One")},
-                        {"N1Freq", 99000000},
-                        {"N1Stereo", 1}};
-    MainWindow& f = rig.start();
-    QCOMPARE(rig.state.CurrentStation, 1);
-    QCOMPARE(f.tray()->icon()->hint(), QString("One"));
-    QCOMPARE(menuTag(f.tray()->stationItem(1)), int(TagCurrentStation));
-    QCOMPARE(rig.state.VolumePosition, 0);
-    QCOMPARE(int(rig.state.CardVolume), 0);
-    QCOMPARE(rig.stored("LastStantion"), 99);  // nothing written because of it
-    QCOMPARE(rig.stored("RadioVolume"), -5);
-
-    FormRig loud;
-    loud.store.values["RadioVolume"] = 40;
-    MainWindow& g = loud.start();
-    QCOMPARE(g.properties()->volumeSlider()->value(), 15);
-    QCOMPARE(loud.state.VolumePosition, 15);
-    QCOMPARE(int(loud.state.CardVolume), 5);
-}
-
-void StartupTuningTest::aFailedReadEndsStartUpWithTheStoreError() {
-    const struct {
-        const char* name;
-        MemorySettingsStore::Value value;
-        const char* error;
-    } cases[] = {
-        {"LastFrequency", std::string("91.2"), "Invalid data type for 'LastFrequency'"},
-        {"N3Freq", std::string("x"), "Invalid data type for 'N3Freq'"},
-        {"N4Freq", 0, "Failed to get data for 'N4Freq'"},  // removed below: missing
-    };
-    for (const auto& c : cases) {
+void StartupTuningTest::exitItemAndWindowCloseTakeTheExitPathOnce() {
+    for (bool fromItem : {true, false}) {
         FormRig rig;
-        rig.store.values = {
-            {"N3Name", std::string("Three")}, {"N3Freq", 90000000}, {"N3Stereo", 0},
-            {"N4Name", std::string("Four")},  {"N4Stereo", 0},      {"N4Freq", 90000000}};
-        if (std::string(c.error).rfind("Failed", 0) == 0)
-            rig.store.values.erase(c.name);
+        rig.store.values["MuteOnExit"] = 0;
+        rig.store.values["RadioVolume"] = 9;
+        MainWindow& f = rig.start();
+        QSignalSpy exited(&f, &MainWindow::exitFinished);
+        QVERIFY(f.tray()->tickTimer()->isActive() && f.editor()->scanTimer()->isActive());
+        f.receiver().showWindow();
+        if (fromItem)
+            f.tray()->exitItem()->trigger();
         else
-            rig.store.values[c.name] = c.value;
-        try {
-            rig.start();
-            QFAIL("start-up went on");
-        } catch (const SettingsError& e) {
-            QCOMPARE(std::string(e.what()), std::string(c.error));
-        }
-        // Nothing of the failed group is kept.
-        QVERIFY(rig.store.writeLog.empty());
+            f.close();  // the window manager's close
+        QCOMPARE(exited.count(), 1);
+        QVERIFY(f.isHidden());
+        QVERIFY(!f.tray()->tickTimer()->isActive() && !f.editor()->scanTimer()->isActive());
+        QVERIFY(rig.card.state().muted);
+        QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
+        const size_t operations = rig.operationCount();
+        f.close();  // a second close changes nothing
+        QCOMPARE(exited.count(), 1);
+        QCOMPARE(rig.operationCount(), operations);
     }
-
-    FormRig unwritable;
-    unwritable.store.failWrites = true;
-    QVERIFY_THROWS_EXCEPTION(SettingsError, unwritable.start());
 }
 
 void StartupTuningTest::choicesDuringTheAccessMessageWaitForTheConstructor() {
@@ -258,42 +147,6 @@ void StartupTuningTest::choicesDuringTheAccessMessageWaitForTheConstructor() {
     QVERIFY(!f.tray()->muteMarked());
 }
 
-void StartupTuningTest::dialSnapsAndTunesAtEveryStep_data() {
-    QTest::addColumn<int>("moveTo");
-    QTest::addColumn<int>("dial");
-    QTest::addColumn<uint>("frequency");
-    QTest::addColumn<int>("percent");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("tunes");
-    QTest::newRow("3749") << 3749 << 3700 << 91200000u << 18 << "91200" << 2;
-    QTest::newRow("3751") << 3751 << 3750 << 91250000u << 18 << "91250" << 2;
-    QTest::newRow("3750") << 3750 << 3750 << 91250000u << 18 << "91250" << 1;
-    QTest::newRow("top") << 20500 << 20500 << 108000000u << 100 << "108000" << 1;
-    QTest::newRow("bottom") << 0 << 0 << 87500000u << 0 << "87500" << 1;
-    QTest::newRow("clamped") << 30000 << 20500 << 108000000u << 100 << "108000" << 1;
-    QTest::newRow("unchanged") << 3700 << 3700 << 91200000u << 18 << "91200" << 0;
-}
-
-void StartupTuningTest::dialSnapsAndTunesAtEveryStep() {
-    QFETCH(int, moveTo);
-    QFETCH(int, dial);
-    QFETCH(uint, frequency);
-    QFETCH(int, percent);
-    QFETCH(QString, text);
-    QFETCH(int, tunes);
-    FormRig rig;
-    MainWindow& f = rig.start();
-    rig.bus.clear();
-    f.editor()->dial()->setValue(moveTo);
-    QCOMPARE(f.editor()->dial()->value(), dial);
-    QCOMPARE(rig.state.Frequency, frequency);
-    QCOMPARE(f.editor()->dialBar()->position(), percent);
-    QCOMPARE(f.editor()->frequencyBox()->text(), text);
-    QCOMPARE(int(rig.operationCount()), tunes);
-    if (tunes) QCOMPARE(rig.lastOperation(), expectedTune(rig.state, frequency));
-    QCOMPARE(rig.stored("LastFrequency"), 91200000);  // the dial stores nothing
-}
-
 void StartupTuningTest::dialKeysGoTheWindowsWay() {
     FormRig rig;
     MainWindow& f = rig.start();
@@ -310,37 +163,6 @@ void StartupTuningTest::dialKeysGoTheWindowsWay() {
     QCOMPARE(f.editor()->dial()->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(f.properties()->volumeSlider()->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(f.editor()->stereoButton()->focusPolicy(), Qt::NoFocus);
-}
-
-void StartupTuningTest::tuningWhileMutedClearsTheMarkButTheVolumeDoesNot() {
-    const std::vector<std::pair<const char*, std::function<void(MainWindow&)>>> actions = {
-        {"dial", [](MainWindow& f) { f.editor()->dial()->setValue(5000); }},
-        {"stereo", [](MainWindow& f) { f.editor()->stereoButton()->click(); }},
-        {"mono", [](MainWindow& f) { f.editor()->monoButton()->click(); }},
-    };
-    for (const auto& [name, act] : actions) {
-        FormRig rig;
-        MainWindow& f = rig.start();
-        f.receiver().toggleMute();
-        QVERIFY(f.tray()->muteMarked());
-        act(f);
-        QVERIFY2(!f.tray()->muteMarked(), name);
-        QCOMPARE(f.tray()->icon()->iconIndex(), 0);
-        QVERIFY2(rig.lastOperation() == expectedTune(rig.state, rig.state.Frequency), name);
-        f.receiver().toggleMute();  // the next toggle mutes
-        QVERIFY(f.tray()->muteMarked());
-    }
-
-    FormRig rig;
-    MainWindow& f = rig.start();
-    f.receiver().toggleMute();
-    QVERIFY(rig.card.state().muted);
-    f.properties()->volumeSlider()->setValue(9);
-    QVERIFY(f.tray()->muteMarked());
-    QCOMPARE(f.tray()->icon()->iconIndex(), 1);
-    QVERIFY(!rig.card.state().muted);  // Aztech's volume is its unmute sequence
-    f.receiver().toggleMute();
-    QVERIFY(!f.tray()->muteMarked());
 }
 
 void StartupTuningTest::muteToggleFollowsTheMark() {
@@ -395,84 +217,6 @@ void StartupTuningTest::theSpeedButtonDownLooksPressed() {
     QVERIFY(up - faceGrey(f.editor()->monoButton()) >= 45);
     QCOMPARE(f.editor()->stereoButton()->focusPolicy(), Qt::NoFocus);
     QCOMPARE(f.editor()->monoButton()->focusPolicy(), Qt::NoFocus);
-}
-
-void StartupTuningTest::volumeSliderSetsTheCardLevel() {
-    FormRig rig;
-    MainWindow& f = rig.start();
-    const int cases[][3] = {{0, 0, 0}, {3, 0, 20}, {4, 1, 26}, {11, 4, 73}, {15, 5, 100}};
-    for (const auto& c : cases) {
-        f.properties()->volumeSlider()->setValue(c[0]);
-        QCOMPARE(rig.state.VolumePosition, c[0]);
-        QCOMPARE(int(rig.state.CardVolume), c[1]);
-        QCOMPARE(f.properties()->volumeBar()->position(), c[2]);
-    }
-    QCOMPARE(rig.stored("RadioVolume"), 1);  // only the properties apply stores it
-    QVERIFY(!f.tray()->muteMarked());
-}
-
-void StartupTuningTest::makeFMChangesStoresTheSnappedFrequency() {
-    FormRig rig;
-    rig.store.values = {{"N4Name", std::string("Four")}, {"N4Freq", 91230000}, {"N4Stereo", 1}};
-    MainWindow& f = rig.start();
-    f.receiver().chooseStation(4);
-    QCOMPARE(f.editor()->dial()->value(), 3700);
-    QCOMPARE(rig.state.Frequency, 91200000u);
-    QCOMPARE(rig.card.state().frequency, 91200000u);
-    QCOMPARE(rig.stored("LastFrequency"), 91200000);
-    QCOMPARE(rig.stored("LastStantion"), 4);
-    QCOMPARE(f.editor()->slotNumberBox()->text(), QString("4"));
-    QCOMPARE(f.editor()->nameBox()->text(), QString("Four"));
-    QVERIFY(f.editor()->stereoButton()->isChecked());
-    QCOMPARE(f.tray()->icon()->hint(), QString("Four"));
-    QCOMPARE(menuTag(f.tray()->stationItem(4)), int(TagCurrentStation));
-    QCOMPARE(menuTag(f.tray()->stationItem(1)), int(TagNone));
-    QVERIFY(rig.errorBoxes.empty());
-}
-
-void StartupTuningTest::makeFMChangesStoreErrorIsShownAndTheCardStaysTuned() {
-    FormRig rig;
-    rig.store.values = {{"N2Name", std::string("Two")}, {"N2Freq", 99000000}, {"N2Stereo", 0}};
-    MainWindow& f = rig.start();
-    rig.store.failWrites = true;
-    f.tray()->stationItem(2)->trigger();
-    QCOMPARE(rig.errorBoxes.size(), size_t(1));
-    QCOMPARE(rig.errorBoxes[0].text, std::string("Failed to set data for 'LastFrequency'"));
-    QCOMPARE(rig.card.state().frequency, 99000000u);
-    QCOMPARE(f.editor()->nameBox()->text(), QString("Two"));
-    QCOMPARE(rig.stored("LastFrequency"), 91200000);
-    QCOMPARE(rig.stored("LastStantion"), 1);
-}
-
-void StartupTuningTest::exitMutesOnlyWhenChosen_data() {
-    QTest::addColumn<int>("muteOnExit");
-    QTest::addColumn<bool>("mutes");
-    QTest::newRow("mute") << 0 << true;
-    QTest::newRow("current state") << 1 << false;
-    QTest::newRow("other") << 3 << false;
-}
-
-void StartupTuningTest::exitMutesOnlyWhenChosen() {
-    QFETCH(int, muteOnExit);
-    QFETCH(bool, mutes);
-    FormRig rig;
-    rig.store.values["MuteOnExit"] = muteOnExit;
-    rig.store.values["RadioVolume"] = 9;
-    MainWindow& f = rig.start();
-    QSignalSpy exited(&f, &MainWindow::exitFinished);
-    QVERIFY(f.tray()->tickTimer()->isActive() && f.editor()->scanTimer()->isActive());
-    const size_t before = rig.operationCount();
-    const auto valuesBefore = rig.store.values;
-    f.tray()->exitItem()->trigger();
-    QCOMPARE(exited.count(), 1);
-    QVERIFY(!f.tray()->tickTimer()->isActive() && !f.editor()->scanTimer()->isActive());
-    QCOMPARE(rig.operationCount(), before + (mutes ? 1 : 0));
-    QCOMPARE(rig.card.state().muted, mutes);
-    if (mutes) QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
-    QVERIFY(rig.store.values == valuesBefore);  // nothing stored at exit
-    f.close();                                  // a second close changes nothing
-    QCOMPARE(exited.count(), 1);
-    QCOMPARE(rig.operationCount(), before + (mutes ? 1 : 0));
 }
 
 QTEST_MAIN(StartupTuningTest)

@@ -78,10 +78,6 @@ class WindowTest : public QObject {
     void closePicture_data();
     void closePicture();
     void applyWritesInOrderAndHides();
-    void applyReplacesAnOddPort();
-    void applyMarksTheEditorSlotOnlyWhenUsed_data();
-    void applyMarksTheEditorSlotOnlyWhenUsed();
-    void applyStoreErrorKeepsTheWindowAndTheValues();
     void leavingAChoiceTakesEffectBeforeApply();
     void anotherWindowTakingTheFocusIsNoExit();
     void links();
@@ -357,76 +353,6 @@ void WindowTest::applyWritesInOrderAndHides() {
     QVERIFY(f.isHidden());
     // Nothing is tuned, muted or re-initialised.
     QCOMPARE(rig.operationCount(), operations);
-}
-
-void WindowTest::applyReplacesAnOddPort() {
-    FormRig rig;
-    rig.store.values["FMRadioPort"] = int32_t(768);
-    MainWindow& f = rig.start();
-    QCOMPARE(rig.state.Port.load(), uint16_t(768));
-    QCOMPARE(f.properties()->portChoice()->itemIndex(), 5);
-    f.receiver().applyProperties();
-    QCOMPARE(rig.stored("FMRadioPort"), 856);
-    QCOMPARE(rig.state.Port.load(), uint16_t(0x358));
-
-    // No selection (never from the user, but guarded): the port stays.
-    f.properties()->portChoice()->setItemIndex(-1);
-    f.receiver().portChoiceLeft(f.properties()->portChoice()->itemIndex());
-    f.receiver().applyProperties();
-    QCOMPARE(rig.state.Port.load(), uint16_t(0x358));
-    QCOMPARE(rig.stored("FMRadioPort"), 856);
-}
-
-void WindowTest::applyMarksTheEditorSlotOnlyWhenUsed_data() {
-    QTest::addColumn<int>("editorSlot");
-    QTest::addColumn<int>("current");
-    QTest::addColumn<std::vector<int>>("marked");
-    QTest::newRow("used slot") << 3 << 3 << std::vector<int>{3};
-    QTest::newRow("empty slot") << 5 << 2 << std::vector<int>{};
-}
-
-void WindowTest::applyMarksTheEditorSlotOnlyWhenUsed() {
-    QFETCH(int, editorSlot);
-    QFETCH(int, current);
-    QFETCH(std::vector<int>, marked);
-    FormRig rig;
-    storeStation(rig.store, 2, "Two", 101700000);
-    storeStation(rig.store, 3, "Three", 104300000);
-    rig.store.values["LastStantion"] = int32_t(2);
-    MainWindow& f = rig.start();
-    QCOMPARE(markedStations(f), std::vector<int>{2});
-    f.editor()->slotArrows()->setPosition(editorSlot);
-    f.receiver().applyProperties();
-    QCOMPARE(rig.state.CurrentStation, current);
-    QCOMPARE(markedStations(f), marked);
-    // The apply stores no current station.
-    QCOMPARE(rig.stored("LastStantion"), 2);
-}
-
-void WindowTest::applyStoreErrorKeepsTheWindowAndTheValues() {
-    FormRig rig;
-    storeStation(rig.store, 3, "Three", 104300000);
-    MainWindow& f = rig.start();
-    f.receiver().showWindow();
-    rig.store.writeLog.clear();
-    rig.store.failWrites = true;
-    f.properties()->cardChoice()->setItemIndex(2);
-    f.properties()->portChoice()->setItemIndex(0);
-    f.properties()->frequencyInNamesBox()->setChecked(false);
-    f.editor()->slotArrows()->setPosition(3);
-    f.receiver().applyProperties();
-
-    QCOMPARE(rig.errorBoxes.size(), size_t(1));
-    QVERIFY(rig.errorBoxes[0].text.find("FMSystem") != std::string::npos);
-    QVERIFY(f.isVisible());
-    QVERIFY(rig.store.writeLog.empty());
-    QCOMPARE(rig.stored("FMSystem"), 0);
-    // What was taken from the controls stays in effect; the rest of the apply did not run.
-    QCOMPARE(rig.state.Card.load(), 2);
-    QCOMPARE(rig.state.Port.load(), uint16_t(0x20C));
-    QCOMPARE(rig.state.FreqInNames, 0);
-    QCOMPARE(rig.state.CurrentStation, 1);
-    QCOMPARE(markedStations(f), std::vector<int>{1});
 }
 
 void WindowTest::leavingAChoiceTakesEffectBeforeApply() {
