@@ -12,6 +12,7 @@
 #include "core/dispatch.h"
 #include "core/receiver.h"
 #include "core/tuning.h"
+#include "drivers/card_family.h"
 #include "platform/memory_settings_store.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
@@ -75,7 +76,7 @@ class FakeView : public ReceiverView {
     void showProperties(const PropertiesShown& shown) override {
         properties = shown;
         // The choices show an index above the last item as the last item.
-        properties.cardChoice = std::min(shown.cardChoice, kCardTypeCount - 1);
+        properties.cardChoice = std::min(shown.cardChoice, int(cardFamilies().size()) - 1);
         properties.onExitChoice = std::min(shown.onExitChoice, 1);
     }
     void setVolumePosition(int position) override {

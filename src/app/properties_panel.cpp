@@ -14,6 +14,7 @@
 #include "app/win_scroll_bar.h"
 #include "core/receiver.h"
 #include "core/tuning.h"
+#include "drivers/card_family.h"
 
 namespace kelvari {
 namespace {
@@ -90,12 +91,10 @@ bool isInside(const QWidget* group, const QWidget* widget) {
 PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     : QWidget(window), receiver_(receiver) {
     makeGreyPanel(this, 47, 118, 276, 187);
-    cardChoice_ =
-        new RadioGroup(QStringLiteral("FM Card: "),
-                       {QStringLiteral("Aztech/Packard Bell"), QStringLiteral("AIMSLab RadioTrack"),
-                        QStringLiteral("AIMSLab RadioTrack II"), QStringLiteral("Zoltrix"),
-                        QStringLiteral("RadioReveal (beta test)")},
-                       2, this);
+    QStringList cardCaptions;
+    for (const CardFamily& family : cardFamilies())
+        cardCaptions << QString::fromUtf8(family.caption);
+    cardChoice_ = new RadioGroup(QStringLiteral("FM Card: "), cardCaptions, 2, this);
     place(cardChoice_, 0, 0, 273, 65);
     cardChoice_->setItemIndex(0);
 
