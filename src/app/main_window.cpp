@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 #include "app/artwork.h"
 #include "app/close_picture.h"
@@ -20,6 +22,9 @@
 #include "app/tray.h"
 #include "app/ui_fonts.h"
 #include "app/window_shape.h"
+#include "core/radio_state.h"
+#include "core/tuning.h"
+#include "drivers/card_family.h"
 #include "platform/project_info.h"
 
 namespace kelvari {
@@ -64,14 +69,47 @@ MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     WindowShaper::makeShapedWindow(this);
     setFixedSize(artwork::kBackgroundSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    tray_ = new Tray(*receiver_, this);
+    scanTimer_ = new QTimer(this);
+    scanTimer_->setInterval(700);
+    connect(scanTimer_, &QTimer::timeout, this, [this] { receiver_->scanTick(); });
+
+    // Both ticks run from the moment the controls exist, before the start-up sequence.
+    tray_->startTick();
+    scanTimer_->start();
+    receiver_->start();
+}
+
+MainWindow::~MainWindow() {
+    // The panels call the receiver (a focus change while they go may reach it): they go first.
+    delete tray_;
+    delete editor_;
+    delete properties_;
+    delete information_;
+}
+
+MainWindow& MainWindow::built() {
+    if (!built_) build();
+    return *this;
+}
+
+void MainWindow::setVisible(bool visible) {
+    // Made before the window is shown, so it never appears half built or uncut.
+    if (visible && !built_) build();
+    QWidget::setVisible(visible);
+}
+
+void MainWindow::build() {
+    built_ = true;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::ClickFocus);
     setFont(fontWithPixelSize(QStringLiteral("MS Sans Serif"), 11));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     background_ = place(new BackgroundPicture(this), 0, 0, 355, 388);
     versionLabel_ = new QLabel(QString::fromUtf8(kVersionText), this);
@@ -102,10 +140,23 @@ MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(
     information_ = new InformationPanel(deps_.portGrant, this);
     properties_ = new PropertiesPanel(*receiver_, this);
     editor_ = new StationEditor(*receiver_, this);
-    tray_ = new Tray(*receiver_, this);
 
-    // The shape is cut when the window is first shown, so a program that stays in the tray
-    // never makes it; the window never appears uncut.
+    // What the controls would have shown had they existed, set before their handlers are
+    // connected: nothing runs for it.
+    const NotBuilt& n = notBuilt_;
+    information_->showSystemLine(n.systemLine);
+    properties_->showValues(n.properties);
+    properties_->setVolumePosition(n.volume);
+    properties_->showVolumePercent(n.volumePercent);
+    editor_->setDialPosition(n.dial);
+    if (n.readoutKhz) editor_->showDialReadout(n.dialPercent, *n.readoutKhz);
+    editor_->setSlotNumber(n.slot);
+    editor_->setNameBoxText(n.nameBox);
+    editor_->showStereo(n.stereo);
+    editor_->setScanButtonsEnabled(n.scanButtonsEnabled);
+    properties_->connectHandlers();
+    editor_->connectHandlers();
+
     shaper_ = new WindowShaper(this);
     shaper_->addDragSurface(background_);
 
@@ -114,19 +165,6 @@ MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(
             [this] { showPropertiesPanel(); });
     connect(broadcastingPicture_, &PictureButton::clicked, this, [this] { showEditorPanel(); });
     connect(closePicture_, &ClosePicture::clicked, this, [this] { receiver_->applyProperties(); });
-
-    // Both ticks run from the moment the controls exist, before the start-up sequence.
-    tray_->startTick();
-    editor_->startScanTick();
-    receiver_->start();
-}
-
-MainWindow::~MainWindow() {
-    // The panels call the receiver (a focus change while they go may reach it): they go first.
-    delete tray_;
-    delete editor_;
-    delete properties_;
-    delete information_;
 }
 
 void MainWindow::switchPanel(QWidget* picture) {
@@ -142,11 +180,12 @@ void MainWindow::switchPanel(QWidget* picture) {
     editor_->setShown(picture == broadcastingPicture_);
 }
 
-void MainWindow::showInformationPanel() { switchPanel(aboutPicture_); }
-void MainWindow::showPropertiesPanel() { switchPanel(configurationPicture_); }
-void MainWindow::showEditorPanel() { switchPanel(broadcastingPicture_); }
+void MainWindow::showInformationPanel() { switchPanel(built().aboutPicture_); }
+void MainWindow::showPropertiesPanel() { switchPanel(built().configurationPicture_); }
+void MainWindow::showEditorPanel() { switchPanel(built().broadcastingPicture_); }
 
 void MainWindow::applyShape() {
+    built();
     shaped_ = true;
     shaper_->setMaskColour(qRgb(0, 0, 0));
     // The mask is cut from the picture at ratio 1: the window's own pixels.
@@ -161,7 +200,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) applyShape();
+    if (event->type() == QEvent::ActivationChange && built_ && isActiveWindow()) applyShape();
     QWidget::changeEvent(event);
 }
 
@@ -173,8 +212,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- The receiver's view ----
 
-void MainWindow::setDialPosition(int position) { editor_->setDialPosition(position); }
-void MainWindow::setScanButtonsEnabled(bool enabled) { editor_->setScanButtonsEnabled(enabled); }
+void MainWindow::setDialPosition(int position) {
+    if (built_) return editor_->setDialPosition(position);
+    position = std::clamp(position, kDialMin, kDialMax);
+    if (position == notBuilt_.dial) return;
+    notBuilt_.dial = position;
+    receiver_->dialMoved(position);
+}
+
+void MainWindow::setScanButtonsEnabled(bool enabled) {
+    if (built_) return editor_->setScanButtonsEnabled(enabled);
+    notBuilt_.scanButtonsEnabled = enabled;
+}
+
 void MainWindow::showWindow() { show(); }
 void MainWindow::hideWindow() { hide(); }
 
@@ -184,7 +234,7 @@ void MainWindow::runLater(std::function<void()> action) {
 
 void MainWindow::stopTicks() {
     tray_->stopTick();
-    editor_->stopScanTick();
+    scanTimer_->stop();
 }
 
 void MainWindow::finishExit() {
@@ -193,22 +243,74 @@ void MainWindow::finishExit() {
 }
 
 void MainWindow::showError(const std::string& text) { deps_.errorBox(kErrorBoxTitle, text); }
-void MainWindow::showSystemLine(const std::string& text) { information_->showSystemLine(text); }
-PropertiesShown MainWindow::propertiesShown() const { return properties_->shown(); }
-void MainWindow::showProperties(const PropertiesShown& shown) { properties_->showValues(shown); }
-void MainWindow::setVolumePosition(int position) { properties_->setVolumePosition(position); }
-void MainWindow::showVolumePercent(int percent) { properties_->showVolumePercent(percent); }
-int MainWindow::dialPosition() const { return editor_->dialPosition(); }
 
-void MainWindow::showDialReadout(int percent, int kilohertz) {
-    editor_->showDialReadout(percent, kilohertz);
+void MainWindow::showSystemLine(const std::string& text) {
+    if (built_) return information_->showSystemLine(text);
+    notBuilt_.systemLine = text;
 }
 
-int MainWindow::editorSlot() const { return editor_->slotNumber(); }
-void MainWindow::setEditorSlot(int slot) { editor_->setSlotNumber(slot); }
-std::string MainWindow::nameBoxText() const { return editor_->nameBoxText(); }
-void MainWindow::setNameBoxText(const std::string& text) { editor_->setNameBoxText(text); }
-void MainWindow::showStereo(bool stereo) { editor_->showStereo(stereo); }
+PropertiesShown MainWindow::propertiesShown() const {
+    return built_ ? properties_->shown() : notBuilt_.properties;
+}
+
+void MainWindow::showProperties(const PropertiesShown& shown) {
+    if (built_) return properties_->showValues(shown);
+    // The choices show an index above their last item as the last item, a negative one as none.
+    const auto choice = [](int index, int count) {
+        return index < 0 ? -1 : std::min(index, count - 1);
+    };
+    notBuilt_.properties = shown;
+    notBuilt_.properties.cardChoice = choice(shown.cardChoice, int(cardFamilies().size()));
+    notBuilt_.properties.portChoice = choice(shown.portChoice, int(std::size(PortTable)));
+    notBuilt_.properties.onExitChoice = choice(shown.onExitChoice, 2);
+}
+
+void MainWindow::setVolumePosition(int position) {
+    if (built_) return properties_->setVolumePosition(position);
+    position = std::clamp(position, 0, kVolumePositions);
+    if (position == notBuilt_.volume) return;
+    notBuilt_.volume = position;
+    receiver_->volumeMoved(position);
+}
+
+void MainWindow::showVolumePercent(int percent) {
+    if (built_) return properties_->showVolumePercent(percent);
+    notBuilt_.volumePercent = percent;
+}
+
+int MainWindow::dialPosition() const { return built_ ? editor_->dialPosition() : notBuilt_.dial; }
+
+void MainWindow::showDialReadout(int percent, int kilohertz) {
+    if (built_) return editor_->showDialReadout(percent, kilohertz);
+    notBuilt_.dialPercent = percent;
+    notBuilt_.readoutKhz = kilohertz;
+}
+
+int MainWindow::editorSlot() const { return built_ ? editor_->slotNumber() : notBuilt_.slot; }
+
+void MainWindow::setEditorSlot(int slot) {
+    if (built_) return editor_->setSlotNumber(slot);
+    // The arrows set the position, then the box's text: the text's change is the one event.
+    slot = std::clamp(slot, 1, StationTable::kSlots);
+    if (slot == notBuilt_.slot) return;
+    notBuilt_.slot = slot;
+    receiver_->editorSlotChanged(slot);
+}
+
+std::string MainWindow::nameBoxText() const {
+    return built_ ? editor_->nameBoxText() : notBuilt_.nameBox;
+}
+
+void MainWindow::setNameBoxText(const std::string& text) {
+    if (built_) return editor_->setNameBoxText(text);
+    notBuilt_.nameBox = text;
+}
+
+void MainWindow::showStereo(bool stereo) {
+    if (built_) return editor_->showStereo(stereo);
+    notBuilt_.stereo = stereo;
+}
+
 void MainWindow::showMuted(bool muted) { tray_->showMuted(muted); }
 void MainWindow::showTrayPicture(int picture) { tray_->showPicture(picture); }
 void MainWindow::showTrayHint(const std::string& text) { tray_->showHint(text); }

@@ -2,15 +2,22 @@
 // The main window: the shaped background with the version and the close picture, the three
 // panel pictures that switch between the panels, and the panels themselves. It shows the
 // receiver's view through its panels; the receiver holds every sequence.
+//
+// A program that stays in the tray never needs the window's controls, pictures or fonts: they
+// are made when the window is first shown (or first asked for). Until then the window keeps
+// what its controls would show, and its dial, volume slider and slot number behave as their
+// widgets do.
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/receiver.h"
 #include "platform/port_access_check.h"
 
 class QLabel;
+class QTimer;
 
 namespace kelvari {
 
@@ -55,17 +62,22 @@ class MainWindow : public QWidget, public ReceiverView {
     void showPropertiesPanel();
     void showEditorPanel();
 
-    InformationPanel* information() const { return information_; }
-    PropertiesPanel* properties() const { return properties_; }
-    StationEditor* editor() const { return editor_; }
+    // The window's parts; asking for one makes them all.
+    InformationPanel* information() { return built().information_; }
+    PropertiesPanel* properties() { return built().properties_; }
+    StationEditor* editor() { return built().editor_; }
+    QWidget* background() { return built().background_; }
+    QLabel* versionLabel() { return built().versionLabel_; }
+    ClosePicture* closePicture() { return built().closePicture_; }
+    PictureButton* aboutPicture() { return built().aboutPicture_; }
+    PictureButton* configurationPicture() { return built().configurationPicture_; }
+    PictureButton* broadcastingPicture() { return built().broadcastingPicture_; }
+    WindowShaper* shaper() { return built().shaper_; }
+    bool isBuilt() const { return built_; }
+    // The tray and the scan's 700 ms tick exist from the start.
     Tray* tray() const { return tray_; }
-    QWidget* background() const { return background_; }
-    QLabel* versionLabel() const { return versionLabel_; }
-    ClosePicture* closePicture() const { return closePicture_; }
-    PictureButton* aboutPicture() const { return aboutPicture_; }
-    PictureButton* configurationPicture() const { return configurationPicture_; }
-    PictureButton* broadcastingPicture() const { return broadcastingPicture_; }
-    WindowShaper* shaper() const { return shaper_; }
+    QTimer* scanTimer() const { return scanTimer_; }
+    void setVisible(bool visible) override;
     // Cuts the window to the background's outline (done before it is first shown, and again
     // whenever it becomes active).
     void applyShape();
@@ -107,21 +119,41 @@ class MainWindow : public QWidget, public ReceiverView {
     void changeEvent(QEvent* event) override;
 
   private:
+    MainWindow& built();
+    void build();
     void switchPanel(QWidget* picture);
+
+    // What the controls show while they are not made yet, as they start out.
+    struct NotBuilt {
+        std::string systemLine;
+        PropertiesShown properties;
+        int volume = 0;
+        int volumePercent = 0;
+        int dial = 0;
+        int dialPercent = 0;
+        std::optional<int> readoutKhz;  // the frequency box starts empty
+        int slot = 1;
+        std::string nameBox;
+        bool stereo = true;
+        bool scanButtonsEnabled = true;
+    };
 
     WindowDeps deps_;
     std::unique_ptr<Receiver> receiver_;
-    QWidget* background_;
-    QLabel* versionLabel_;
-    ClosePicture* closePicture_;
-    PictureButton* aboutPicture_;
-    PictureButton* configurationPicture_;
-    PictureButton* broadcastingPicture_;
-    InformationPanel* information_;
-    PropertiesPanel* properties_;
-    StationEditor* editor_;
     Tray* tray_;
-    WindowShaper* shaper_;
+    QTimer* scanTimer_;
+    bool built_ = false;
+    NotBuilt notBuilt_;
+    QWidget* background_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    ClosePicture* closePicture_ = nullptr;
+    PictureButton* aboutPicture_ = nullptr;
+    PictureButton* configurationPicture_ = nullptr;
+    PictureButton* broadcastingPicture_ = nullptr;
+    InformationPanel* information_ = nullptr;
+    PropertiesPanel* properties_ = nullptr;
+    StationEditor* editor_ = nullptr;
+    WindowShaper* shaper_ = nullptr;
     bool shaped_ = false;
 };
 

@@ -139,8 +139,9 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->setStyle(look);
     for (QGroupBox* g : findChildren<QGroupBox*>()) g->setStyle(look);
     hide();
+}
 
-    // Every initial value is set by now: from here on a change runs its handler.
+void PropertiesPanel::connectHandlers() {
     connect(volumeSlider_, &QScrollBar::valueChanged, this,
             [this](int position) { receiver_.volumeMoved(position); });
     // A choice is left when the focus goes from inside it to another widget of this window; a

@@ -19,6 +19,8 @@ class PropertiesPanel : public QWidget {
     Q_OBJECT
   public:
     PropertiesPanel(Receiver& receiver, QWidget* window);
+    // Once the controls show their first values: from here on a change runs its handler.
+    void connectHandlers();
 
     PropertiesShown shown() const;
     void showValues(const PropertiesShown& shown);

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTimer>
 #include <QToolButton>
 #include <limits>
 
@@ -94,11 +93,9 @@ StationEditor::StationEditor(Receiver& receiver, QWidget* window)
     cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     cancelShortcut_->setContext(Qt::WindowShortcut);
     setShown(false);
+}
 
-    scanTimer_ = new QTimer(this);
-    scanTimer_->setInterval(700);
-
-    // Every initial value is set by now: from here on a change runs its handler.
+void StationEditor::connectHandlers() {
     connect(dial_, &QScrollBar::valueChanged, this,
             [this](int position) { receiver_.dialMoved(position); });
     connect(stereoButton_, &QToolButton::clicked, this, [this] { receiver_.stereoClicked(); });
@@ -113,7 +110,6 @@ StationEditor::StationEditor(Receiver& receiver, QWidget* window)
     });
     connect(scanDownButton_, &QPushButton::clicked, this, [this] { receiver_.scanDownClicked(); });
     connect(scanUpButton_, &QPushButton::clicked, this, [this] { receiver_.scanUpClicked(); });
-    connect(scanTimer_, &QTimer::timeout, this, [this] { receiver_.scanTick(); });
 }
 
 void StationEditor::setShown(bool shown) {
@@ -148,8 +144,5 @@ void StationEditor::setScanButtonsEnabled(bool enabled) {
     scanDownButton_->setEnabled(enabled);
     scanUpButton_->setEnabled(enabled);
 }
-
-void StationEditor::startScanTick() { scanTimer_->start(); }
-void StationEditor::stopScanTick() { scanTimer_->stop(); }
 
 }  // namespace kelvari

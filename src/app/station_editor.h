@@ -1,14 +1,13 @@
 #pragma once
 // The station editor: the slot number and its arrows, the name box, the frequency readout,
-// Stereo and Mono, the dial and its bar, the scan buttons and their 700 ms tick, and the strip
-// with Save and Delete below the panel.
+// Stereo and Mono, the dial and its bar, the scan buttons, and the strip with Save and Delete
+// below the panel.
 #include <QWidget>
 #include <string>
 
 class QLineEdit;
 class QPushButton;
 class QShortcut;
-class QTimer;
 class QToolButton;
 
 namespace kelvari {
@@ -22,6 +21,8 @@ class StationEditor : public QWidget {
     Q_OBJECT
   public:
     StationEditor(Receiver& receiver, QWidget* window);
+    // Once the controls show their first values: from here on a change runs its handler.
+    void connectHandlers();
 
     // The panel and its button strip together.
     void setShown(bool shown);
@@ -36,9 +37,6 @@ class StationEditor : public QWidget {
     void showStereo(bool stereo);
     void setScanButtonsEnabled(bool enabled);
 
-    void startScanTick();
-    void stopScanTick();
-
     WinScrollBar* dial() const { return dial_; }
     FlatProgress* dialBar() const { return dialBar_; }
     QLineEdit* frequencyBox() const { return frequencyBox_; }
@@ -52,7 +50,6 @@ class StationEditor : public QWidget {
     QWidget* buttonStrip() const { return buttonStrip_; }
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* deleteButton() const { return deleteButton_; }
-    QTimer* scanTimer() const { return scanTimer_; }
 
   private:
     Receiver& receiver_;
@@ -70,7 +67,6 @@ class StationEditor : public QWidget {
     QPushButton* saveButton_;
     QPushButton* deleteButton_;
     QShortcut* cancelShortcut_;
-    QTimer* scanTimer_;
 };
 
 }  // namespace kelvari

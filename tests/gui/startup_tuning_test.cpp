@@ -101,7 +101,7 @@ void StartupTuningTest::exitItemAndWindowCloseTakeTheExitPathOnce() {
         rig.store.values["RadioVolume"] = 9;
         MainWindow& f = rig.start();
         QSignalSpy exited(&f, &MainWindow::exitFinished);
-        QVERIFY(f.tray()->tickTimer()->isActive() && f.editor()->scanTimer()->isActive());
+        QVERIFY(f.tray()->tickTimer()->isActive() && f.scanTimer()->isActive());
         f.receiver().showWindow();
         if (fromItem)
             f.tray()->exitItem()->trigger();
@@ -109,7 +109,7 @@ void StartupTuningTest::exitItemAndWindowCloseTakeTheExitPathOnce() {
             f.close();  // the window manager's close
         QCOMPARE(exited.count(), 1);
         QVERIFY(f.isHidden());
-        QVERIFY(!f.tray()->tickTimer()->isActive() && !f.editor()->scanTimer()->isActive());
+        QVERIFY(!f.tray()->tickTimer()->isActive() && !f.scanTimer()->isActive());
         QVERIFY(rig.card.state().muted);
         QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
         const size_t operations = rig.operationCount();

@@ -37,22 +37,6 @@ const std::vector<std::string> kApplyWrites{"FMSystem",    "TuneOnStartup", "Rad
                                             "FreqInNames", "AnimTray",      "MuteOnExit",
                                             "FMRadioPort"};
 
-// Which items carry the current-station mark.
-std::vector<int> markedStations(MainWindow& f) {
-    std::vector<int> out;
-    for (int i = 1; i <= StationTable::kSlots; ++i)
-        if (menuTag(f.tray()->stationItem(i)) == TagCurrentStation) out.push_back(i);
-    return out;
-}
-
-void storeStation(MemorySettingsStore& store, int slot, const std::string& name,
-                  int32_t frequency) {
-    const std::string n = "N" + std::to_string(slot);
-    store.values[n + "Name"] = name;
-    store.values[n + "Freq"] = frequency;
-    store.values[n + "Stereo"] = int32_t(1);
-}
-
 // The panel switching as a row of visibilities: the About, Configuration and Broadcasting
 // pictures, then the information, properties and editor panels and the button strip.
 QString shownParts(MainWindow& f) {
@@ -93,13 +77,13 @@ void WindowTest::windowIsShapedHiddenAndCentred() {
     QVERIFY(!f.testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(f.size(), QSize(355, 388));
     QCOMPARE(f.windowTitle(), QString("Kelvari 3.1"));
-    QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY((f.geometry().center() - screen.center()).manhattanLength() <= 2);
-    // A window that stays hidden costs no shape: it is cut when first shown, before the
-    // desktop shows it.
+    // A window that stays hidden costs nothing: its controls, pictures and shape are made when
+    // it is first shown, before the desktop shows it.
     QVERIFY(f.mask().isEmpty());
-    QVERIFY(!f.shaper()->isActive());
+    QVERIFY(!f.isBuilt());
+    QVERIFY(f.findChildren<QLabel*>().isEmpty());
     f.winId();
     QRegion maskWhenVisible;
     QObject::connect(f.windowHandle(), &QWindow::visibleChanged, &f, [&](bool visible) {
@@ -108,6 +92,8 @@ void WindowTest::windowIsShapedHiddenAndCentred() {
 
     f.receiver().showWindow();
     QCOMPARE(maskWhenVisible, artwork::backgroundRegion());
+    QVERIFY(f.isBuilt());
+    QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(f.mask(), artwork::backgroundRegion());
     // The outline: the corners and the notch right of the lettering tab are cut, the body is
