@@ -21,10 +21,17 @@ QString menuCaption(const std::string& text) {
         .replace(QLatin1Char('\t'), QStringLiteral("    "));
 }
 
-QAction* command(TrayMenu* menu, const char* caption, const char* name, int tag) {
-    QAction* item = menu->addAction(QString::fromUtf8(caption));
+QAction* command(QObject* owner, const char* caption, const char* name, int tag) {
+    auto* item = new QAction(QString::fromUtf8(caption), owner);
     item->setObjectName(QString::fromUtf8(name));
     setMenuTag(item, tag);
+    return item;
+}
+
+QAction* separator(QObject* owner, const char* name) {
+    auto* item = new QAction(owner);
+    item->setSeparator(true);
+    item->setObjectName(QString::fromUtf8(name));
     return item;
 }
 
@@ -33,25 +40,34 @@ QAction* command(TrayMenu* menu, const char* caption, const char* name, int tag)
 Tray::Tray(Receiver& receiver, QWidget* window)
     : QObject(window), receiver_(receiver), window_(window) {
     icon_ = new StatusIcon(this);
-    menu_ = new TrayMenu(window);
     for (int i = 1; i <= StationTable::kSlots; ++i) {
-        QAction* item = menu_->addAction(QString());
+        QAction* item = command(this, "", "", TagNone);
         item->setObjectName(QStringLiteral("station%1").arg(i));
         item->setVisible(false);
-        setMenuTag(item, TagNone);
         stationItems_[size_t(i - 1)] = item;
     }
-    stationsEnd_ = menu_->addSeparator();
-    stationsEnd_->setObjectName(QStringLiteral("stationsEnd"));
-    muteItem_ = command(menu_, "&Mute", "mute", TagMute);
+    stationsEnd_ = separator(this, "stationsEnd");
+    muteItem_ = command(this, "&Mute", "mute", TagMute);
     setMenuChecked(muteItem_, false);
-    propertiesItem_ = command(menu_, "P&roperties...", "properties", TagProperties);
-    menu_->setDefaultAction(propertiesItem_);
-    commandsSeparator_ = menu_->addSeparator();
-    commandsSeparator_->setObjectName(QStringLiteral("commandsEnd"));
-    exitItem_ = command(menu_, "E&xit", "exit", TagExit);
-    // The right button pops this menu up ourselves, drawn by us, on every kind of tray host.
-    icon_->setMenu(menu_);
+    propertiesItem_ = command(this, "P&roperties...", "properties", TagProperties);
+    commandsSeparator_ = separator(this, "commandsEnd");
+    exitItem_ = command(this, "E&xit", "exit", TagExit);
+    // The drawn menu needs the fonts, which cost more of the start than anything else: it is
+    // made on the first right click. From then on the icon pops it up itself.
+    connect(icon_, &StatusIcon::menuRequested, this, [this](QPoint pos) {
+        if (menu_) return;
+        menu();
+        menu_->popup(pos);
+        menu_->activateWindow();
+    });
+    // Only a desktop without a notification area needs the window to stand in, with the menu.
+    // The stand-in is made when the icon reports that, and hears the report once more: a
+    // listener connected while the report is under way does not get it.
+    connect(icon_, &StatusIcon::trayAvailabilityChanged, this, [this](bool available) {
+        if (available || fallback_) return;
+        fallback_ = new TrayFallback(icon_, window_, menu());
+        emit icon_->trayAvailabilityChanged(false);
+    });
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setInterval(10);
@@ -93,9 +109,17 @@ void Tray::markStationItem(int slot) {
 void Tray::startTick() { tickTimer_->start(); }
 void Tray::stopTick() { tickTimer_->stop(); }
 
-void Tray::showIcon() {
-    if (!fallback_) fallback_ = new TrayFallback(icon_, window_, menu_);
-    icon_->show();
+TrayMenu* Tray::menu() {
+    if (menu_) return menu_;
+    menu_ = new TrayMenu(window_);
+    for (QAction* item : stationItems_) menu_->addAction(item);
+    menu_->addActions({stationsEnd_, muteItem_, propertiesItem_, commandsSeparator_, exitItem_});
+    menu_->setDefaultAction(propertiesItem_);
+    // The right button pops this menu up ourselves, drawn by us, on every kind of tray host.
+    icon_->setMenu(menu_);
+    return menu_;
 }
+
+void Tray::showIcon() { icon_->show(); }
 
 }  // namespace kelvari

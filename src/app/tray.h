@@ -40,7 +40,8 @@ class Tray : public QObject {
     void showIcon();
 
     StatusIcon* icon() const { return icon_; }
-    TrayMenu* menu() const { return menu_; }
+    // The drawn menu, made when first asked for.
+    TrayMenu* menu();
     QAction* stationItem(int slot) const { return stationItems_.at(size_t(slot - 1)); }
     QAction* stationsEnd() const { return stationsEnd_; }
     QAction* muteItem() const { return muteItem_; }
@@ -56,7 +57,7 @@ class Tray : public QObject {
     Receiver& receiver_;
     QWidget* window_;
     StatusIcon* icon_;
-    TrayMenu* menu_;
+    TrayMenu* menu_ = nullptr;
     std::array<QAction*, StationTable::kSlots> stationItems_{};
     QAction* stationsEnd_;
     QAction* muteItem_;

@@ -75,6 +75,7 @@ class TrayFormTest : public QObject {
     void itemParametersByTagOnTheRealMenu();
     void marginStripOfTheRealMenu();
     void trayClickTogglesMuteOncePerDoubleClick();
+    void theMenuIsMadeOnTheFirstRightClick();
     void trayClickDuringTheAccessMessageWaits();
     void withoutATrayTheWindowStandsIn();
 };
@@ -310,6 +311,29 @@ void TrayFormTest::trayClickTogglesMuteOncePerDoubleClick() {
     f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
     QTRY_VERIFY(f.tray()->menu()->isVisible());
     f.tray()->menu()->hide();
+}
+
+// A program that stays in the tray loads no fonts for a menu nobody opened.
+void TrayFormTest::theMenuIsMadeOnTheFirstRightClick() {
+    FormRig rig;
+    putStation(rig.store, 4, "Four", 95000000, 0);
+    MainWindow& f = rig.start();
+    f.tray()->muteItem()->trigger();  // the items work without the menu
+    QVERIFY(f.tray()->muteMarked());
+    QVERIFY(f.findChildren<TrayMenu*>().isEmpty());
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
+    QCOMPARE(f.findChildren<TrayMenu*>().size(), 1);
+    TrayMenu* menu = f.findChildren<TrayMenu*>().first();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->defaultAction(), f.tray()->propertiesItem());
+    QCOMPARE(visibleStations(f), std::vector<int>{4});
+    QCOMPARE(menuTag(f.tray()->stationItem(1)), int(TagCurrentStation));
+    menu->hide();
+    // The next right click pops up the same menu.
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(f.findChildren<TrayMenu*>().size(), 1);
+    menu->hide();
 }
 
 void TrayFormTest::trayClickDuringTheAccessMessageWaits() {
