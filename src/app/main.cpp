@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "app/artwork.h"
 #include "app/exit_signals.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
@@ -124,7 +123,6 @@ int main(int argc, char** argv) {
     CardDispatch dispatch(state, io);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
-    app.setWindowIcon(artwork::applicationIcon());
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 

@@ -104,6 +104,7 @@ void MainWindow::setVisible(bool visible) {
 
 void MainWindow::build() {
     built_ = true;
+    useApplicationIcon();
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
