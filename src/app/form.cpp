@@ -25,6 +25,7 @@
 #include "app/artwork.h"
 #include "app/close_picture.h"
 #include "app/flat_progress.h"
+#include "app/line_edits.h"
 #include "app/link_launcher.h"
 #include "app/menu_item.h"
 #include "app/message_boxes.h"
@@ -358,12 +359,14 @@ void TForm1::buildStationEditor() {
     Edit3 = new QLineEdit(Panel3);
     // Names are kept whole, whatever their length (a line edit cuts at 32767 by default).
     Edit3->setMaxLength(std::numeric_limits<int>::max());
+    showTextFromStart(Edit3);
     place(Edit3, 40, 26, 100, 20);
 
     label("Frequency:", Panel3, 0, 52);
     Edit2 = new QLineEdit(Panel3);
     Edit2->setReadOnly(true);
     Edit2->setEnabled(false);
+    makeReadableReadout(Edit2);
     place(Edit2, 66, 50, 74, 20);
 
     StereoB = new QToolButton(Panel3);
