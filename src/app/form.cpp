@@ -359,7 +359,6 @@ void TForm1::buildStationEditor() {
     Edit3 = new QLineEdit(Panel3);
     // Names are kept whole, whatever their length (a line edit cuts at 32767 by default).
     Edit3->setMaxLength(std::numeric_limits<int>::max());
-    showTextFromStart(Edit3);
     place(Edit3, 40, 26, 100, 20);
 
     label("Frequency:", Panel3, 0, 52);

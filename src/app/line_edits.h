@@ -1,6 +1,7 @@
 #pragma once
 // Small looks and habits of the window's text boxes.
 #include <QColor>
+#include <QString>
 
 class QLineEdit;
 
@@ -14,8 +15,8 @@ inline constexpr QRgb kReadoutText = 0xFF3C3C3C;
 // drawn readable.
 void makeReadableReadout(QLineEdit* edit);
 
-// A text put into the box by the program is shown from its beginning; what the user types
-// keeps the cursor where it is. (A line edit shows the end of a long text it is given.)
-void showTextFromStart(QLineEdit* edit);
+// Puts a text into the box shown from its beginning (a line edit given a text shows its end,
+// even when the text is the one it already holds).
+void setTextFromStart(QLineEdit* edit, const QString& text);
 
 }  // namespace kelvari

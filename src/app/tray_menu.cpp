@@ -162,9 +162,10 @@ void TrayMenu::paintEvent(QPaintEvent* event) {
     const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
     painter.fillRect(rect(), palette().window());
     // A dark line all round, so the menu's edge shows on a light desktop as on a dark one.
-    for (int i = 0; i < frame; ++i) {
-        painter.setPen(QColor(kFrameColour));
-        painter.drawRect(rect().adjusted(i, i, -1 - i, -1 - i));
+    // (Filled, not stroked: a line at a whole coordinate spills over at a pixel ratio of 2.)
+    if (frame > 0) {
+        painter.fillRect(rect(), QColor(kFrameColour));
+        painter.fillRect(rect().adjusted(frame, frame, -frame, -frame), palette().window());
     }
     TrayMenuDrawMargin(painter, marginRect());
     for (QAction* action : actions()) {
@@ -197,13 +198,9 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
         if (pressed) {
             // Pressed in as plainly as the window's Stereo and Mono buttons: a dark face, shadow
             // along the top and left, light along the bottom and right, picture one pixel in.
-            painter.fillRect(box, QColor(kPressedFace));
-            painter.setPen(QColor(kPressedShadow));
-            painter.drawLine(box.topLeft(), box.topRight());
-            painter.drawLine(box.topLeft(), box.bottomLeft());
-            painter.setPen(QColor(kPressedLight));
-            painter.drawLine(box.bottomLeft() + QPoint(1, 0), box.bottomRight());
-            painter.drawLine(box.topRight() + QPoint(0, 1), box.bottomRight());
+            painter.fillRect(box, QColor(kPressedLight));
+            painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
+            painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
         }
         const QImage picture = artwork::menuCell(params.cell, devicePixelRatioF());
         const QPoint at = box.topLeft() + QPoint(2, 2) + (pressed ? QPoint(1, 1) : QPoint());

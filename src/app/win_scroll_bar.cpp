@@ -63,25 +63,27 @@ void WinScrollBar::wheelEvent(QWheelEvent* event) {
 
 namespace {
 
+// Lines as one-pixel rectangles: exact at any device pixel ratio, where a line drawn at a whole
+// coordinate spills half a pixel to each side.
+void line(QPainter& p, int left, int top, int width, int height, QRgb colour) {
+    p.fillRect(QRect(left, top, width, height), QColor(colour));
+}
+
 // A raised button face: light along the top and left, dark along the bottom and right.
 void drawRaised(QPainter& p, const QRect& r) {
     p.fillRect(r, QColor(WinScrollBar::kFace));
-    p.setPen(QColor(WinScrollBar::kLight));
-    p.drawLine(r.topLeft(), r.topRight() - QPoint(1, 0));
-    p.drawLine(r.topLeft(), r.bottomLeft() - QPoint(0, 1));
-    p.setPen(QColor(WinScrollBar::kShadow));
-    p.drawLine(r.bottomLeft() + QPoint(1, -1), r.bottomRight() - QPoint(1, 1));
-    p.drawLine(r.topRight() + QPoint(-1, 1), r.bottomRight() - QPoint(1, 1));
-    p.setPen(QColor(WinScrollBar::kEdge));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
+    line(p, r.left(), r.top(), r.width() - 1, 1, WinScrollBar::kLight);
+    line(p, r.left(), r.top(), 1, r.height() - 1, WinScrollBar::kLight);
+    line(p, r.left() + 1, r.bottom() - 1, r.width() - 2, 1, WinScrollBar::kShadow);
+    line(p, r.right() - 1, r.top() + 1, 1, r.height() - 2, WinScrollBar::kShadow);
+    line(p, r.left(), r.bottom(), r.width(), 1, WinScrollBar::kEdge);
+    line(p, r.right(), r.top(), 1, r.height(), WinScrollBar::kEdge);
 }
 
 // A pressed arrow button: flat, in a shadow-coloured line.
 void drawPressed(QPainter& p, const QRect& r) {
-    p.fillRect(r, QColor(WinScrollBar::kFace));
-    p.setPen(QColor(WinScrollBar::kShadow));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.fillRect(r, QColor(WinScrollBar::kShadow));
+    p.fillRect(r.adjusted(1, 1, -1, -1), QColor(WinScrollBar::kFace));
 }
 
 void drawArrow(QPainter& p, const QRect& r, bool left, bool enabled, bool pressed) {
