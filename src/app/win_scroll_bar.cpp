@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPolygon>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -87,15 +86,14 @@ void drawPressed(QPainter& p, const QRect& r) {
 }
 
 void drawArrow(QPainter& p, const QRect& r, bool left, bool enabled, bool pressed) {
-    const int half = std::max(2, std::min(r.width(), r.height()) / 4);
+    // Whole-pixel columns, one pixel tall at the tip and two taller at each step, so it stays
+    // sharp at any pixel ratio.
+    const int columns = std::max(2, std::min(r.width(), r.height()) / 4 + 1);
     const QPoint c = r.center() + (pressed ? QPoint(1, 1) : QPoint());
-    const int dx = left ? -1 : 1;
-    const QPolygon triangle{c + QPoint(dx * (half / 2 + 1) - dx, 0),
-                            c + QPoint(-dx * (half / 2), -half),
-                            c + QPoint(-dx * (half / 2), half)};
-    p.setPen(Qt::NoPen);
-    p.setBrush(enabled ? QColor(Qt::black) : QColor(WinScrollBar::kShadow));
-    p.drawPolygon(triangle);
+    const int tip = left ? c.x() - columns / 2 : c.x() + (columns - 1) / 2;
+    const QColor colour = enabled ? QColor(Qt::black) : QColor(WinScrollBar::kShadow);
+    for (int i = 0; i < columns; ++i)
+        p.fillRect(QRect(left ? tip + i : tip - i, c.y() - i, 1, 2 * i + 1), colour);
 }
 
 }  // namespace
