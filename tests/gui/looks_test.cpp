@@ -254,10 +254,16 @@ void LooksTest::trayMenuHasAFrame() {
     const QImage image = menu.renderToImage();
     const QColor frame(TrayMenu::kFrameColour);
     const QRect all = image.rect();
-    QCOMPARE(pixelsOtherThan(image, QRect(0, 0, all.width(), 1), frame), 0);
-    QCOMPARE(pixelsOtherThan(image, QRect(0, all.bottom(), all.width(), 1), frame), 0);
-    QCOMPARE(pixelsOtherThan(image, QRect(0, 0, 1, all.height()), frame), 0);
-    QCOMPARE(pixelsOtherThan(image, QRect(all.right(), 0, 1, all.height()), frame), 0);
+    for (qreal dpr : {1.0, 2.0}) {
+        const QImage shown = dpr == 1.0 ? image : picture(&menu, dpr);
+        QCOMPARE(pixelsOtherThan(shown, QRect(0, 0, all.width(), 1), frame), 0);
+        QCOMPARE(pixelsOtherThan(shown, QRect(0, all.bottom(), all.width(), 1), frame), 0);
+        QCOMPARE(pixelsOtherThan(shown, QRect(0, 0, 1, all.height()), frame), 0);
+        QCOMPARE(pixelsOtherThan(shown, QRect(all.right(), 0, 1, all.height()), frame), 0);
+        // Only that one line: the face starts right inside it.
+        QCOMPARE(pixelsOtherThan(shown, QRect(all.right() - 1, 1, 1, all.height() - 2), frame),
+                 int(dpr * (all.height() - 2) * dpr));
+    }
     // Seen on a light desktop, on a dark one and against the menu's own face.
     QVERIFY(contrast(frame, Qt::white) >= 3.0);
     QVERIFY(contrast(frame, Qt::black) >= 3.0);
