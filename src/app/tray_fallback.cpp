@@ -21,7 +21,9 @@ TrayFallback::TrayFallback(StatusIcon* icon, QWidget* window, QMenu* menu)
     connect(icon, &StatusIcon::trayAvailabilityChanged, this,
             [this](bool available) { setActive(!available); });
     // Only a change between muted and playing matters, not the animation's pictures.
-    connect(icon, &StatusIcon::pictureChanged, this, [this] { showNote(); });
+    connect(icon, &StatusIcon::pictureChanged, this, [this](int index) {
+        if ((index == kMutedPicture) != noteMuted_) showNote();
+    });
     connect(icon, &StatusIcon::hintChanged, this, [this] { showNote(); });
     connect(window_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (active_) menu_->popup(window_->mapToGlobal(pos));
@@ -38,11 +40,11 @@ QString TrayFallback::noteText(const QString& station, bool muted) {
 
 void TrayFallback::showNote() {
     if (!active_) return;
-    // Picture 1 is the muted one.
     const QString station =
         QFontMetrics(note_->font())
             .elidedText(icon_->hint().simplified(), Qt::ElideRight, note_->width());
-    note_->setText(noteText(station, icon_->iconIndex() == 1));
+    noteMuted_ = icon_->iconIndex() == kMutedPicture;
+    note_->setText(noteText(station, noteMuted_));
 }
 
 void TrayFallback::setActive(bool active) {

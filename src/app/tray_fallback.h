@@ -42,6 +42,8 @@ class TrayFallback : public QObject {
     QWidget* window_;
     QMenu* menu_;
     QLabel* note_;
+    bool noteMuted_ = false;
+    static constexpr int kMutedPicture = 1;
     bool active_ = false;
     bool closing_ = false;
 };

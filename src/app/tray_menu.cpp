@@ -160,13 +160,10 @@ void TrayMenu::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
-    painter.fillRect(rect(), palette().window());
     // A dark line all round, so the menu's edge shows on a light desktop as on a dark one.
     // (Filled, not stroked: a line at a whole coordinate spills over at a pixel ratio of 2.)
-    if (frame > 0) {
-        painter.fillRect(rect(), QColor(kFrameColour));
-        painter.fillRect(rect().adjusted(frame, frame, -frame, -frame), palette().window());
-    }
+    painter.fillRect(rect(), QColor(kFrameColour));
+    painter.fillRect(rect().adjusted(frame, frame, -frame, -frame), palette().window());
     TrayMenuDrawMargin(painter, marginRect());
     for (QAction* action : actions()) {
         const QRect r = actionGeometry(action);
