@@ -176,6 +176,12 @@ TEST_F(RegFileStoreTest, ReadsWindowsExports) {
                  U"\"FMSystem\"=dword:00000002\r\n\"N1Name\"=\"Radio Zürich 📻\"\r\n"
                  U"\"Blob\"=hex(2):41,00,00,00\r\n\r\n"),
          "Radio Z\xC3\xBCrich \xF0\x9F\x93\xBB"},
+        // Two line-ending conversions give CR CR LF; an editor may leave blanks.
+        {"REGEDIT4, CR CR LF and trailing blanks",
+         "REGEDIT4 \r\n\r\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\r\r\n"
+         "\"FMSystem\"=dword:00000002 \r\r\n\"N1Name\"=\"Jazz \" \t\r\n"
+         "\"Blob\"=hex:00\r \r\n\r\r\n",
+         "Jazz "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +199,8 @@ TEST_F(RegFileStoreTest, ReadsWindowsExports) {
         const std::string written = readBytes(home.file());
         EXPECT_EQ(written.rfind("REGEDIT4\n\n", 0), 0u);
         EXPECT_EQ(written.find('\0'), std::string::npos);
+        // The values went back into the key they came from, not into a second one.
+        EXPECT_EQ(written.find("\n[HKEY"), written.rfind("\n[HKEY")) << written;
         auto key = makePlatformSettingsStore()->openKey();
         EXPECT_EQ(key->ReadInteger("FMSystem"), 2);
         EXPECT_EQ(key->ReadString("N1Name"), c.name);
