@@ -1,8 +1,10 @@
 // The settings file on Linux: its text, what it keeps of a Windows export, the files it leaves,
 // and what it does with a file it cannot use. Real files in a temporary XDG_CONFIG_HOME.
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -258,10 +261,15 @@ TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
             ASSERT_TRUE(store->problem().has_value());
             EXPECT_EQ(store->problem()->find(home.file() + c.reason), 0u) << *store->problem();
             EXPECT_FALSE(key->ValueExists("FMSystem"));
-            const std::string error = settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); });
-            EXPECT_EQ(error, "Failed to set data for 'FMSystem': " + *store->problem());
-            EXPECT_NE(settingsErrorOf([&] { key->WriteString("N1Name", "x"); }), "no error");
-            EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("FMSystem"); }), "no error");
+            const std::string refused =
+                ": the settings file could not be read and is left as it is: " + *store->problem();
+            EXPECT_EQ(settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }),
+                      "Failed to set data for 'FMSystem'" + refused);
+            EXPECT_EQ(settingsErrorOf([&] { key->WriteString("N1Name", "x"); }),
+                      "Failed to set data for 'N1Name'" + refused);
+            // Not "a missing value": the file may well hold it, and it stays there.
+            EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("FMSystem"); }),
+                      "Failed to set data for 'FMSystem'" + refused);
             key->commit();
         }
         if (fs::is_symlink(home.file())) {
@@ -280,16 +288,102 @@ TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
     EXPECT_EQ(store->problem(), std::nullopt);
 }
 
+// Runs f in a child process that has given up the rights to pass over file permissions (root's
+// CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER; others have none to give), so a file
+// of mode 0 cannot be opened, whoever runs the tests. The text f returns, or why it failed.
+std::string withoutFileAccessRights(const std::function<std::string()>& f) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(out[0]);
+        std::string text;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (::syscall(SYS_capget, &header, data) != 0) {
+            text = "capget failed";
+        } else {
+            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+                data[cap / 32].effective &= ~(1u << (cap % 32));
+                data[cap / 32].permitted &= ~(1u << (cap % 32));
+            }
+            if (::syscall(SYS_capset, &header, data) != 0) {
+                text = "capset failed";
+            } else {
+                try {
+                    text = f();
+                } catch (const std::exception& e) {
+                    text = std::string("exception: ") + e.what();
+                }
+            }
+        }
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(out[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (the child failed)";
+    return text;
+}
+
+// A file the program may not read is reported and never taken for "no file yet": reads see
+// no values and every write and delete fails, so nothing replaces it.
 TEST_F(RegFileStoreTest, UnreadableFileIsNeverOverwritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     const std::string good = "REGEDIT4\n\n" + kHeader + "\n\"FMSystem\"=dword:00000001\n";
     writeBytes(home.file(), good);
-    ::chmod(home.file().c_str(), 0);
-    auto key = store->openKey();
-    ASSERT_TRUE(store->problem().has_value());
-    EXPECT_EQ(*store->problem(), home.file() + ": cannot read: Permission denied");
-    EXPECT_NE(settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }), "no error");
-    ::chmod(home.file().c_str(), 0600);
+    ASSERT_EQ(::chmod(home.file().c_str(), 0), 0);
+    const std::string seen = withoutFileAccessRights([&] {
+        auto key = store->openKey();
+        std::string text = store->problem().value_or("no problem") + "\n";
+        text += key->ValueExists("FMSystem") ? "a value\n" : "no value\n";
+        text += settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }) + "\n";
+        text += settingsErrorOf([&] { key->DeleteValue("N1Name"); }) + "\n";
+        key->commit();
+        return text;
+    });
+    const std::string refused =
+        ": the settings file could not be read and is left as it is: " + home.file() +
+        ": cannot read: Permission denied";
+    EXPECT_EQ(seen, home.file() + ": cannot read: Permission denied\nno value\n" +
+                        "Failed to set data for 'FMSystem'" + refused + "\n" +
+                        "Failed to set data for 'N1Name'" + refused + "\n");
+    ASSERT_EQ(::chmod(home.file().c_str(), 0600), 0);
+    EXPECT_EQ(readBytes(home.file()), good);
+}
+
+// Without the lock another program may be in the middle of its group: the values are read,
+// but deletes and writes fail and the file is not replaced.
+TEST_F(RegFileStoreTest, WithoutTheLockNothingIsWritten) {
+    const std::string good =
+        "REGEDIT4\n\n" + kHeader + "\n\"FMSystem\"=dword:00000001\n\"N20Name\"=\"Twenty\"\n";
+    writeBytes(home.file(), good);
+    fs::create_directories(home.file() + ".lock");  // cannot be opened as the lock
+    const std::string noLock =
+        ": " + home.file() + ".lock: cannot open the lock file: Is a directory";
+    {
+        auto key = store->openKey();
+        EXPECT_EQ(store->problem(), std::nullopt);
+        EXPECT_EQ(key->ReadString("N20Name"), "Twenty");
+        EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("N20Name"); }),
+                  "Failed to set data for 'N20Name'" + noLock);
+        EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("N20Freq"); }),
+                  "Failed to set data for 'N20Freq'" + noLock);
+        EXPECT_EQ(settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }),
+                  "Failed to set data for 'FMSystem'" + noLock);
+        key->commit();
+    }
     EXPECT_EQ(readBytes(home.file()), good);
 }
 

@@ -233,8 +233,9 @@ class RegFileKey : public SettingsKey {
     }
 
     void DeleteValue(const std::string& name) override {
-        if (!doc_.find(name)) return;
+        // A refused group cannot tell a missing value from one it may not see or change.
         checkWritable(name);
+        if (!doc_.find(name)) return;
         doc_.remove(name);
         touched(name);
     }
@@ -313,7 +314,7 @@ std::unique_ptr<SettingsKey> RegFileStore::openKey() {
     } catch (const regedit::ParseError& e) {
         problem = path_ + " line " + std::to_string(e.line()) + ": " + e.what();
     }
-    if (problem) refusal = problem;
+    if (problem) refusal = "the settings file could not be read and is left as it is: " + *problem;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         problem_ = problem;
