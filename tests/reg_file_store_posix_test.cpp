@@ -455,6 +455,116 @@ TEST_F(RegFileStoreTest, CommitReplacesTheFileWhole) {
               (std::vector<std::string>{"kelvari.reg", "kelvari.reg.lock"}));
 }
 
+// The order of the replacement's calls, as a power loss would judge it: the new data synced
+// before the rename gives it the file's name, the folder synced after the rename.
+TEST_F(RegFileStoreTest, TheNewFileIsSyncedBeforeItTakesTheName) {
+    struct Recorder : FileReplacementCalls {
+        std::vector<std::string> calls;
+        std::string temporary;
+        int file = -1;
+        int folder = -1;
+        std::string of(int fd) const {
+            return fd == file ? "file" : fd == folder ? "folder" : std::to_string(fd);
+        }
+        int createTemporary(std::string& pathTemplate) override {
+            file = FileReplacementCalls::createTemporary(pathTemplate);
+            temporary = pathTemplate;
+            calls.push_back("create");
+            return file;
+        }
+        ssize_t write(int fd, const void* data, size_t size) override {
+            // However many writes it takes, they count as one step.
+            if (calls.back() != "write " + of(fd)) calls.push_back("write " + of(fd));
+            return FileReplacementCalls::write(fd, data, size);
+        }
+        int fsync(int fd) override {
+            calls.push_back("fsync " + of(fd));
+            return FileReplacementCalls::fsync(fd);
+        }
+        int close(int fd) override {
+            calls.push_back("close " + of(fd));
+            if (fd == file) file = -1;  // the number may come again for the folder
+            return FileReplacementCalls::close(fd);
+        }
+        int rename(const std::string& from, const std::string& to) override {
+            calls.push_back(std::string("rename ") + (from == temporary ? "temporary" : from) +
+                            " to " + (to == home.file() ? "file" : to));
+            return FileReplacementCalls::rename(from, to);
+        }
+        int openFolder(const std::string& path) override {
+            folder = FileReplacementCalls::openFolder(path);
+            calls.push_back(path == home.folder() ? "open folder" : "open " + path);
+            return folder;
+        }
+        explicit Recorder(const TempConfigHome& h) : home(h) {}
+        const TempConfigHome& home;
+    };
+    auto recorder = std::make_shared<Recorder>(home);
+    RegFileStore recorded(home.file(), recorder);
+    const std::vector<std::string> commit = {
+        "create",      "write file",  "fsync file", "close file", "rename temporary to file",
+        "open folder", "fsync folder"};
+    for (const char* what : {"a first file", "a replaced file"}) {
+        SCOPED_TRACE(what);
+        recorder->calls.clear();
+        auto key = recorded.openKey();
+        key->WriteString("N1Name", std::string(200000, 'x') + what);
+        key->commit();
+        EXPECT_EQ(recorder->calls, commit);
+        EXPECT_EQ(key->ReadString("N1Name"), std::string(200000, 'x') + what);
+    }
+    EXPECT_EQ(store->openKey()->ReadString("N1Name"), std::string(200000, 'x') + "a replaced file");
+}
+
+// A commit killed before its rename leaves its temporary file; the next group that takes the
+// lock removes such leftovers, and nothing else.
+TEST_F(RegFileStoreTest, LeftoverTemporaryFilesGoWhenTheLockIsNextTaken) {
+    {
+        auto key = store->openKey();
+        key->WriteInteger("FMSystem", 1);
+        key->commit();
+    }
+    // A program killed in the middle of its commit.
+    struct KilledBeforeTheSync : FileReplacementCalls {
+        int fsync(int) override { return ::raise(SIGKILL); }
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RegFileStore killed(home.file(), std::make_shared<KilledBeforeTheSync>());
+        auto key = killed.openKey();
+        key->WriteInteger("FMSystem", 2);
+        key->commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(folderEntries(home.folder()).size(), 3u);  // the file, its lock and the leftover
+
+    const std::vector<std::string> leftovers = {"kelvari.reg.AbC123", "kelvari.reg.zzzzzz",
+                                                "kelvari.reg.000000"};
+    std::vector<std::string> kept = {
+        "kelvari.reg",        "kelvari.reg.lock",   "kelvari.reg.abc12",  "kelvari.reg.abc1234",
+        "kelvari.reg.ab-123", "kelvari.reg.ab.123", "kelvari.regXAbC123", "other.reg.AbC123",
+        "kelvari.reg.Dir123", "kelvari.reg.Lnk123"};
+    for (const auto& name : leftovers) writeBytes(home.folder() + "/" + name, "REGEDIT4\n");
+    for (size_t i = 2; i < 8; ++i) writeBytes(home.folder() + "/" + kept[i], "not ours\n");
+    fs::create_directory(home.folder() + "/kelvari.reg.Dir123");
+    writeBytes(home.root + "/target", "a link's target\n");
+    fs::create_symlink(home.root + "/target", home.folder() + "/kelvari.reg.Lnk123");
+    if (::geteuid() == 0) {
+        // Neither ours nor the folder owner's.
+        kept.push_back("kelvari.reg.Oth123");
+        writeBytes(home.folder() + "/kelvari.reg.Oth123", "another user's\n");
+        ASSERT_EQ(::chown((home.folder() + "/kelvari.reg.Oth123").c_str(), 54321, 54321), 0);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(store->openKey()->ReadInteger("FMSystem"), 1);
+    EXPECT_EQ(folderEntries(home.folder()), kept);
+    EXPECT_EQ(readBytes(home.root + "/target"), "a link's target\n");
+}
+
 TEST_F(RegFileStoreTest, FolderAndFileArePrivateWhateverTheUmask) {
     for (mode_t mask : {0000, 0022, 0077, 0277}) {
         SCOPED_TRACE(mask);
