@@ -1,5 +1,6 @@
 // The settings file on Linux: its text, what it keeps of a Windows export, the files it leaves,
 // and what it does with a file it cannot use. Real files in a temporary XDG_CONFIG_HOME.
+#include <grp.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -288,34 +289,22 @@ TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
     EXPECT_EQ(store->problem(), std::nullopt);
 }
 
-// Runs f in a child process that has given up the rights to pass over file permissions (root's
-// CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER; others have none to give), so a file
-// of mode 0 cannot be opened, whoever runs the tests. The text f returns, or why it failed.
-std::string withoutFileAccessRights(const std::function<std::string()>& f) {
+// Runs f in a child process once prepare (which gives up rights or becomes another user) has
+// returned "". The text f returns, or why it could not run.
+std::string inChildProcess(const std::function<std::string()>& prepare,
+                           const std::function<std::string()>& f) {
     int out[2];
     if (::pipe(out) != 0) return "no pipe";
     const pid_t child = ::fork();
     if (child < 0) return "no fork";
     if (child == 0) {
         ::close(out[0]);
-        std::string text;
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        if (::syscall(SYS_capget, &header, data) != 0) {
-            text = "capget failed";
-        } else {
-            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-                data[cap / 32].effective &= ~(1u << (cap % 32));
-                data[cap / 32].permitted &= ~(1u << (cap % 32));
-            }
-            if (::syscall(SYS_capset, &header, data) != 0) {
-                text = "capset failed";
-            } else {
-                try {
-                    text = f();
-                } catch (const std::exception& e) {
-                    text = std::string("exception: ") + e.what();
-                }
+        std::string text = prepare();
+        if (text.empty()) {
+            try {
+                text = f();
+            } catch (const std::exception& e) {
+                text = std::string("exception: ") + e.what();
             }
         }
         size_t done = 0;
@@ -338,13 +327,36 @@ std::string withoutFileAccessRights(const std::function<std::string()>& f) {
     return text;
 }
 
+// Gives up the rights to pass over file permissions (root's CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH and CAP_FOWNER; others have none to give), so a file of mode 0 cannot be
+// opened, whoever runs the tests.
+std::string dropFileAccessRights() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return "capget failed";
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    if (::syscall(SYS_capset, &header, data) != 0) return "capset failed";
+    return "";
+}
+
+std::string becomeUser(uid_t uid) {
+    if (uid == ::geteuid()) return "";
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
+        return "cannot become uid " + std::to_string(uid);
+    return "";
+}
+
 // A file the program may not read is reported and never taken for "no file yet": reads see
 // no values and every write and delete fails, so nothing replaces it.
 TEST_F(RegFileStoreTest, UnreadableFileIsNeverOverwritten) {
     const std::string good = "REGEDIT4\n\n" + kHeader + "\n\"FMSystem\"=dword:00000001\n";
     writeBytes(home.file(), good);
     ASSERT_EQ(::chmod(home.file().c_str(), 0), 0);
-    const std::string seen = withoutFileAccessRights([&] {
+    const std::string seen = inChildProcess(dropFileAccessRights, [&] {
         auto key = store->openKey();
         std::string text = store->problem().value_or("no problem") + "\n";
         text += key->ValueExists("FMSystem") ? "a value\n" : "no value\n";
@@ -622,6 +634,93 @@ TEST_F(RegFileStoreTest, RootLeavesAUsersSettingsTheirs) {
             EXPECT_EQ(st.st_uid, c.expected) << entry;
             EXPECT_EQ(st.st_mode & 07777, mode) << entry;
         }
+    }
+}
+
+// A settings folder reached through a symbolic link is used only when the link and the folder
+// it leads to are the running user's own, or the link is root's; otherwise nothing is read or
+// written there. Root makes the links and folders of other users and runs each case as its user.
+TEST_F(RegFileStoreTest, LinksToTheFolderAreFollowedOnlyWhenTheyAreTheUsersOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make other users' links";
+    constexpr uid_t kUser = 54321;
+    constexpr uid_t kOther = 54323;
+    struct Case {
+        const char* what;
+        uid_t runAs;
+        const char* linkAt;  // below the case's folder; XDG_CONFIG_HOME is its config
+        uid_t linkOwner;
+        std::optional<uid_t> targetOwner;  // none: the link leads nowhere
+        mode_t targetMode;
+        const char* refusal;  // none: the settings are used
+    };
+    const Case cases[] = {
+        {"root's own link", 0, "config", 0, 0, 0700, nullptr},
+        {"a user's own link to their folder", kUser, "config", kUser, kUser, 0700, nullptr},
+        // As /home may lead elsewhere: the system's layout, which no user can change.
+        {"root's link to a user's folder, as the user", kUser, "config", 0, kUser, 0700, nullptr},
+        {"the user's link to root's folder, as root", 0, "config", kUser, 0, 0700,
+         "reached through a symbolic link of another user (uid 54321)"},
+        {"the user's link in place of the settings folder, as root", 0, "config/kelvari", kUser, 0,
+         0700, "reached through a symbolic link of another user (uid 54321)"},
+        {"a user's link to a folder of root's that all may write", kUser, "config", kUser, 0, 0777,
+         "a symbolic link to a folder of another user (uid 0)"},
+        {"another user's link to the user's folder", kUser, "config", kOther, kUser, 0700,
+         "reached through a symbolic link of another user (uid 54323)"},
+        {"a user's own link that leads nowhere",
+         kUser,
+         "config",
+         kUser,
+         {},
+         0700,
+         "leads to no folder"},
+    };
+    ASSERT_EQ(::chmod(home.root.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = home.root + "/case";
+        fs::remove_all(base);
+        fs::create_directories(base + "/config");
+        ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+        // A link below config sits in the link owner's folder, as in a user's own config.
+        const uid_t configOwner = std::string(c.linkAt) == "config" ? c.runAs : c.linkOwner;
+        ASSERT_EQ(::chown((base + "/config").c_str(), configOwner, configOwner), 0);
+        const std::string target = base + "/target";
+        if (c.targetOwner) {
+            fs::create_directory(target);
+            ASSERT_EQ(::chown(target.c_str(), *c.targetOwner, *c.targetOwner), 0);
+            ASSERT_EQ(::chmod(target.c_str(), c.targetMode), 0);
+        }
+        const std::string link = base + "/" + c.linkAt;
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        const std::string seen =
+            inChildProcess([&] { return becomeUser(c.runAs); },
+                           [&] {
+                               auto store = makePlatformSettingsStore();
+                               auto key = store->openKey();
+                               const std::string error =
+                                   settingsErrorOf([&] { key->WriteInteger("FMSystem", 1); });
+                               key->commit();
+                               return store->problem().value_or("used") + "|" + error;
+                           });
+        const std::string settings =
+            target + (std::string(c.linkAt) == "config" ? "/kelvari" : "") + "/kelvari.reg";
+        if (!c.refusal) {
+            EXPECT_EQ(seen, "used|no error");
+            EXPECT_TRUE(fs::is_regular_file(settings));
+            continue;
+        }
+        const std::string problem = seen.substr(0, seen.find('|'));
+        EXPECT_EQ(problem.find(link + ": "), 0u) << seen;
+        EXPECT_NE(problem.find(c.refusal), std::string::npos) << seen;
+        EXPECT_EQ(seen.substr(seen.find('|') + 1), "Failed to set data for 'FMSystem': " + problem);
+        if (c.targetOwner) {
+            EXPECT_TRUE(fs::is_empty(target));
+        }
+        EXPECT_FALSE(fs::exists(link + ".lock"));
+        EXPECT_FALSE(fs::exists(base + "/config/kelvari.reg.lock"));
     }
 }
 

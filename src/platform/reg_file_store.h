@@ -34,8 +34,8 @@ struct SettingsFileContents {
 };
 
 // Reads the file through one descriptor, following no link and waiting on no FIFO; none when
-// there is no file. Anything but a regular file of at most regedit::kMaxFileBytes throws
-// SettingsFileFailure.
+// there is no file. Anything but a regular file of at most regedit::kMaxFileBytes, or a folder
+// reached through a link that is not the running user's own, throws SettingsFileFailure.
 std::optional<SettingsFileContents> readSettingsFile(const std::string& path);
 
 // The calls a commit makes to replace the file, one virtual each so a test can record their

@@ -70,6 +70,51 @@ std::optional<Owner> ownerForNewEntries(const std::string& dir) {
     return Owner{st.st_uid, st.st_gid};
 }
 
+// A folder on the way to the settings that is a symbolic link is followed only when the link and
+// the folder it leads to are the running user's (their own dotfile links), or the link is
+// root's (the system's own layout, which no user can change). Otherwise a user's link could make
+// root (sudo -E keeps XDG_CONFIG_HOME) create the settings and their lock in a folder of root's,
+// or one user write into another's folder. Parts that do not exist yet are created as folders.
+void checkLinksOnTheWay(const std::string& dir) {
+    const uid_t me = ::geteuid();
+    std::string prefix;
+    size_t start = 0;
+    while (start < dir.size()) {
+        size_t end = dir.find('/', start);
+        if (end == std::string::npos) end = dir.size();
+        if (end > start) {
+            prefix += (prefix.empty() && dir[0] != '/' ? "" : "/") + dir.substr(start, end - start);
+            struct stat link {};
+            if (::lstat(prefix.c_str(), &link) != 0) {
+                // Not there yet, or a file in the way: makeFolders() creates or names it.
+                if (errno == ENOENT || errno == ENOTDIR) return;
+                throw Failure{prefix + ": " + errorText(errno)};
+            }
+            if (S_ISLNK(link.st_mode) && link.st_uid != 0) {
+                if (link.st_uid != me)
+                    throw Failure{prefix +
+                                  ": the settings folder is reached through a symbolic link of "
+                                  "another user (uid " +
+                                  std::to_string(link.st_uid) +
+                                  "), so it is not used and nothing is written"};
+                struct stat target {};
+                if (::stat(prefix.c_str(), &target) != 0)
+                    throw Failure{prefix +
+                                  ": the symbolic link on the way to the settings folder leads to "
+                                  "no folder: " +
+                                  errorText(errno)};
+                if (target.st_uid != me)
+                    throw Failure{prefix +
+                                  ": the settings folder is reached through a symbolic link to a "
+                                  "folder of another user (uid " +
+                                  std::to_string(target.st_uid) +
+                                  "), so it is not used and nothing is written"};
+            }
+        }
+        start = end + 1;
+    }
+}
+
 // Like mkdir -p; folders we create are 0700 whatever the umask.
 void makeFolders(const std::string& dir) {
     struct stat st {};
@@ -122,6 +167,7 @@ std::string tooLarge(const std::string& path) {
 }  // namespace
 
 std::optional<SettingsFileContents> readSettingsFile(const std::string& path) {
+    checkLinksOnTheWay(folderOf(path));
     // O_NONBLOCK: a FIFO put in the file's place must not hang us; it is refused below.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
@@ -358,23 +404,33 @@ std::unique_ptr<SettingsKey> RegFileStore::openKey() {
     std::optional<std::string> refusal;
     std::optional<std::string> problem;
     Fd lock;
-    try {
-        makeFolders(folderOf(path_));
-        lock = lockBeside(path_);
-        removeLeftoverTemporaries(path_);
-    } catch (const Failure& f) {
-        // Without the lock we still read (every replacement is atomic) but do not write.
-        refusal = f.reason;
-    }
     regedit::Document doc;
     try {
-        if (auto file = readSettingsFile(path_)) doc = regedit::Document::parse(file->bytes);
+        checkLinksOnTheWay(folderOf(path_));
     } catch (const Failure& f) {
+        // A folder we may not use is neither read nor written.
         problem = f.reason;
-    } catch (const regedit::ParseError& e) {
-        problem = path_ + " line " + std::to_string(e.line()) + ": " + e.what();
+        refusal = f.reason;
     }
-    if (problem) refusal = "the settings file could not be read and is left as it is: " + *problem;
+    if (!problem) {
+        try {
+            makeFolders(folderOf(path_));
+            lock = lockBeside(path_);
+            removeLeftoverTemporaries(path_);
+        } catch (const Failure& f) {
+            // Without the lock we still read (every replacement is atomic) but do not write.
+            refusal = f.reason;
+        }
+        try {
+            if (auto file = readSettingsFile(path_)) doc = regedit::Document::parse(file->bytes);
+        } catch (const Failure& f) {
+            problem = f.reason;
+        } catch (const regedit::ParseError& e) {
+            problem = path_ + " line " + std::to_string(e.line()) + ": " + e.what();
+        }
+        if (problem)
+            refusal = "the settings file could not be read and is left as it is: " + *problem;
+    }
     {
         std::lock_guard<std::mutex> guard(mutex_);
         problem_ = problem;
