@@ -4,11 +4,15 @@
 //
 // A key object is one group. openKey() takes an exclusive lock (flock on kelvari.reg.lock beside
 // the file) that is held until the key object is destroyed, reads the file as it is on disk then
-// and works on it in memory; leftover temporary files of commits that were killed are removed
-// then. commit() replaces the whole file atomically and durably (a mkstemp
-// file in the same folder, fsync, rename over, fsync the folder). So two running programs never
-// lose each other's values, and a group that is not committed, or whose commit fails, leaves the
-// file as it was. Groups nest in no thread: a second openKey() while a key is alive waits for it.
+// and works on it in memory; temporary files left by commits that were killed are removed then.
+// commit() replaces the whole file atomically and durably (a mkstemp file in the same folder,
+// fsync, rename over, fsync the folder). So two running programs never lose each other's values,
+// and a group that is not committed, or whose commit fails, leaves the file as it was. Groups
+// nest in no thread: a second openKey() while a key is alive waits for it.
+//
+// A folder on the way reached through a symbolic link is used only when the link and the folder
+// it leads to are the running user's, or the link is root's; otherwise nothing is read or
+// written there.
 #include <sys/types.h>
 
 #include <cstdint>
