@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/artwork.h"
 #include "app/close_picture.h"
@@ -77,6 +78,62 @@ void storeStation(MemorySettingsStore& store, int slot, const std::string& name)
 
 const std::string kLongName = "Classical Music All Night";
 
+// The window's parts found by what they are, as a user finds them on the screen.
+struct Seen {
+    QWidget& window;
+
+    template <class W>
+    W* first(const std::function<bool(W*)>& is) const {
+        for (W* w : window.findChildren<W*>())
+            if (is(w)) return w;
+        return nullptr;
+    }
+    PictureButton* picture(art::PanelPicture which) const {
+        return first<PictureButton>(
+            [&](PictureButton* p) { return p->size() == art::panelPictureSize(which); });
+    }
+    // Shows the window on the panel of a picture, as its click does.
+    void open(art::PanelPicture which) {
+        window.show();
+        emit picture(which)->clicked();
+    }
+    QLineEdit* frequencyReadout() const {
+        return first<QLineEdit>([](QLineEdit* e) { return !e->isEnabled(); });
+    }
+    QLineEdit* nameBox() const {
+        return first<QLineEdit>([](QLineEdit* e) { return e->isEnabled() && !e->isReadOnly(); });
+    }
+    UpDown* slotArrows() const { return window.findChild<UpDown*>(); }
+    QWidget* saveAndDeleteRow() const {
+        return first<QPushButton>([](QPushButton* b) { return b->text() == "&Save"; })
+            ->parentWidget();
+    }
+    RadioGroup* choice(const QString& caption) const {
+        return first<RadioGroup>([&](RadioGroup* g) { return g->title() == caption; });
+    }
+    QToolButton* stereoOrMonoDown() const {
+        return first<QToolButton>(
+            [](QToolButton* b) { return b->isCheckable() && b->isChecked(); });
+    }
+    TrayMenu* menu() const { return window.findChild<TrayMenu*>(); }
+    QAction* menuItem(const std::function<bool(QAction*)>& is) const {
+        for (QAction* a : menu()->actions())
+            if (is(a)) return a;
+        return nullptr;
+    }
+    QAction* muteItem() const {
+        return menuItem([](QAction* a) { return menuTag(a) == TagMute; });
+    }
+    QAction* stationItem(const std::string& name) const {
+        return menuItem([&](QAction* a) {
+            return a->isVisible() && a->text().endsWith(QString::fromStdString(name));
+        });
+    }
+    bool muted() const { return menuChecked(muteItem()); }
+    StatusIcon* icon() const { return window.findChild<StatusIcon*>(); }
+    TrayFallback* standIn() const { return window.findChild<TrayFallback*>(); }
+};
+
 }  // namespace
 
 class LooksTest : public QObject {
@@ -98,16 +155,15 @@ class LooksTest : public QObject {
 
 void LooksTest::frequencyReadoutIsReadable() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    f.Image14Click();
+    Seen f{rig.start()};
+    f.open(art::PanelPicture::Broadcasting);
+    QLineEdit* readout = f.frequencyReadout();
     // Still only a readout.
-    QVERIFY(!f.Edit2->isEnabled());
-    QVERIFY(f.Edit2->isReadOnly());
-    QVERIFY(!f.Edit2->text().isEmpty());
+    QVERIFY(readout && readout->isReadOnly());
+    QVERIFY(!readout->text().isEmpty());
     for (qreal dpr : {1.0, 2.0}) {
-        const QImage image = picture(f.Edit2, dpr);
-        const QRect inner = f.Edit2->rect().adjusted(3, 3, -3, -3);
+        const QImage image = picture(readout, dpr);
+        const QRect inner = readout->rect().adjusted(3, 3, -3, -3);
         // The field's face: right of the few digits, where nothing is written.
         const QColor face =
             image.pixelColor(int((inner.right() - 2) * dpr), int(inner.center().y() * dpr));
@@ -124,16 +180,16 @@ void LooksTest::namesAreShownFromTheirStart() {
     storeStation(rig.store, 1, kLongName);
     storeStation(rig.store, 2, "Late " + kLongName);
     rig.store.values["LastStantion"] = int32_t(1);
-    TForm1& f = rig.start();
-    f.About1Click();
-    f.Image14Click();
+    Seen f{rig.start()};
+    f.open(art::PanelPicture::Broadcasting);
+    QLineEdit* box = f.nameBox();
 
     // What the box shows must be what a box showing the name from its first letter shows.
-    QLineEdit reference(f.Edit3->parentWidget());
-    reference.setGeometry(f.Edit3->geometry());
-    reference.setMaxLength(f.Edit3->maxLength());
+    QLineEdit reference(box->parentWidget());
+    reference.setGeometry(box->geometry());
+    reference.setMaxLength(box->maxLength());
     auto showsStart = [&] {
-        reference.setText(f.Edit3->text());
+        reference.setText(box->text());
         reference.setCursorPosition(0);
         reference.show();
         const QImage wanted = picture(&reference);
@@ -141,18 +197,17 @@ void LooksTest::namesAreShownFromTheirStart() {
         const QImage end = picture(&reference);
         reference.hide();
         if (wanted == end) return false;  // the name must be too long for the box
-        return f.Edit3->cursorPosition() == 0 && picture(f.Edit3) == wanted;
+        return box->cursorPosition() == 0 && picture(box) == wanted;
     };
     QVERIFY2(showsStart(), "at start-up");
-    f.NClick(2);
-    QCOMPARE(f.Edit3->text(), QString::fromStdString("Late " + kLongName));
+    f.stationItem("Late " + kLongName)->trigger();
+    QCOMPARE(box->text(), QString::fromStdString("Late " + kLongName));
     QVERIFY2(showsStart(), "after choosing a station");
-    f.UpDown2->setPosition(1);
-    QCOMPARE(f.Edit3->text(), QString::fromStdString(kLongName));
+    f.slotArrows()->setPosition(1);
+    QCOMPARE(box->text(), QString::fromStdString(kLongName));
     QVERIFY2(showsStart(), "going through the slots");
-
     // The same name again (the choice's own refresh) still shows its start.
-    f.NClick(1);
+    f.stationItem(kLongName)->trigger();
     QVERIFY2(showsStart(), "choosing the station shown");
 }
 
@@ -169,10 +224,13 @@ void LooksTest::choiceCaptionsShareOneFontAndKeepClear() {
     QFETCH(QString, family);
     QFETCH(int, pixels);
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    f.Image13Click();
-    std::vector<RadioGroup*> groups{f.RadioGroup2, f.RadioGroup3, f.RadioGroup1};
+    Seen f{rig.start()};
+    f.open(art::PanelPicture::Configuration);
+    RadioGroup* cards = f.choice("FM Card: ");
+    RadioGroup* ports = f.choice("FM Port: ");
+    RadioGroup* onExit = f.choice("On exit: ");
+    QVERIFY(cards && ports && onExit);
+    std::vector<RadioGroup*> groups{cards, ports, onExit};
     if (pixels > 0) {
         QFont font(family);
         font.setPixelSize(pixels);
@@ -212,22 +270,22 @@ void LooksTest::choiceCaptionsShareOneFontAndKeepClear() {
     }
     // The panel's font where it fits: the card captions shrink together, never one alone.
     if (pixels == 0) {
-        QVERIFY(f.RadioGroup3->button(0)->font().pixelSize() == f.Panel2->font().pixelSize());
-        QVERIFY(f.RadioGroup1->button(0)->font().pixelSize() == f.Panel2->font().pixelSize());
-        QVERIFY(f.RadioGroup2->button(0)->font().pixelSize() >= f.Panel2->font().pixelSize() - 2);
+        const int panelPixels = cards->parentWidget()->font().pixelSize();
+        QCOMPARE(ports->button(0)->font().pixelSize(), panelPixels);
+        QCOMPARE(onExit->button(0)->font().pixelSize(), panelPixels);
+        QVERIFY(cards->button(0)->font().pixelSize() >= panelPixels - 2);
     }
 }
 
 void LooksTest::editorButtonsAndPanelPicturesStandClear() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    f.Image14Click();
+    Seen f{rig.start()};
+    f.open(art::PanelPicture::Broadcasting);
     const QColor body(art::kBodyGrey);
     for (qreal dpr : {1.0, 2.0}) {
-        const QImage image = picture(&f, dpr);
+        const QImage image = picture(&f.window, dpr);
         // The Save and Delete row: plain body on both sides of its panel, no line sticking out.
-        const QRect row = f.Panel4->geometry();
+        const QRect row = f.saveAndDeleteRow()->geometry();
         // (One pixel off the panel, where the buttons' own edge may show.)
         QCOMPARE(
             pixelsOtherThan(image, QRect(100, row.top(), row.left() - 101, row.height() - 2), body),
@@ -238,7 +296,8 @@ void LooksTest::editorButtonsAndPanelPicturesStandClear() {
             0);
         // About and Configuration side by side: a strip of body between the two keys, over
         // the height they share (Configuration's rounded corner may smooth into the last).
-        const QRect about = f.Image9->geometry(), configuration = f.Image13->geometry();
+        const QRect about = f.picture(art::PanelPicture::About)->geometry();
+        const QRect configuration = f.picture(art::PanelPicture::Configuration)->geometry();
         QCOMPARE(about.right() + 1, configuration.left());
         const QRect between(about.right() - art::kPanelPictureGap + 1, configuration.top(),
                             2 * art::kPanelPictureGap - 1, about.bottom() - configuration.top());
@@ -275,22 +334,21 @@ void LooksTest::trayMenuHasAFrame() {
 
 void LooksTest::mutedItemLooksPressedLikeStereo() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    f.Image14Click();
-    f.TurnRadioOnOff();
-    QVERIFY(f.Mute1Checked());
-    const QImage menu = f.TrayMenu->renderToImage();
-    const QRect item = f.TrayMenu->actionGeometry(f.Mute1);
+    Seen f{rig.start()};
+    f.open(art::PanelPicture::Broadcasting);
+    f.muteItem()->trigger();
+    QVERIFY(f.muted());
+    const QImage menu = f.menu()->renderToImage();
+    const QRect item = f.menu()->actionGeometry(f.muteItem());
     const QRect box(item.left() + 2, item.top() + (item.height() - TrayMenu::kPictureBox) / 2,
                     TrayMenu::kPictureBox, TrayMenu::kPictureBox);
-    const QColor ground = f.TrayMenu->palette().color(QPalette::Window);
+    const QColor ground = f.menu()->palette().color(QPalette::Window);
     const QColor face = menu.pixelColor(box.right() - 1, box.bottom() - 1);
     const QColor shadow = menu.pixelColor(box.left(), box.center().y());
 
-    // The same pressed face as the Stereo button that is down.
-    QVERIFY(f.StereoB->isChecked() || f.MonoB->isChecked());
-    QToolButton* down = f.StereoB->isChecked() ? f.StereoB : f.MonoB;
+    // The same pressed face as the Stereo or Mono button that is down.
+    QToolButton* down = f.stereoOrMonoDown();
+    QVERIFY(down);
     const QImage button = picture(down);
     const QColor buttonFace = button.pixelColor(4, down->height() / 2);
     QCOMPARE(face.rgb(), buttonFace.rgb());
@@ -300,17 +358,19 @@ void LooksTest::mutedItemLooksPressedLikeStereo() {
              QColor(TrayMenu::kPressedLight).rgb());
 
     // Unmuted: no box at all.
-    f.TurnRadioOnOff();
-    const QImage plain = f.TrayMenu->renderToImage();
+    f.muteItem()->trigger();
+    QVERIFY(!f.muted());
+    const QImage plain = f.menu()->renderToImage();
     QCOMPARE(plain.pixelColor(box.right() - 1, box.bottom() - 1).rgb(), ground.rgb());
 }
 
 void LooksTest::dialThumbIsTheOneRaisedPart() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    f.Image14Click();
-    for (WinScrollBar* bar : {f.ScrollBar1, f.ScrollBar2}) {
+    Seen f{rig.start()};
+    f.open(art::PanelPicture::Broadcasting);
+    const QList<WinScrollBar*> bars = f.window.findChildren<WinScrollBar*>();
+    QCOMPARE(bars.size(), 2);  // the dial and the volume
+    for (WinScrollBar* bar : bars) {
         bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 2);
         QStyleOptionSlider option;
         option.initFrom(bar);
@@ -351,13 +411,15 @@ void LooksTest::standInWindowSaysStationMuteAndMenu() {
     storeStation(rig.store, 1, kLongName);
     storeStation(rig.store, 3, "Jazz FM");
     rig.store.values["LastStantion"] = int32_t(1);
-    TForm1& f = rig.start();
+    auto& window = rig.start();
+    Seen f{window};
     bool tray = false;
-    f.StatusIcon1->setAvailabilityProbe([&] { return tray; });
-    f.StatusIcon1->setPollInterval(10);
-    f.showTrayIcon();
-    QVERIFY(f.trayFallback->isActive());
-    QLabel* note = f.trayFallback->note();
+    f.icon()->setAvailabilityProbe([&] { return tray; });
+    f.icon()->setPollInterval(10);
+    window.showTrayIcon();
+    TrayFallback* standIn = f.standIn();
+    QVERIFY(standIn && standIn->isActive());
+    QLabel* note = standIn->note();
     QVERIFY(note->isVisible());
     // The name as far as the note's width goes, cut with an ellipsis.
     const QStringList lines = note->text().split('\n');
@@ -366,36 +428,36 @@ void LooksTest::standInWindowSaysStationMuteAndMenu() {
     QVERIFY(QString::fromStdString(kLongName).startsWith(lines[0].chopped(1)));
     QCOMPARE(lines[1], QString("Playing"));
     QCOMPARE(lines[2], QString("Right-click: menu"));
-    f.TurnRadioOnOff();
+    f.muteItem()->trigger();
     QCOMPARE(note->text().section('\n', 1, 1), QString("Muted"));
-    f.NClick(3);
+    f.stationItem("Jazz FM")->trigger();
     QCOMPARE(note->text(), TrayFallback::noteText("Jazz FM", false));
 
-    // Readable, inside the window's shape, clear of the pictures and the panels on every panel.
-    for (auto* panelPicture : {f.Image14, f.Image13, f.Image9}) {
-        panelPicture->clicked();
-        for (QWidget* w :
-             {static_cast<QWidget*>(f.Image9), static_cast<QWidget*>(f.Image13),
-              static_cast<QWidget*>(f.Image14), f.Panel1, f.Panel2, f.Panel3, f.Panel4})
-            if (w->isVisible()) QVERIFY(!w->geometry().intersects(note->geometry()));
+    // Readable, inside the window's shape, clear of every other part on every panel.
+    for (auto which : {art::PanelPicture::Broadcasting, art::PanelPicture::Configuration,
+                       art::PanelPicture::About}) {
+        f.open(which);
+        for (QWidget* w : f.window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != note && w->isVisible() && w->geometry() != f.window.rect())
+                QVERIFY2(!w->geometry().intersects(note->geometry()), w->metaObject()->className());
         QVERIFY(art::backgroundRegion().contains(note->geometry()));
         for (const QString& line : note->text().split('\n'))
             QVERIFY2(note->fontMetrics().horizontalAdvance(line) <= note->width(),
                      qPrintable(line));
         QVERIFY(note->text().count('\n') + 1 <= note->height() / note->fontMetrics().lineSpacing());
         for (qreal dpr : {1.0, 2.0}) {
-            const QImage image = picture(&f, dpr);
+            const QImage image = picture(&f.window, dpr);
             const QColor ink = darkest(image, note->geometry());
             QVERIFY(contrast(ink, QColor(art::kBodyGrey)) >= 4.5);
         }
     }
     // A long name is cut to the note's width.
-    f.StatusIcon1->setHint(QString(60, QLatin1Char('W')));
+    f.icon()->setHint(QString(60, QLatin1Char('W')));
     QVERIFY(note->fontMetrics().horizontalAdvance(note->text().section('\n', 0, 0)) <=
             note->width());
 
     tray = true;
-    QTRY_VERIFY(!f.trayFallback->isActive());
+    QTRY_VERIFY(!standIn->isActive());
     QVERIFY(note->isHidden());
 }
 
