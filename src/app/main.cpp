@@ -33,7 +33,7 @@ const char* const kUsage =
     "\n"
     "  --simulate        drive the built-in simulated card, never the real ports\n"
     "  --port-log FILE   write every port access to FILE, one line each\n"
-    "  --help            show this text\n";
+    "  -h, --help        show this text\n";
 
 // Our own options; the rest is left to Qt. Returns an error text, or empty.
 std::string parseOptions(int argc, char** argv, Options& options) {
