@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "core/card_tool.h"
-#include "drivers/card_driver.h"
+#include "tools/card_tool.h"
+#include "drivers/card_family.h"
 #include "kelvarictl_example.h"
 #include "platform/recording_bus.h"
 
@@ -153,14 +153,18 @@ TEST(Kelvarictl, BadArgumentsTouchNothing) {
 }
 
 TEST(Kelvarictl, FamiliesWithoutADriverAreNotSupportedYet) {
+    // The keys as users type them, pinned here apart from the table that gives them.
     const char* names[] = {"aztech", "radiotrack", "radiotrack2", "zoltrix", "radioreveal"};
-    for (int card = 0; card < kCardTypeCount; ++card) {
+    ASSERT_EQ(cardFamilies().size(), std::size(names));
+    for (const CardFamily& family : cardFamilies()) {
+        const int card = family.card;
+        EXPECT_STREQ(family.key, names[card]);
         for (const std::string& given : {std::string(names[card]), std::to_string(card)}) {
             SCOPED_TRACE(given);
             FakeHardware hardware;
             const ToolRun r =
                 tool({"--bus", "hardware", "--card", given, "--trace", "stereo"}, hardware.hooks());
-            if (driverForCard(card)) {
+            if (family.operations) {
                 EXPECT_EQ(r.status, 0);
                 // Only Aztech reads a stereo bit; the others count as stereo without traffic.
                 if (card != Aztech) {

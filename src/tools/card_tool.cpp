@@ -1,4 +1,4 @@
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "core/dispatch.h"
+#include "drivers/card_family.h"
+#include "platform/card_facts.h"
 #include "platform/port_trace.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
@@ -16,9 +18,17 @@
 namespace kelvari {
 namespace {
 
-// The only per-family knowledge here: the names, in CardType order.
-constexpr const char* kCardNames[kCardTypeCount] = {"aztech", "radiotrack", "radiotrack2",
-                                                    "zoltrix", "radioreveal"};
+// "aztech, radiotrack, ... or 0 to 4" from the family table's keys; lastSeparator comes before
+// the card numbers, and markDefault marks the default card.
+std::string familyChoices(const char* lastSeparator, const char* numbers, bool markDefault) {
+    std::string text;
+    for (const CardFamily& f : cardFamilies()) {
+        if (!text.empty()) text += ", ";
+        text += f.key;
+        if (markDefault && f.card == Aztech) text += " (default)";
+    }
+    return text + lastSeparator + numbers + std::to_string(cardFamilies().size() - 1);
+}
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -82,11 +92,10 @@ int32_t parseCard(const std::string& text) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    for (int32_t i = 0; i < kCardTypeCount; ++i)
-        if (lower == kCardNames[i] || lower == std::to_string(i)) return i;
-    throw UsageError(
-        "--card must be aztech, radiotrack, radiotrack2, zoltrix, radioreveal or 0 to 4, not '" +
-        text + "'");
+    for (const CardFamily& f : cardFamilies())
+        if (lower == f.key || lower == std::to_string(f.card)) return f.card;
+    throw UsageError("--card must be " + familyChoices(" or ", "0 to ", false) + ", not '" + text +
+                     "'");
 }
 
 std::vector<uint8_t> parseReads(const std::string& text) {
@@ -194,7 +203,8 @@ std::string cardToolUsage() {
 Drives an FM tuner card through its driver, running the commands in order.
 
 Options:
-  --card NAME         aztech (default), radiotrack, radiotrack2, zoltrix, radioreveal, or 0-4
+  --card NAME         )" +
+           familyChoices(", or ", "0-", true) + R"(
   --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
@@ -219,7 +229,8 @@ Commands:
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
-ports (0x20c 0x20f 0x30c 0x30f 0x350 0x358) needs root.
+ports ()" + portTableText(false, " ") +
+           R"() needs root.
 Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments.
 )";
 }
@@ -244,8 +255,9 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << cardToolUsage();
         return finished();
     }
-    const std::string name = kCardNames[o.card];
-    if (!driverForCard(o.card)) {
+    const CardFamily& family = *cardFamily(o.card);  // parseCard gives only the table's cards
+    const std::string name = family.key;
+    if (!family.operations) {
         err << "kelvarictl: the " << name << " card is not supported yet\n";
         return 2;
     }
