@@ -88,7 +88,10 @@ if(UNIX AND NOT APPLE)
   # What Debian wants beside every package: the licence in machine-readable form and the
   # package's changelog, compressed without a time stamp so that builds stay identical.
   set(KELVARI_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kelvari)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${KELVARI_DOC_DIR})
+  # With the program's name and addresses (the top CMakeLists.txt).
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+                 ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright DESTINATION ${KELVARI_DOC_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kelvari)
   set(KELVARI_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian)
