@@ -155,6 +155,9 @@ struct ReceiverRig {
                               accessMessages.push_back("Access error");
                               if (duringAccessMessage) duringAccessMessage();
                           },
+                          [this](const std::string& title, const std::string& text) {
+                              accessMessages.push_back(title + ": " + text);
+                          },
                           "Linux test"};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;

@@ -32,7 +32,9 @@ TEST(ReceiverStartup, FirstStartWritesDefaultsAndTunesMono) {
     EXPECT_EQ(rig.card.state().frequency, 91200000u);
     EXPECT_FALSE(rig.card.state().stereoWanted) << "slot 1 is empty: mono";
     for (const PortEvent& e : rig.bus.events())
-        if (e.kind != PortEvent::Kind::Pause) EXPECT_EQ(e.port, 0x350);
+        if (e.kind != PortEvent::Kind::Pause) {
+            EXPECT_EQ(e.port, 0x350);
+        }
 
     EXPECT_EQ(v.volume, 1);
     EXPECT_EQ(int(rig.state.CardVolume), 0);
@@ -124,8 +126,48 @@ TEST(ReceiverStartup, PortOutsideTheTableIsUsedAsRead) {
     EXPECT_EQ(rig.view.properties.portChoice, 5) << "the choice stays as it was";
     EXPECT_GT(rig.operationCount(), 0u);
     for (const PortEvent& e : rig.bus.events())
-        if (e.kind != PortEvent::Kind::Pause) EXPECT_TRUE(e.port >= 0x300 && e.port <= 0x303);
+        if (e.kind != PortEvent::Kind::Pause) {
+            EXPECT_TRUE(e.port >= 0x300 && e.port <= 0x303);
+        }
     EXPECT_EQ(rig.card.state().frequency, 91200000u);
+}
+
+// Base to base+3 would wrap to port 0: the default port is used and the user is told; the file
+// keeps the stored port until the properties are applied.
+TEST(ReceiverStartup, PortWhoseRangeWouldWrapGivesWayToTheDefault) {
+    const struct {
+        int32_t stored;
+        uint16_t used;
+        const char* told;  // empty: nothing said
+    } cases[] = {
+        {0xFFFC, 0xFFFC, ""},      {0xFFFD, 0x350, "0xFFFD"},  {0xFFFE, 0x350, "0xFFFE"},
+        {0xFFFF, 0x350, "0xFFFF"}, {0x1FFFE, 0x350, "0xFFFE"},  // the low 16 bits
+        {-1, 0x350, "0xFFFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ReceiverRig rig;
+        rig.store.values["FMRadioPort"] = c.stored;
+        rig.start();
+        EXPECT_EQ(rig.state.Port.load(), c.used);
+        EXPECT_GT(rig.operationCount(), 0u);
+        for (const PortEvent& e : rig.bus.events())
+            if (e.kind != PortEvent::Kind::Pause) {
+                EXPECT_TRUE(e.port >= c.used && e.port <= c.used + 3);
+            }
+        EXPECT_EQ(rig.stored("FMRadioPort"), c.stored);
+        if (!*c.told) {
+            EXPECT_TRUE(rig.accessMessages.empty());
+            continue;
+        }
+        EXPECT_EQ(rig.view.properties.portChoice, 4);
+        ASSERT_EQ(rig.accessMessages.size(), 1u);
+        const std::string& text = rig.accessMessages[0];
+        EXPECT_EQ(text.rfind("Access error: ", 0), 0u);
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        EXPECT_NE(text.find("0x350"), std::string::npos) << text;
+        EXPECT_NE(text.find("0xFFFF"), std::string::npos) << text;
+    }
 }
 
 TEST(ReceiverStartup, CardOutsideTheFamiliesReachesNoCard) {
@@ -252,7 +294,9 @@ TEST(ReceiverTuning, DialSnapsAndTunesAtEveryStep) {
         EXPECT_EQ(rig.view.dialPercent, c.percent);
         EXPECT_EQ(rig.view.readoutKhz, c.readout);
         EXPECT_EQ(int(rig.operationCount()), c.tunes);
-        if (c.tunes) EXPECT_EQ(rig.lastOperation(), expectedTune(rig.state, c.frequency));
+        if (c.tunes) {
+            EXPECT_EQ(rig.lastOperation(), expectedTune(rig.state, c.frequency));
+        }
         EXPECT_EQ(rig.stored("LastFrequency"), 91200000) << "the dial stores nothing";
     }
 }
@@ -588,7 +632,7 @@ TEST(ReceiverPresets, StoreErrorsInSaveAndDeleteEndOnlyTheHandler) {
     DeleteFailingStore guarded(rig.store);
     testing::FakeView& v = rig.view;
     v = testing::FakeView{};
-    ReceiverDeps deps{rig.dispatch, guarded, {}, "Linux test"};
+    ReceiverDeps deps{rig.dispatch, guarded, {}, {}, "Linux test"};
     rig.receiver = std::make_unique<Receiver>(std::move(deps), v);
     v.receiver = rig.receiver.get();
     Receiver& r = *rig.receiver;
@@ -777,7 +821,9 @@ TEST(ReceiverExit, MutesOnlyWhenChosenAndRunsOnce) {
         EXPECT_FALSE(rig.view.ticking);
         EXPECT_EQ(rig.operationCount(), before + (mutes ? 1 : 0));
         EXPECT_EQ(rig.card.state().muted, mutes);
-        if (mutes) EXPECT_EQ(rig.lastOperation(), expectedMute(rig.state));
+        if (mutes) {
+            EXPECT_EQ(rig.lastOperation(), expectedMute(rig.state));
+        }
         EXPECT_TRUE(rig.store.values == valuesBefore) << "nothing stored at exit";
         r.quit();  // a second exit changes nothing
         EXPECT_EQ(rig.view.exits, 1);

@@ -51,7 +51,7 @@ class BackgroundPicture : public QWidget {
 };
 
 ReceiverDeps receiverDeps(WindowDeps& deps) {
-    ReceiverDeps out{deps.dispatch, deps.store, {}, deps.systemLine};
+    ReceiverDeps out{deps.dispatch, deps.store, {}, deps.accessMessage, deps.systemLine};
     if (deps.checkPortAccess)
         out.checkPortAccess = [&deps] { deps.checkPortAccess(deps.accessMessage); };
     out.scanTiming = deps.scanTiming;
@@ -113,6 +113,8 @@ void MainWindow::build() {
     setFont(fontWithPixelSize(QStringLiteral("MS Sans Serif"), 11));
 
     background_ = place(new BackgroundPicture(this), 0, 0, 355, 388);
+    // Below everything, also what was put on the window before it was built.
+    background_->lower();
     versionLabel_ = new QLabel(QString::fromUtf8(kVersionText), this);
     versionLabel_->setTextFormat(Qt::PlainText);
     {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/flat_progress.h"
+#include "app/line_edits.h"
 #include "app/panel_support.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
@@ -38,6 +39,7 @@ StationEditor::StationEditor(Receiver& receiver, QWidget* window)
     frequencyBox_ = new QLineEdit(this);
     frequencyBox_->setReadOnly(true);
     frequencyBox_->setEnabled(false);
+    makeReadableReadout(frequencyBox_);
     place(frequencyBox_, 66, 50, 74, 20);
 
     stereoButton_ = new QToolButton(this);
@@ -130,7 +132,7 @@ void StationEditor::setSlotNumber(int slot) { slotArrows_->setPosition(slot); }
 
 std::string StationEditor::nameBoxText() const { return nameBox_->text().toStdString(); }
 void StationEditor::setNameBoxText(const std::string& text) {
-    nameBox_->setText(QString::fromStdString(text));
+    setTextFromStart(nameBox_, QString::fromStdString(text));
 }
 
 void StationEditor::showStereo(bool stereo) {

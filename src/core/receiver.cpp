@@ -32,6 +32,7 @@ void Receiver::start() {
     view_.showSystemLine(deps_.systemLine);
 
     // One settings group: the nine values, then the station table.
+    std::optional<uint16_t> refusedPort;
     {
         auto key = deps_.store.openKey();
         const TopLevelValues v = readTopLevelValues(*key);
@@ -43,6 +44,7 @@ void Receiver::start() {
         s.AnimTray = v.AnimTray;
         s.MuteOnExit = v.MuteOnExit;
         dispatch_.setPort(v.Port);
+        refusedPort = v.refusedPort;
         s.VolumePosition = v.VolumePosition;
 
         stations_.load(*key);
@@ -50,6 +52,9 @@ void Receiver::start() {
         rebuildStationItems();
         key->commit();
     }
+    // Told once the group is written, like the access message.
+    if (refusedPort && deps_.accessMessage)
+        deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
 
     // The slider clamps to 0 to 15; a change runs volumeMoved.
     view_.setVolumePosition(s.VolumePosition);

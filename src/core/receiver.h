@@ -15,6 +15,7 @@
 #include "core/dispatch.h"
 #include "core/receiver_view.h"
 #include "core/scan.h"
+#include "platform/port_access_check.h"
 #include "platform/settings_store.h"
 #include "stations/station_table.h"
 
@@ -26,6 +27,8 @@ struct ReceiverDeps {
     SettingsStore& store;
     // The start-up port-access check, which shows its own message when it must (may be empty).
     std::function<void()> checkPortAccess;
+    // Where start-up's other "Access error" goes: a stored port it will not use.
+    MessageSink accessMessage;
     // The information panel's system line.
     std::string systemLine;
     // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).

@@ -145,7 +145,12 @@ Options parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--card") {
             o.card = parseCard(value());
         } else if (arg == "--port") {
-            o.port = uint16_t(parseNumber(value(), 0xFFFF, "--port"));
+            const std::string text = value();
+            o.port = uint16_t(parseNumber(text, 0xFFFF, "--port"));
+            if (o.port > kHighestBasePort)
+                throw UsageError("--port " + text +
+                                 ": a card uses four ports from its base and these would pass "
+                                 "0xffff; the highest base port is 0xfffc");
         } else if (arg == "--bus") {
             const std::string bus = value();
             if (bus == "dry")
@@ -192,8 +197,11 @@ Options parseArguments(const std::vector<std::string>& args) {
     return o;
 }
 
-void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t& printed) {
-    for (; printed < events.size(); ++printed) out << formatPortEvent(events[printed]) << '\n';
+// Prints what the recording gained since the last call; each event is copied once.
+void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& printed) {
+    const std::vector<PortEvent> fresh = recording.eventsSince(printed);
+    for (const PortEvent& e : fresh) out << formatPortEvent(e) << '\n';
+    printed += fresh.size();
 }
 
 }  // namespace
@@ -205,12 +213,13 @@ Drives an FM tuner card through its driver, running the commands in order.
 Options:
   --card NAME         )" +
            familyChoices(", or ", "0-", true) + R"(
-  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
+  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xfffc
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
   --read LIST         what the dry bus reads, in order, the last repeating: 0xNN,0xNN,...
                       (every read gives 0xff without it)
-  --stereo-wanted N   StereoWanted to start with (default 1; only the Aztech tune reads it)
+  --stereo-wanted N   StereoWanted to start with: 1 (the default) stereo, any other number
+                      mono; only the Aztech tune reads it
   --card-volume N     CardVolume to start with, 0 to 255 (default 1)
   --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
   --trace             print every port access, one a line: "out 0x350 0x82",
@@ -220,8 +229,9 @@ Options:
 Commands:
   tune HZ             tune to HZ hertz (the dial's band is 87500000 to 108000000)
   mute                silence the card
-  unmute              bring the audio back at CardVolume
-  volume LEVEL        set the card's level (Aztech 0, 1, 4 or 5; the others 0 to 15)
+  unmute              bring the audio back (Aztech and Zoltrix at CardVolume)
+  volume LEVEL        set the card's level, 0 to 255 (the program uses 0, 1, 4 and 5 on
+                      Aztech, 0 to 15 on the others)
   probe               print "probe 1" when no station is heard, "probe 0" otherwise
   stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
 
@@ -229,8 +239,7 @@ With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
 ports ()" + portTableText(false, " ") +
            R"() needs root.
-Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments
-or a card not supported yet.
+Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments.
 )";
 }
 
@@ -318,7 +327,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 result = "stereo " + std::to_string(dispatch.StereoPresent());
                 break;
         }
-        if (o.trace) printEvents(out, recording.events(), printed);
+        if (o.trace) printNewEvents(out, recording, printed);
         if (result) out << *result << '\n';
     }
     if (simulated) out << "sim " << describe(simulated->state()) << '\n';
