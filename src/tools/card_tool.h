@@ -23,8 +23,8 @@ struct CardToolHooks {
 };
 
 // args without the program name. Returns the exit status: 0 done, 1 no port access, a sound
-// device or file failed, or the output could not be written, 2 bad arguments or a card family not
-// supported yet (nothing is touched then).
+// device or file failed, or the output could not be written, 2 bad arguments (nothing is
+// touched then).
 int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CardToolHooks& hooks = {});
 
