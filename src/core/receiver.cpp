@@ -1,6 +1,7 @@
 #include "core/receiver.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/settings.h"
 #include "core/tray_animation.h"
@@ -13,10 +14,18 @@ constexpr const char* kEmptySlotName = "<none>";
 }  // namespace
 
 Receiver::Receiver(ReceiverDeps deps, ReceiverView& view)
-    : deps_(std::move(deps)), view_(view), dispatch_(deps_.dispatch) {
+    : deps_(std::move(deps)),
+      view_(view),
+      dispatch_(deps_.dispatch),
+      sleep_(deps_.sleepClock ? deps_.sleepClock
+                              : SleepTimer::Clock(std::chrono::steady_clock::now)) {
     scan_ = std::make_unique<StationScan>(
         dispatch_, view_, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
         deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
+    // Without a way back to this thread the sound threads could not report: no sound then.
+    sound_ = std::make_unique<RadioSound>(deps_.postFromAnyThread ? deps_.soundSystem : nullptr,
+                                          deps_.postFromAnyThread,
+                                          static_cast<RadioSound::Listener&>(*this));
 }
 
 Receiver::~Receiver() = default;
@@ -47,11 +56,16 @@ void Receiver::start() {
         refusedPort = v.refusedPort;
         s.VolumePosition = v.VolumePosition;
 
+        // Not created when missing: files from before them keep the automatic choice.
+        if (key->ValueExists(kAudioSource)) storedAudioSource_ = key->ReadString(kAudioSource);
+        if (key->ValueExists(kAudioOutput)) storedAudioOutput_ = key->ReadString(kAudioOutput);
+
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
         rebuildStationItems();
         key->commit();
     }
+    updateSoundRoute();
     // Told once the group is written, like the access message.
     if (refusedPort && deps_.accessMessage)
         deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
@@ -71,6 +85,10 @@ void Receiver::start() {
     shown.tuneOnStartup = s.TuneOnStartup != 0;
     shown.frequencyInNames = s.FreqInNames != 0;
     shown.animateTray = s.AnimTray != 0;
+    shown.audioSource = storedAudioSource_.value_or(kAutomaticSource);
+    if (shown.audioSource.empty()) shown.audioSource = kAutomaticSource;
+    shown.audioOutput = storedAudioOutput_.value_or(kDefaultOutput);
+    if (shown.audioOutput.empty()) shown.audioOutput = kDefaultOutput;
     view_.showProperties(shown);
 
     // The editor on the current station, the dial placed for Frequency.
@@ -106,11 +124,24 @@ bool Receiver::whenStarted(std::function<void()> action) {
 void Receiver::showPlaying() {
     muted_ = false;
     view_.showMuted(false);
+    sound_->setPlaying(true);
 }
 
 void Receiver::showMutedMark() {
     muted_ = true;
     view_.showMuted(true);
+    // Forwarding stops with the card's sound, and so does a recording.
+    sound_->setPlaying(false);
+}
+
+void Receiver::showHint(const std::string& stationName) {
+    hintName_ = stationName;
+    const std::string sleep = sleep_.hint();
+    std::string hint = stationName;
+    if (!sleep.empty()) hint = stationName.empty() ? sleep : stationName + "\n" + sleep;
+    if (hint == hintShown_ && !hint.empty()) return;
+    hintShown_ = hint;
+    view_.showTrayHint(hint);
 }
 
 void Receiver::showCurrentStation() {
@@ -119,7 +150,7 @@ void Receiver::showCurrentStation() {
 
     s.StereoWanted = slot.Stereo ? 1 : 0;
     view_.showStereo(slot.Stereo);
-    view_.showTrayHint(slot.Name);
+    showHint(slot.Name);
     view_.setDialPosition(dialPositionFor(s.Frequency));
     view_.setEditorSlot(s.CurrentStation);
     view_.setNameBoxText(slot.Name);
@@ -173,7 +204,7 @@ void Receiver::tuneStation(int slotNumber) {
     s.StereoWanted = slot.Stereo ? 1 : 0;
     dispatch_.Tune(s.Frequency);
     showPlaying();
-    view_.showTrayHint(slot.Name);
+    showHint(slot.Name);
     showTunedStation();
 }
 
@@ -244,7 +275,70 @@ void Receiver::quit() {
     scan_->stop();
     view_.stopTicks();
     if (state().MuteOnExit == 0) dispatch_.Mute();
+    // A recording is closed whole before the program ends.
+    sound_->setPlaying(false);
     view_.finishExit();
+}
+
+void Receiver::startRecording() {
+    if (!whenStarted([this] { startRecording(); })) return;
+    if (exited_ || sound_->recording()) return;
+    const RadioState& s = state();
+    const StationSlot& slot = stations_.slot(s.CurrentStation);
+    // The station's name only when the dial stands on it.
+    const std::string name = slot.Used && slot.Frequency == s.Frequency ? slot.Name : "";
+    std::tm now{};
+    if (deps_.localTime) {
+        now = deps_.localTime();
+    } else {
+        const std::time_t t = std::time(nullptr);
+#ifdef _WIN32
+        localtime_s(&now, &t);
+#else
+        localtime_r(&t, &now);
+#endif
+    }
+    try {
+        sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
+                               s.Frequency, now);
+    } catch (const SoundError& e) {
+        view_.showSoundMessage(e.what());
+    }
+}
+
+void Receiver::stopRecording() {
+    if (!whenStarted([this] { stopRecording(); })) return;
+    const auto result = sound_->stopRecording();
+    if (result && !result->message.empty()) view_.showSoundMessage(result->message);
+}
+
+void Receiver::toggleRecording() {
+    if (!whenStarted([this] { toggleRecording(); })) return;
+    if (sound_->recording())
+        stopRecording();
+    else
+        startRecording();
+}
+
+void Receiver::setSleep(int minutes) {
+    if (!whenStarted([this, minutes] { setSleep(minutes); })) return;
+    try {
+        sleep_.set(minutes);
+    } catch (const std::invalid_argument& e) {
+        view_.showSoundMessage(e.what());
+        return;
+    }
+    view_.showSleep(sleep_.minutes());
+    showHint(hintName_);
+}
+
+void Receiver::soundProblem(const std::string& message) { view_.showSoundMessage(message); }
+
+void Receiver::recordingChanged(bool recording) { view_.showRecording(recording); }
+
+void Receiver::updateSoundRoute() {
+    sound_->setRoute(
+        resolveSoundRoute(storedAudioSource_, storedAudioOutput_, deps_.radioDeviceSoundSource));
 }
 
 // ---- Control handlers ----
@@ -343,8 +437,18 @@ void Receiver::applyProperties() {
             key.WriteInteger(kMuteOnExit, s.MuteOnExit);
             // The port as an unsigned 16-bit number.
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
+            // The sound choices only once they exist or differ from the automatic ones.
+            if (storedAudioSource_ || shown.audioSource != kAutomaticSource)
+                key.WriteString(kAudioSource, shown.audioSource);
+            if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
+                key.WriteString(kAudioOutput, shown.audioOutput);
         }))
         return;
+    if (storedAudioSource_ || shown.audioSource != kAutomaticSource)
+        storedAudioSource_ = shown.audioSource;
+    if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
+        storedAudioOutput_ = shown.audioOutput;
+    updateSoundRoute();
 
     stations_.setFrequencyPrefixes(s.FreqInNames);
     rebuildStationItems();
@@ -364,6 +468,14 @@ void Receiver::scanDownClicked() { scan_->scanDown(); }
 void Receiver::scanTick() { scan_->tick(); }
 
 void Receiver::trayTick() {
+    if (sleep_.active()) {
+        if (sleep_.expired()) {
+            view_.showSleep(0);
+            mute();
+        }
+        // The hint counts down; the view hears only when its text changes.
+        showHint(hintName_);
+    }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
     const std::optional<int> picture =
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
