@@ -41,6 +41,7 @@ struct FakeSoundWorld {
     std::vector<int16_t> heard;  // what was written, in order
     std::vector<std::string> opened;
     std::map<std::string, int> openErrors;  // device -> errno its open fails with
+    std::vector<SoundDeviceName> captureDevices, playbackDevices;  // what devices() lists
 
     void advance() {  // one period passes
         if (!playing) return;
@@ -127,6 +128,11 @@ class FakeSoundSystem : public SoundSystem {
         if (direction == SoundDirection::Capture) return std::make_unique<FakeCapture>(w_);
         w_.startFrames = startFrames;
         return std::make_unique<FakeOutput>(w_);
+    }
+
+    std::vector<SoundDeviceName> devices(SoundDirection direction) override {
+        std::lock_guard lock(w_.mutex);
+        return direction == SoundDirection::Capture ? w_.captureDevices : w_.playbackDevices;
     }
 
   private:

@@ -72,6 +72,24 @@ TEST(RecordingNames, TheMusicFolderIsXdgsThenMusicInTheHome) {
     EXPECT_EQ(musicFolder("/home/ann", {}), "/home/ann/Music");
 }
 
+TEST(RecordingNames, TheMusicFolderIsReadFromUserDirsAsXdgUserDirReadsIt) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"# a comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n",
+         "/home/ann/Musik"},
+        {"XDG_MUSIC_DIR=\"/srv/music\"", "/srv/music"},
+        {"XDG_MUSIC_DIR=\"$HOME/A\"\n  XDG_MUSIC_DIR=\"$HOME/B\"\n", "/home/ann/B"},
+        {"# XDG_MUSIC_DIR=\"$HOME/Commented\"\n", std::nullopt},
+        {"XDG_MUSIC_DIR=\"relative\"\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(musicDirFromUserDirs(c.text, "/home/ann"), c.folder) << c.text;
+}
+
 TEST(RecordingNames, ATakenNameGetsANumber) {
     std::set<std::string> taken = {"/m/a.flac", "/m/a (2).flac", "/m/b"};
     auto exists = [&](const std::string& p) { return taken.count(p) > 0; };

@@ -21,6 +21,7 @@
 #include "platform/port_log_bus.h"
 #include "platform/project_info.h"
 #include "platform/simulated_card/simulated_card.h"
+#include "platform/sound_device.h"
 #include "platform/system_line.h"
 
 namespace {
@@ -199,9 +200,12 @@ int main(int argc, char** argv) {
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 
+    // Before the window, which forwards and records through it until it goes.
+    const std::unique_ptr<SoundSystem> sound = makeSystemSoundSystem();
     std::unique_ptr<MainWindow> window;
     try {
         WindowDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
+        deps.soundSystem = sound.get();
         // Programs the window starts give these back before they run.
         deps.portGrant = grant;
         if (!options.simulate)

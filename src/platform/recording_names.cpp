@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace kelvari {
@@ -74,20 +76,46 @@ std::string musicFolder(const std::string& home,
     return trimmed(home) + "/Music";
 }
 
+std::optional<std::string> musicDirFromUserDirs(const std::string& text,
+                                                const std::string& home) {
+    std::optional<std::string> found;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        line = line.substr(first);
+        static const std::string key = "XDG_MUSIC_DIR=";
+        if (line.rfind(key, 0) != 0) continue;
+        std::string value = line.substr(key.size());
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value.front() == '/') found = value;
+    }
+    return found;
+}
+
 std::string userMusicFolder() {
 #ifdef _WIN32
-    const char* home = std::getenv("USERPROFILE");
-    return musicFolder(home ? home : ".", {});
+    const char* profile = std::getenv("USERPROFILE");
+    return musicFolder(profile ? profile : ".", {});
 #else
-    const char* home = std::getenv("HOME");
-    return musicFolder(home ? home : "/", []() -> std::optional<std::string> {
-        FILE* pipe = ::popen("xdg-user-dir MUSIC 2>/dev/null", "r");
-        if (!pipe) return std::nullopt;
-        std::string out;
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        if (::pclose(pipe) != 0) return std::nullopt;
-        return out;
+    const char* homeVariable = std::getenv("HOME");
+    const std::string home = homeVariable ? homeVariable : "/";
+    return musicFolder(home, [&]() -> std::optional<std::string> {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const std::string path =
+            (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+        std::ifstream in(path);
+        if (!in) return std::nullopt;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return musicDirFromUserDirs(text.str(), home);
     });
 #endif
 }

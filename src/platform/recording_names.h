@@ -21,12 +21,17 @@ const char* soundFileExtension(SoundFileFormat format);
 std::string recordingFileName(const std::string& stationName, uint32_t frequencyHz,
                               const std::tm& localTime, SoundFileFormat format);
 
-// The music folder: what xdgMusicDir says (the output of xdg-user-dir MUSIC; not when it is the
-// home itself, which is its answer when none is set), else home/Music.
+// The music folder: what xdgMusicDir says (xdg-user-dir MUSIC's answer; not when it is the
+// home itself, its answer when none is set), else home/Music.
 std::string musicFolder(const std::string& home,
                         const std::function<std::optional<std::string>()>& xdgMusicDir);
 
-// The user's own: HOME and the xdg-user-dir program.
+// XDG_MUSIC_DIR from the text of user-dirs.dirs, as xdg-user-dir reads it: the last setting,
+// "$HOME" at its start replaced by home. Nothing when it is not set.
+std::optional<std::string> musicDirFromUserDirs(const std::string& text, const std::string& home);
+
+// The user's own, from HOME and ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs (read here, as
+// xdg-user-dir would, without starting it).
 std::string userMusicFolder();
 
 // path, or path with " (2)", " (3)" ... before the extension when exists says it is taken.

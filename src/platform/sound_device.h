@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kelvari {
 
@@ -46,9 +47,16 @@ class PcmStream {
 
 enum class SoundDirection { Capture, Playback };
 
+struct SoundDeviceName {
+    std::string name;         // what open takes: "hw:CARD=Radio,DEV=0", "default"
+    std::string description;  // what the user reads: "USB Radio, USB Audio"
+};
+
 class SoundSystem {
   public:
     virtual ~SoundSystem() = default;
+    // The devices the system knows for a direction, for a choice list; may take a moment.
+    virtual std::vector<SoundDeviceName> devices(SoundDirection) { return {}; }
     // Opens device at format, its buffer bufferMs long in periods of periodMs. Playback starts
     // by itself once startFrames are queued. Throws SoundError with a message for the user.
     virtual std::unique_ptr<PcmStream> open(const std::string& device, SoundDirection direction,

@@ -2,6 +2,8 @@
 // one when the desktop runs it.
 #include <alsa/asoundlib.h>
 
+#include <cstdlib>
+
 #include "platform/sound_device.h"
 
 namespace kelvari {
@@ -45,6 +47,30 @@ class AlsaStream : public PcmStream {
 class AlsaSoundSystem : public SoundSystem {
   public:
     AlsaSoundSystem() { snd_lib_error_set_handler(quietAlsa); }
+
+    std::vector<SoundDeviceName> devices(SoundDirection direction) override {
+        std::vector<SoundDeviceName> out;
+        void** hints = nullptr;
+        if (snd_device_name_hint(-1, "pcm", &hints) < 0) return out;
+        const char* wanted = direction == SoundDirection::Capture ? "Input" : "Output";
+        for (void** h = hints; *h; ++h) {
+            char* name = snd_device_name_get_hint(*h, "NAME");
+            char* text = snd_device_name_get_hint(*h, "DESC");
+            char* io = snd_device_name_get_hint(*h, "IOID");
+            // No IOID: both ways. "null" discards everything: no choice for a user.
+            if (name && (!io || std::string(io) == wanted) && std::string(name) != "null") {
+                std::string description = text ? text : "";
+                for (char& c : description)
+                    if (c == '\n') c = ',';
+                out.push_back({name, description});
+            }
+            free(name);
+            free(text);
+            free(io);
+        }
+        snd_device_name_free_hint(hints);
+        return out;
+    }
     std::unique_ptr<PcmStream> open(const std::string& device, SoundDirection direction,
                                     const SoundFormat& format, unsigned periodMs, unsigned bufferMs,
                                     unsigned long startFrames) override {

@@ -86,6 +86,8 @@ struct FormRig {
     bool accessGranted = true;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    SoundSystem* soundSystem = nullptr;
+    std::function<std::string()> musicFolder;
     std::unique_ptr<MainWindow> form;
 
     MainWindow& start() {
@@ -104,6 +106,8 @@ struct FormRig {
                         }};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
+        deps.soundSystem = soundSystem;
+        deps.musicFolder = musicFolder;
         form = std::make_unique<MainWindow>(std::move(deps));
         return *form;
     }
