@@ -1,0 +1,348 @@
+#include "app/status_notifier_item.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include "app/artwork.h"
+#include "app/tray_dbus_menu.h"
+
+namespace kelvari {
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniPixmap& pixmap) {
+    arg.beginStructure();
+    arg << pixmap.width << pixmap.height << pixmap.argb;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniPixmap& pixmap) {
+    arg.beginStructure();
+    arg >> pixmap.width >> pixmap.height >> pixmap.argb;
+    arg.endStructure();
+    return arg;
+}
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniToolTip& tip) {
+    arg.beginStructure();
+    arg << tip.iconName << tip.pixmaps << tip.title << tip.text;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& tip) {
+    arg.beginStructure();
+    arg >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
+    arg.endStructure();
+    return arg;
+}
+
+void registerStatusNotifierTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<SniPixmap>();
+        qDBusRegisterMetaType<QList<SniPixmap>>();
+        qDBusRegisterMetaType<SniToolTip>();
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace {
+
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr int kPictureSizes[] = {16, 22, 24, 32, 48, 64};
+// The sizes sent as pixels when there is no picture folder.
+constexpr int kPixmapSizes[] = {16, 22, 32};
+
+QString pictureName(int index) { return QStringLiteral("kelvari-tray-%1").arg(index); }
+
+class ItemAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(QList<kelvari::SniPixmap> IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(QList<kelvari::SniPixmap> OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(QList<kelvari::SniPixmap> AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(kelvari::SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+
+  public:
+    explicit ItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), item_(item) {
+        setAutoRelaySignals(true);
+    }
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return QStringLiteral("kelvari"); }
+    QString title() const { return QStringLiteral("Kelvari"); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconThemePath() const { return item_->iconThemePath(); }
+    QString iconName() const { return item_->iconName(); }
+    QList<SniPixmap> iconPixmap() const { return item_->iconPixmaps(); }
+    QString empty() const { return {}; }
+    QList<SniPixmap> noPixmaps() const { return {}; }
+    SniToolTip toolTip() const { return item_->toolTip(); }
+    // A left click is the item's own (the mute toggle), not the menu.
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const {
+        return QDBusObjectPath(item_->hasMenu() ? QString::fromLatin1(TrayDbusMenu::kPath)
+                                                : QStringLiteral("/NO_DBUSMENU"));
+    }
+
+  public slots:
+    // Answered first: what they start may open a window or end the program.
+    void Activate(int, int) { QTimer::singleShot(0, item_, &StatusNotifierItem::activated); }
+    void ContextMenu(int, int) {
+        QTimer::singleShot(0, item_, &StatusNotifierItem::contextMenuRequested);
+    }
+    void SecondaryActivate(int, int) {}
+    void Scroll(int, const QString&) {}
+
+  signals:
+    void NewIcon();
+    void NewToolTip();
+    void NewTitle();
+    void NewStatus(const QString& status);
+
+  private:
+    StatusNotifierItem* item_;
+};
+
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
+    registerStatusNotifierTypes();
+    new ItemAdaptor(this);
+}
+
+StatusNotifierItem::~StatusNotifierItem() { stop(); }
+
+void StatusNotifierItem::setMenu(QMenu* menu) {
+    delete menu_;
+    menu_ = menu ? new TrayDbusMenu(menu, this) : nullptr;
+    if (menu_ && started_) menu_->exportOn(bus_);
+}
+
+void StatusNotifierItem::setIconIndex(int index) {
+    if (index == index_ || index < 0 || index >= artwork::kTrayIconCount) return;
+    index_ = index;
+    if (registered_) emit NewIcon();
+}
+
+void StatusNotifierItem::setToolTip(const QString& title) {
+    if (title == toolTip_) return;
+    toolTip_ = title;
+    if (registered_) emit NewToolTip();
+}
+
+QString StatusNotifierItem::serviceName() const {
+    return QStringLiteral("org.kde.StatusNotifierItem-%1-1")
+        .arg(QCoreApplication::applicationPid());
+}
+
+QString StatusNotifierItem::iconName() const { return pictures_ ? pictureName(index_) : QString(); }
+
+QString StatusNotifierItem::iconThemePath() const {
+    return pictures_ ? pictures_->path() : QString();
+}
+
+QList<SniPixmap> StatusNotifierItem::iconPixmaps() const {
+    return pictures_ ? QList<SniPixmap>() : pixmapsFor(index_);
+}
+
+QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index) {
+    QList<SniPixmap> pixmaps;
+    for (int px : kPixmapSizes) {
+        const QImage image =
+            artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32);
+        SniPixmap pixmap{image.width(), image.height(), QByteArray()};
+        pixmap.argb.resize(qsizetype(image.width()) * image.height() * 4);
+        auto* out = reinterpret_cast<quint32*>(pixmap.argb.data());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) *out++ = qToBigEndian<quint32>(line[x]);
+        }
+        pixmaps.append(pixmap);
+    }
+    return pixmaps;
+}
+
+SniToolTip StatusNotifierItem::toolTip() const { return {QString(), {}, toolTip_, QString()}; }
+
+bool StatusNotifierItem::writePictures() {
+    if (picturesTried_) return bool(pictures_);
+    picturesTried_ = true;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/kelvari-tray-XXXXXX"));
+    if (!dir->isValid()) return false;
+    // A hicolor tree for hosts that look up a themed name at the size they draw, with the
+    // folders it needs named in its own index in case the desktop has no hicolor theme.
+    QString directories;
+    QString sections;
+    for (int px : kPictureSizes) {
+        const QString sub = QStringLiteral("%1x%1/apps").arg(px);
+        directories += (directories.isEmpty() ? QString() : QStringLiteral(",")) + sub;
+        sections += QStringLiteral("\n[%1]\nSize=%2\nType=Fixed\n").arg(sub).arg(px);
+        if (!QDir().mkpath(dir->filePath(QStringLiteral("hicolor/") + sub))) return false;
+        for (int i = 0; i < artwork::kTrayIconCount; ++i) {
+            const QString file =
+                dir->filePath(QStringLiteral("hicolor/%1/%2.png").arg(sub, pictureName(i)));
+            if (!artwork::trayIconImage(i, px).save(file, "PNG")) return false;
+        }
+    }
+    QFile index(dir->filePath(QStringLiteral("hicolor/index.theme")));
+    if (!index.open(QIODevice::WriteOnly)) return false;
+    index.write(QStringLiteral("[Icon Theme]\nName=hicolor\nDirectories=%1\n%2")
+                    .arg(directories, sections)
+                    .toUtf8());
+    index.close();
+    // And loose files for hosts that look in the folder itself.
+    for (int i = 0; i < artwork::kTrayIconCount; ++i)
+        if (!artwork::trayIconImage(i, 22).save(dir->filePath(pictureName(i) + ".png"), "PNG"))
+            return false;
+    pictures_ = std::move(dir);
+    return true;
+}
+
+void StatusNotifierItem::start() {
+    if (started_) return;
+    started_ = true;
+    if (!bus_.isConnected()) return;
+    writePictures();
+    bus_.registerObject(QString::fromLatin1(kItemPath), this, QDBusConnection::ExportAdaptors);
+    if (menu_) menu_->exportOn(bus_);
+    bus_.registerService(serviceName());
+
+    const QString watcherService = QString::fromLatin1(kWatcherService);
+    watcher_ = new QDBusServiceWatcher(watcherService, bus_,
+                                       QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                watcherOwnerChanged(newOwner);
+            });
+    bus_.connect(watcherService, QString::fromLatin1(kWatcherPath), watcherService,
+                 QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
+    bus_.connect(watcherService, QString::fromLatin1(kWatcherPath), watcherService,
+                 QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(hostUnregistered()));
+    if (bus_.interface() && bus_.interface()->isServiceRegistered(watcherService)) askWatcher();
+}
+
+void StatusNotifierItem::stop() {
+    if (!started_) return;
+    started_ = false;
+    ++generation_;
+    registered_ = false;
+    if (bus_.isConnected()) {
+        const QString watcherService = QString::fromLatin1(kWatcherService);
+        bus_.disconnect(watcherService, QString::fromLatin1(kWatcherPath), watcherService,
+                        QStringLiteral("StatusNotifierHostRegistered"), this,
+                        SLOT(hostRegistered()));
+        bus_.disconnect(watcherService, QString::fromLatin1(kWatcherPath), watcherService,
+                        QStringLiteral("StatusNotifierHostUnregistered"), this,
+                        SLOT(hostUnregistered()));
+        // Giving up the name takes the item off every host.
+        bus_.unregisterService(serviceName());
+        bus_.unregisterObject(QString::fromLatin1(kItemPath));
+        if (menu_) menu_->unexport();
+    }
+    delete watcher_;
+    watcher_ = nullptr;
+    setState(HostState::NoWatcher);
+}
+
+void StatusNotifierItem::setState(HostState state) {
+    if (state == state_) return;
+    state_ = state;
+    emit hostStateChanged();
+}
+
+void StatusNotifierItem::watcherOwnerChanged(const QString& newOwner) {
+    if (!started_) return;
+    registered_ = false;
+    ++generation_;
+    // A new watcher (a later one, or one replacing another) knows nothing of us.
+    if (newOwner.isEmpty())
+        setState(HostState::NoWatcher);
+    else
+        askWatcher();
+}
+
+void StatusNotifierItem::askWatcher() {
+    const int generation = ++generation_;
+    setState(HostState::Asking);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath),
+        QString::fromLatin1(kWatcherService), QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName();
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, generation](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                if (generation != generation_ || !started_) return;
+                if (answer->isError()) {
+                    qWarning("kelvari: the tray watcher refused the icon: %s",
+                             qPrintable(answer->error().message()));
+                    setState(HostState::NoWatcher);
+                    return;
+                }
+                registered_ = true;
+                askForHost();
+            });
+}
+
+void StatusNotifierItem::askForHost() {
+    const int generation = generation_;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QString::fromLatin1(kWatcherService)
+         << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, generation](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                if (generation != generation_ || !started_ || !registered_) return;
+                const QDBusPendingReply<QDBusVariant> reply = *answer;
+                // A watcher that cannot say is taken to come with its host.
+                const bool hosted = reply.isError() || reply.value().variant().toBool();
+                setState(hosted ? HostState::Hosted : HostState::NoHost);
+            });
+}
+
+void StatusNotifierItem::hostRegistered() {
+    if (started_ && registered_) setState(HostState::Hosted);
+}
+
+void StatusNotifierItem::hostUnregistered() {
+    if (started_ && registered_) askForHost();
+}
+
+}  // namespace kelvari
+
+#include "status_notifier_item.moc"
