@@ -67,6 +67,8 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr int kPictureSizes[] = {16, 22, 24, 32, 48, 64};
 // The sizes sent as pixels when there is no picture folder.
 constexpr int kPixmapSizes[] = {16, 22, 32};
+constexpr int kMaxRefusals = 10;
+constexpr int kRetryMs = 300;
 
 QString pictureName(int index) { return QStringLiteral("kelvari-tray-%1").arg(index); }
 
@@ -285,6 +287,7 @@ void StatusNotifierItem::setState(HostState state) {
 void StatusNotifierItem::watcherOwnerChanged(const QString& newOwner) {
     if (!started_) return;
     registered_ = false;
+    refusals_ = 0;
     ++generation_;
     // A new watcher (a later one, or one replacing another) knows nothing of us.
     if (newOwner.isEmpty())
@@ -299,18 +302,29 @@ void StatusNotifierItem::askWatcher() {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath),
         QString::fromLatin1(kWatcherService), QStringLiteral("RegisterStatusNotifierItem"));
-    call << serviceName();
+    // By the connection's own name: a host given the well-known one asks the bus who owns it
+    // before every property it reads, three times the traffic of a frame.
+    call << bus_.baseService();
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this, generation](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
                 if (generation != generation_ || !started_) return;
                 if (answer->isError()) {
+                    // A watcher that has just taken its name may not serve it yet: ask again
+                    // a few times before taking it as absent.
+                    if (++refusals_ <= kMaxRefusals) {
+                        QTimer::singleShot(kRetryMs, this, [this, generation] {
+                            if (generation == generation_ && started_) askWatcher();
+                        });
+                        return;
+                    }
                     qWarning("kelvari: the tray watcher refused the icon: %s",
-                             qPrintable(answer->error().message()));
+                             qPrintable(answer->error().name()));
                     setState(HostState::NoWatcher);
                     return;
                 }
+                refusals_ = 0;
                 registered_ = true;
                 askForHost();
             });

@@ -69,7 +69,8 @@ class StatusNotifierItem : public QObject {
     void stop();
     HostState hostState() const { return state_; }
 
-    // What a host reads.
+    // What a host reads. The item also holds this well-known name, but is registered by the
+    // connection's unique one.
     QString serviceName() const;
     QString iconName() const;
     QString iconThemePath() const;
@@ -109,6 +110,7 @@ class StatusNotifierItem : public QObject {
     bool registered_ = false;
     HostState state_ = HostState::NoWatcher;
     int generation_ = 0;  // answers to an older question are dropped
+    int refusals_ = 0;
     int index_ = 0;
     QString toolTip_;
     TrayDbusMenu* menu_ = nullptr;
