@@ -5,6 +5,7 @@
 // through the bus, xdotool and screenshots.
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,26 +39,26 @@ class DesktopSession {
     DesktopSession() {
         QDir(dir_.path()).mkpath(QStringLiteral("config"));
         QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner);
+        QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner |
+                                                                   QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner);
         // The display: Xvfb picks a free number and tells it on the descriptor given.
-        QProcess* xvfb = launch(QStringLiteral("Xvfb"),
-                                {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                 QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp")},
-                                false);
+        QProcess* xvfb =
+            launch(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")},
+                   false);
         display_ = QStringLiteral(":") + readLine(xvfb, 10000);
         // The bus: its address on stdout.
-        QProcess* bus = launch(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
-            false);
+        QProcess* bus = launch(QStringLiteral("dbus-daemon"),
+                               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                QStringLiteral("--print-address=1")},
+                               false);
         busAddress_ = readLine(bus, 10000);
         if (display_.size() > 1 && !busAddress_.isEmpty()) {
-            bus_ = std::make_unique<QDBusConnection>(
-                QDBusConnection::connectToBus(busAddress_, QStringLiteral("desktop-%1").arg(++count())));
+            bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+                busAddress_, QStringLiteral("desktop-%1").arg(++count())));
         }
     }
 
@@ -111,10 +112,12 @@ class DesktopSession {
 
     // The StatusNotifierItem watcher and the host that shows items, both from Debian.
     void startWatcher() { watcher_ = launch(QStringLiteral("status-notifier-watcher"), {}); }
-    void startSniHost() {
+    // Its bar is 30 pixels high across the top, or the bottom to keep clear of trayer.
+    void startSniHost(bool atBottom = false) {
         host_ = launch(QStringLiteral("gtk-sni-tray-standalone"),
-                       {QStringLiteral("--top"), QStringLiteral("--end"), QStringLiteral("--size"),
-                        QStringLiteral("30"), QStringLiteral("--color"), QStringLiteral("#404040")});
+                       {atBottom ? QStringLiteral("--bottom") : QStringLiteral("--top"),
+                        QStringLiteral("--end"), QStringLiteral("--size"), QStringLiteral("30"),
+                        QStringLiteral("--color"), QStringLiteral("#404040")});
     }
     void stopWatcherAndHost() {
         end(host_);
@@ -142,14 +145,17 @@ class DesktopSession {
 
     QVariant watcherProperty(const QString& name) {
         QDBusMessage get = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.kde.StatusNotifierWatcher") << name;
         const QDBusMessage reply = bus().call(get, QDBus::Block, 2000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return reply.arguments().at(0).value<QDBusVariant>().variant();
     }
-    bool hostRegistered() { return watcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool(); }
+    bool hostRegistered() {
+        return watcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool();
+    }
     // The bus names the watcher has items from.
     QStringList registeredItems() {
         return watcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList();

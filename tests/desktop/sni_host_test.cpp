@@ -216,12 +216,15 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
     QVERIFY(!themePath.isEmpty());
     for (int px : {16, 22, 24, 32, 48}) {
         for (int index = 0; index < kelvari::artwork::kTrayIconCount; ++index) {
-            const QString file =
-                QStringLiteral("%1/hicolor/%2x%2/apps/kelvari-tray-%3.png").arg(themePath).arg(px).arg(index);
+            const QString file = QStringLiteral("%1/hicolor/%2x%2/apps/kelvari-tray-%3.png")
+                                     .arg(themePath)
+                                     .arg(px)
+                                     .arg(index);
             const QImage installed(file);
             QVERIFY2(!installed.isNull(), qPrintable(file));
-            QCOMPARE(installed.convertToFormat(QImage::Format_ARGB32),
-                     kelvari::artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32));
+            QCOMPARE(
+                installed.convertToFormat(QImage::Format_ARGB32),
+                kelvari::artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32));
         }
     }
 
@@ -235,12 +238,8 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
     };
     const Expected expected[] = {
         {"Radio <One> && Co", "radio", 1, 1},  // the current station, with its picture
-        {"Jazz__FM", "radio", 0, -1},
-        {"", "", 0, -1},
-        {"_Mute", "checkmark", 0, 3},
-        {"P_roperties...", "", 0, 2},
-        {"", "", 0, -1},
-        {"E_xit", "", 0, 0},
+        {"Jazz__FM", "radio", 0, -1},         {"", "", 0, -1}, {"_Mute", "checkmark", 0, 3},
+        {"P_roperties...", "", 0, 2},         {"", "", 0, -1}, {"E_xit", "", 0, 0},
     };
     QCOMPARE(items.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -274,7 +273,8 @@ void SniHostTest::menuItemsAct() {
     QVERIFY(d);
     QList<Item> items = menuLayout(*d);
     QCOMPARE(items.size(), 7);
-    const int jazz = items[1].id, mute = items[3].id, properties = items[4].id, exitItem = items[6].id;
+    const int jazz = items[1].id, mute = items[3].id, properties = items[4].id,
+              exitItem = items[6].id;
 
     // A host redraws an open menu from the update signal alone.
     SignalCounter updates;
@@ -287,7 +287,8 @@ void SniHostTest::menuItemsAct() {
     // Mute: the card is muted (the log gains its writes), the mark and the picture follow.
     qint64 before = logSize();
     menuEvent(*d, mute);
-    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
+                              5000);
     QTRY_COMPARE_WITH_TIMEOUT(menuLayout(*d)[3].properties.value("toggle-state").toInt(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(updates.count > 0, 5000);
     QCOMPARE(updates.last.signature(), QString("a(ia{sv})a(ias)"));
@@ -302,7 +303,8 @@ void SniHostTest::menuItemsAct() {
     // A station: tuned and playing, the current mark moves to it, the tooltip names it.
     before = logSize();
     menuEvent(*d, jazz);
-    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"),
+                              5000);
     items = menuLayout(*d);
     QCOMPARE(items[0].properties.value("toggle-state").toInt(), 0);
     QCOMPARE(items[1].properties.value("toggle-state").toInt(), 1);
@@ -329,7 +331,10 @@ void SniHostTest::hostDrawsTheIconAndTheMenu() {
     QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(*d, "sni-icon")).width() >= 12, 10000);
     QVERIFY2(box.width() <= 32 && box.height() <= 32 && box.right() > 700,
              qPrintable(QStringLiteral("icon box %1,%2 %3x%4")
-                            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())));
 
     QImage before;
     iconBox(*d, "sni-before-menu", &before);
@@ -337,8 +342,8 @@ void SniHostTest::hostDrawsTheIconAndTheMenu() {
                 "click", "3"});
     QImage after;
     QTRY_VERIFY_WITH_TIMEOUT(
-        (iconBox(*d, "sni-menu", &after), kelvari::desktop::changedPixels(
-                                              before, after, QRect(450, 30, 350, 200)) > 2000),
+        (iconBox(*d, "sni-menu", &after),
+         kelvari::desktop::changedPixels(before, after, QRect(450, 30, 350, 200)) > 2000),
         5000);
     // The drawn menu's blue strip is nowhere: the host draws the menu.
     int strip = 0;
@@ -358,12 +363,14 @@ void SniHostTest::doubleClickTogglesOnce() {
     QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
     d->xdotool({"mousemove", QString::number(box.center().x()), QString::number(box.center().y()),
                 "click", "--repeat", "2", "--delay", "80", "1"});
-    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
+                              5000);
     QTest::qWait(1500);  // anything late would have toggled back by now
     QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"));
     // A single click later is a toggle of its own.
     d->xdotool({"click", "1"});
-    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"),
+                              5000);
 }
 
 // With no station there is no hint: the tooltip is empty, not an empty paragraph.
