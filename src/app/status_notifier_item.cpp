@@ -1,5 +1,6 @@
 #include "app/status_notifier_item.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -61,6 +62,8 @@ void registerStatusNotifierTypes() {
     (void)registered;
 }
 
+QString trayPictureName(int index) { return QStringLiteral("kelvari-tray-%1").arg(index); }
+
 namespace {
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
@@ -69,8 +72,7 @@ constexpr int kPictureSizes[] = {16, 22, 24, 32, 48, 64};
 constexpr int kPixmapSizes[] = {16, 22, 32};
 constexpr int kMaxRefusals = 10;
 constexpr int kRetryMs = 300;
-
-QString pictureName(int index) { return QStringLiteral("kelvari-tray-%1").arg(index); }
+constexpr int kThemeRescanMs = 6000;
 
 class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -167,14 +169,16 @@ QString StatusNotifierItem::serviceName() const {
         .arg(QCoreApplication::applicationPid());
 }
 
-QString StatusNotifierItem::iconName() const { return pictures_ ? pictureName(index_) : QString(); }
+QString StatusNotifierItem::iconName() const {
+    return themed_ ? trayPictureName(index_) : QString();
+}
 
 QString StatusNotifierItem::iconThemePath() const {
     return pictures_ ? pictures_->path() : QString();
 }
 
 QList<SniPixmap> StatusNotifierItem::iconPixmaps() const {
-    return pictures_ ? QList<SniPixmap>() : pixmapsFor(index_);
+    return themed_ ? QList<SniPixmap>() : pixmapsFor(index_);
 }
 
 QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index) {
@@ -196,39 +200,94 @@ QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index) {
 
 SniToolTip StatusNotifierItem::toolTip() const { return {QString(), {}, toolTip_, QString()}; }
 
-bool StatusNotifierItem::writePictures() {
-    if (picturesTried_) return bool(pictures_);
-    picturesTried_ = true;
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/kelvari-tray-XXXXXX"));
-    if (!dir->isValid()) return false;
-    // A hicolor tree for hosts that look up a themed name at the size they draw, with the
-    // folders it needs named in its own index in case the desktop has no hicolor theme.
+int writeTrayPictures(const QString& root, bool withIndex) {
+    // A hicolor tree for hosts that look up a themed name at the size they draw. Its own index
+    // only where it is a theme of its own: in a shared tree it would hide the system's.
+    const QDir dir(root);
     QString directories;
     QString sections;
+    int written = 0;
     for (int px : kPictureSizes) {
         const QString sub = QStringLiteral("%1x%1/apps").arg(px);
         directories += (directories.isEmpty() ? QString() : QStringLiteral(",")) + sub;
         sections += QStringLiteral("\n[%1]\nSize=%2\nType=Fixed\n").arg(sub).arg(px);
-        if (!QDir().mkpath(dir->filePath(QStringLiteral("hicolor/") + sub))) return false;
+        if (!dir.mkpath(QStringLiteral("hicolor/") + sub)) return -1;
         for (int i = 0; i < artwork::kTrayIconCount; ++i) {
-            const QString file =
-                dir->filePath(QStringLiteral("hicolor/%1/%2.png").arg(sub, pictureName(i)));
-            if (!artwork::trayIconImage(i, px).save(file, "PNG")) return false;
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            artwork::trayIconImage(i, px).save(&buffer, "PNG");
+            QFile file(
+                dir.filePath(QStringLiteral("hicolor/%1/%2.png").arg(sub, trayPictureName(i))));
+            // Written only when it differs: a host's theme need not look again for nothing.
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == png) continue;
+            file.close();
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                file.write(png) != png.size())
+                return -1;
+            ++written;
         }
     }
-    QFile index(dir->filePath(QStringLiteral("hicolor/index.theme")));
-    if (!index.open(QIODevice::WriteOnly)) return false;
-    index.write(QStringLiteral("[Icon Theme]\nName=hicolor\nDirectories=%1\n%2")
-                    .arg(directories, sections)
-                    .toUtf8());
-    index.close();
+    if (withIndex) {
+        QFile index(dir.filePath(QStringLiteral("hicolor/index.theme")));
+        if (!index.open(QIODevice::WriteOnly)) return -1;
+        index.write(QStringLiteral("[Icon Theme]\nName=hicolor\nDirectories=%1\n%2")
+                        .arg(directories, sections)
+                        .toUtf8());
+        if (!index.flush()) return -1;
+    }
+    return written;
+}
+
+bool trayPicturesInstalled() {
+    // Where the package puts them; the user's own folder is kept up to date by the program.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (int i = 0; i < artwork::kTrayIconCount; ++i) {
+        const QString relative =
+            QStringLiteral("icons/hicolor/22x22/apps/%1.png").arg(trayPictureName(i));
+        bool found = false;
+        for (const QString& base :
+             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            if (base != own && QFile::exists(base + QLatin1Char('/') + relative)) found = true;
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool StatusNotifierItem::preparePictures() {
+    if (picturesTried_) return themed_;
+    picturesTried_ = true;
+    // Installed in the icon theme: the host finds them by name in the theme it has loaded.
+    if (trayPicturesInstalled()) {
+        themed_ = true;
+        return true;
+    }
+    // Not installed (a run from the build): put them in the user's own icon folder, which the
+    // desktop's theme also reads. A folder the host is told of instead (IconThemePath) costs
+    // gtk-sni a new theme for each picture, about half a core while the icon animates.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!own.isEmpty()) {
+        const int written = writeTrayPictures(own + QStringLiteral("/icons"), false);
+        if (written >= 0) {
+            themed_ = true;
+            // A host's theme notices new files a few seconds later: ask it to look once more.
+            if (written > 0)
+                QTimer::singleShot(kThemeRescanMs, this, [this] {
+                    if (registered_) emit NewIcon();
+                });
+            return true;
+        }
+    }
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/kelvari-tray-XXXXXX"));
+    if (!dir->isValid() || writeTrayPictures(dir->path(), true) < 0) return false;
     // And loose files for hosts that look in the folder itself.
     for (int i = 0; i < artwork::kTrayIconCount; ++i)
-        if (!artwork::trayIconImage(i, 22).save(dir->filePath(pictureName(i) + ".png"), "PNG"))
+        if (!artwork::trayIconImage(i, 22).save(dir->filePath(trayPictureName(i) + ".png"), "PNG"))
             return false;
     pictures_ = std::move(dir);
+    themed_ = true;
     return true;
 }
 
@@ -236,7 +295,7 @@ void StatusNotifierItem::start() {
     if (started_) return;
     started_ = true;
     if (!bus_.isConnected()) return;
-    writePictures();
+    preparePictures();
     bus_.registerObject(QString::fromLatin1(kItemPath), this, QDBusConnection::ExportAdaptors);
     if (menu_) menu_->exportOn(bus_);
     bus_.registerService(serviceName());

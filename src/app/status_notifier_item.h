@@ -2,8 +2,9 @@
 // The tray icon on StatusNotifierItem hosts (KDE, GNOME's AppIndicator, XFCE, waybar, ...):
 // org.kde.StatusNotifierItem on the session bus, registered with the watcher whenever one is
 // there, also one that comes after the program or replaces another, with the menu exported
-// beside it. Pictures go by themed name from a folder of PNGs written once, so a frame of the
-// animation costs the bus a signal and a name, not the pixels; without that folder, a few sizes.
+// beside it. Pictures go by themed name, installed in the icon theme (by the package, or else
+// in the user's own icon folder), so a frame of the animation costs the bus a signal and a
+// name, not the pixels; failing that a folder the host is told of, or a few sizes as pixels.
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -39,6 +40,14 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, SniPixmap& pixmap);
 QDBusArgument& operator<<(QDBusArgument& arg, const SniToolTip& tip);
 const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& tip);
 void registerStatusNotifierTypes();
+
+// The tray pictures by themed name: "kelvari-tray-0" to "kelvari-tray-6".
+QString trayPictureName(int index);
+// Writes them as an icon theme tree under `root` (root/hicolor/22x22/apps/...), with the tree's
+// own index.theme if asked; how many files changed, or -1 when one cannot be written.
+int writeTrayPictures(const QString& root, bool withIndex);
+// Whether the package installed them where the desktop's icon theme finds them.
+bool trayPicturesInstalled();
 
 class StatusNotifierItem : public QObject {
     Q_OBJECT
@@ -103,7 +112,7 @@ class StatusNotifierItem : public QObject {
     void askWatcher();
     void askForHost();
     void watcherOwnerChanged(const QString& newOwner);
-    bool writePictures();
+    bool preparePictures();
 
     QDBusConnection bus_;
     bool started_ = false;
@@ -117,6 +126,7 @@ class StatusNotifierItem : public QObject {
     QDBusServiceWatcher* watcher_ = nullptr;
     std::unique_ptr<QTemporaryDir> pictures_;
     bool picturesTried_ = false;
+    bool themed_ = false;  // pictures go by name
 };
 
 }  // namespace kelvari

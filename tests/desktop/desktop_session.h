@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/artwork.h"
 #include "platform/reg_file_store.h"
 
 #ifndef KELVARI_PROGRAM
@@ -39,6 +41,7 @@ class DesktopSession {
     DesktopSession() {
         QDir(dir_.path()).mkpath(QStringLiteral("config"));
         QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
+        QDir(dir_.path()).mkpath(QStringLiteral("data"));
         QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner |
                                                                    QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner);
@@ -85,6 +88,7 @@ class DesktopSession {
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -263,6 +267,29 @@ inline QRect differingBox(const QImage& shot, const QRect& area, QRgb background
             if ((shot.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
                 box = box.united(QRect(x, y, 1, 1));
     return box;
+}
+
+// Whether `box` of the screenshot shows tray picture `index`: its most used colour is there on
+// a good part of the box, whatever size the host scaled it to.
+inline bool showsTrayPicture(const QImage& shot, const QRect& box, int index) {
+    const QImage picture = artwork::trayIconImage(index, 22).convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, int> uses;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) == 255) ++uses[picture.pixel(x, y)];
+    QRgb main = 0;
+    for (auto it = uses.begin(); it != uses.end(); ++it)
+        if (it.value() > uses.value(main)) main = it.key();
+    int near = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(main)) + std::abs(qGreen(c) - qGreen(main)) +
+                    std::abs(qBlue(c) - qBlue(main)) <
+                60)
+                ++near;
+        }
+    return near * 10 >= uses.value(main) * box.width() * box.height() / (22 * 22);
 }
 
 // How many pixels of `area` differ between two screenshots.

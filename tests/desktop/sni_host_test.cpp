@@ -88,7 +88,9 @@ class SniHostTest : public QObject {
     QVariant itemProperty(DesktopSession& d, const QString& name, QString* signature = nullptr);
     QList<Item> menuLayout(DesktopSession& d, QString* signature = nullptr);
     void menuEvent(DesktopSession& d, int id);
-    QString labelOf(const Item& item) { return item.properties.value("label").toString(); }
+    int shownIndex(DesktopSession& d) {
+        return itemProperty(d, "IconName").toString().section('-', -1).toInt();
+    }
     // The icon's box on the host's bar.
     QRect iconBox(DesktopSession& d, const QString& shotName, QImage* shot = nullptr);
 
@@ -209,17 +211,17 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
     QCOMPARE(itemProperty(*d, "Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
     QCOMPARE(itemProperty(*d, "Status").toString(), QString("Active"));
     QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
-    // Only a name goes over the bus; the pictures are files in the folder the host is told.
+    // Only a name goes over the bus. Not installed by a package, the pictures are put in the
+    // user's own icon folder, where the host's theme finds them; no folder of our own to scan.
     itemProperty(*d, "IconPixmap", &signature);
     QCOMPARE(signature, QString("a(iiay)"));
-    const QString themePath = itemProperty(*d, "IconThemePath").toString();
-    QVERIFY(!themePath.isEmpty());
+    QCOMPARE(itemProperty(*d, "IconThemePath").toString(), QString());
     for (int px : {16, 22, 24, 32, 48}) {
         for (int index = 0; index < kelvari::artwork::kTrayIconCount; ++index) {
-            const QString file = QStringLiteral("%1/hicolor/%2x%2/apps/kelvari-tray-%3.png")
-                                     .arg(themePath)
-                                     .arg(px)
-                                     .arg(index);
+            const QString file =
+                d->path(QStringLiteral("data/icons/hicolor/%1x%1/apps/kelvari-tray-%2.png")
+                            .arg(px)
+                            .arg(index));
             const QImage installed(file);
             QVERIFY2(!installed.isNull(), qPrintable(file));
             QCOMPARE(
@@ -227,6 +229,8 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
                 kelvari::artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32));
         }
     }
+    // A shared tree gets no index of ours: it would hide the system's hicolor theme.
+    QVERIFY(!QFile::exists(d->path("data/icons/hicolor/index.theme")));
 
     const QList<Item> items = menuLayout(*d, &signature);
     QCOMPARE(signature, QString("u(ia{sv}av)"));
@@ -409,7 +413,10 @@ void SniHostTest::registersAgainWhenAWatcherComes() {
     QTRY_VERIFY_WITH_TIMEOUT(d.registeredItems().contains(busName_), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!d.windowShown(kWindowTitle), 5000);
     QRect box;
-    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(d, "sni-late")).width() >= 12, 10000);
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(d, "sni-late", &shot)).width() >= 12 &&
+                                 kelvari::desktop::showsTrayPicture(shot, box, shownIndex(d)),
+                             10000);
 
     // The host restarts: its watcher goes, the window comes back, the new watcher gets us.
     d.stopWatcherAndHost();
@@ -418,7 +425,9 @@ void SniHostTest::registersAgainWhenAWatcherComes() {
     d.startSniHost();
     QTRY_VERIFY_WITH_TIMEOUT(d.registeredItems().contains(busName_), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!d.windowShown(kWindowTitle), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(d, "sni-restarted")).width() >= 12, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(d, "sni-restarted", &shot)).width() >= 12 &&
+                                 kelvari::desktop::showsTrayPicture(shot, box, shownIndex(d)),
+                             10000);
 }
 
 QTEST_MAIN(SniHostTest)
