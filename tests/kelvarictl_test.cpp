@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "core/card_tool.h"
-#include "drivers/card_driver.h"
+#include "tools/card_tool.h"
+#include "drivers/card_family.h"
 #include "kelvarictl_example.h"
 #include "platform/recording_bus.h"
 
@@ -108,6 +108,9 @@ TEST(Kelvarictl, BadArgumentsTouchNothing) {
         {"--card", "5", "mute"},
         {"--card"},
         {"--port", "0x10000", "mute"},
+        {"--port", "0xfffd", "mute"},  // its four ports would wrap to port 0
+        {"--port", "0xfffe", "mute"},
+        {"--port=65535", "mute"},
         {"--port", "-1", "mute"},
         {"--port", "12ab", "mute"},
         {"--port", "0x", "mute"},
@@ -153,14 +156,18 @@ TEST(Kelvarictl, BadArgumentsTouchNothing) {
 }
 
 TEST(Kelvarictl, FamiliesWithoutADriverAreNotSupportedYet) {
+    // The keys as users type them, pinned here apart from the table that gives them.
     const char* names[] = {"aztech", "radiotrack", "radiotrack2", "zoltrix", "radioreveal"};
-    for (int card = 0; card < kCardTypeCount; ++card) {
+    ASSERT_EQ(cardFamilies().size(), std::size(names));
+    for (const CardFamily& family : cardFamilies()) {
+        const int card = family.card;
+        EXPECT_STREQ(family.key, names[card]);
         for (const std::string& given : {std::string(names[card]), std::to_string(card)}) {
             SCOPED_TRACE(given);
             FakeHardware hardware;
             const ToolRun r =
                 tool({"--bus", "hardware", "--card", given, "--trace", "stereo"}, hardware.hooks());
-            if (driverForCard(card)) {
+            if (family.operations) {
                 EXPECT_EQ(r.status, 0);
                 // Only Aztech reads a stereo bit; the others count as stereo without traffic.
                 if (card != Aztech) {
@@ -191,6 +198,17 @@ TEST(Kelvarictl, HardwareBusGoesThroughTheGrant) {
     EXPECT_EQ(denied.status, 1);
     EXPECT_EQ(denied.out, "");
     EXPECT_EQ(denied.err, "kelvarictl: no access to the I/O ports\n");
+
+    FakeHardware highest;  // its four ports end at 0xffff
+    const ToolRun last =
+        tool({"--bus", "hardware", "--port", "0xfffc", "--card", "zoltrix", "--trace", "mute"},
+             highest.hooks());
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(highest.opened, (std::vector<uint16_t>{0xFFFC}));
+    for (const PortEvent& e : highest.ports.events())
+        if (e.kind != PortEvent::Kind::Pause) {
+            EXPECT_GE(e.port, 0xFFFC) << last.out;
+        }
 
     const ToolRun absent = tool({"--bus", "hardware", "mute"});  // a build without real ports
     EXPECT_EQ(absent.status, 2);

@@ -144,7 +144,8 @@ struct ScanBench {
 
 // Families with both a driver and a simulated card in this build.
 inline bool familyPresent(int32_t family) {
-    return driverForCard(family) != nullptr && makeCardDecoder(family) != nullptr;
+    const CardFamily* record = cardFamily(family);
+    return record && record->operations && makeCardDecoder(family) != nullptr;
 }
 
 }  // namespace kelvari::testing

@@ -25,6 +25,7 @@
 #include "app/artwork.h"
 #include "app/close_picture.h"
 #include "app/flat_progress.h"
+#include "app/line_edits.h"
 #include "app/link_launcher.h"
 #include "app/menu_item.h"
 #include "app/message_boxes.h"
@@ -37,6 +38,7 @@
 #include "app/win_scroll_bar.h"
 #include "app/window_shape.h"
 #include "core/tuning.h"
+#include "drivers/card_family.h"
 #include "platform/project_info.h"
 
 namespace kelvari {
@@ -293,12 +295,10 @@ void TForm1::buildInformationPanel() {
 }
 
 void TForm1::buildPropertiesPanel() {
-    RadioGroup2 =
-        new RadioGroup(QStringLiteral("FM Card: "),
-                       {QStringLiteral("Aztech/Packard Bell"), QStringLiteral("AIMSLab RadioTrack"),
-                        QStringLiteral("AIMSLab RadioTrack II"), QStringLiteral("Zoltrix"),
-                        QStringLiteral("RadioReveal (beta test)")},
-                       2, Panel2);
+    QStringList cardCaptions;
+    for (const CardFamily& family : cardFamilies())
+        cardCaptions << QString::fromUtf8(family.caption);
+    RadioGroup2 = new RadioGroup(QStringLiteral("FM Card: "), cardCaptions, 2, Panel2);
     place(RadioGroup2, 0, 0, 273, 65);
     RadioGroup2->setItemIndex(0);
 
@@ -364,6 +364,7 @@ void TForm1::buildStationEditor() {
     Edit2 = new QLineEdit(Panel3);
     Edit2->setReadOnly(true);
     Edit2->setEnabled(false);
+    makeReadableReadout(Edit2);
     place(Edit2, 66, 50, 74, 20);
 
     StereoB = new QToolButton(Panel3);

@@ -55,12 +55,14 @@ void StatusIcon::setIconIndex(int index) {
     busItem_->setIconIndex(index);
     if (tray_) tray_->setIcon(icons_[index]);
     ++changes_;
+    emit pictureChanged(index);
 }
 
 void StatusIcon::setHint(const QString& text) {
     hint_ = text;
     busItem_->setToolTip(text);
     if (tray_) tray_->setToolTip(xembedToolTip(text));
+    emit hintChanged(text);
 }
 
 QString StatusIcon::desktopToolTip() const { return xembedToolTip(hint_); }

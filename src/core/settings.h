@@ -1,23 +1,14 @@
 #pragma once
 // The nine top-level settings: their names, defaults and the start-up read.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/radio_state.h"
+#include "platform/setting_names.h"
 #include "platform/settings_store.h"
 
 namespace kelvari {
-
-// The nine values' names as stored; every reader and writer takes them from here.
-inline constexpr const char* kFMSystem = "FMSystem";
-inline constexpr const char* kLastFrequency = "LastFrequency";
-inline constexpr const char* kLastStantion = "LastStantion";
-inline constexpr const char* kTuneOnStartup = "TuneOnStartup";
-inline constexpr const char* kFreqInNames = "FreqInNames";
-inline constexpr const char* kAnimTray = "AnimTray";
-inline constexpr const char* kMuteOnExit = "MuteOnExit";
-inline constexpr const char* kFMRadioPort = "FMRadioPort";
-inline constexpr const char* kRadioVolume = "RadioVolume";
 
 struct TopLevelSetting {
     const char* name;
@@ -45,10 +36,16 @@ struct TopLevelValues {
     int32_t MuteOnExit = 0;
     uint16_t Port = 0;
     int32_t VolumePosition = 0;
+    // The stored port when its four ports would pass 0xFFFF; Port is then the default.
+    std::optional<uint16_t> refusedPort;
 };
 
+// What start-up says about refusedPort.
+std::string refusedStoredPortText(uint16_t port);
+
 // Reads the nine values in order, creating missing ones. A stored station outside 1 to 20 is
-// taken as 1 and a volume below 0 as 0 (nothing is written for either).
+// taken as 1 and a volume below 0 as 0, a port whose four ports pass 0xFFFF as the default
+// (nothing is written for any of them).
 TopLevelValues readTopLevelValues(SettingsKey& key);
 
 }  // namespace kelvari

@@ -1,4 +1,4 @@
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "core/dispatch.h"
+#include "drivers/card_family.h"
+#include "platform/card_facts.h"
 #include "platform/port_trace.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
@@ -16,9 +18,17 @@
 namespace kelvari {
 namespace {
 
-// The only per-family knowledge here: the names, in CardType order.
-constexpr const char* kCardNames[kCardTypeCount] = {"aztech", "radiotrack", "radiotrack2",
-                                                    "zoltrix", "radioreveal"};
+// "aztech, radiotrack, ... or 0 to 4" from the family table's keys; lastSeparator comes before
+// the card numbers, and markDefault marks the default card.
+std::string familyChoices(const char* lastSeparator, const char* numbers, bool markDefault) {
+    std::string text;
+    for (const CardFamily& f : cardFamilies()) {
+        if (!text.empty()) text += ", ";
+        text += f.key;
+        if (markDefault && f.card == Aztech) text += " (default)";
+    }
+    return text + lastSeparator + numbers + std::to_string(cardFamilies().size() - 1);
+}
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -82,11 +92,10 @@ int32_t parseCard(const std::string& text) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    for (int32_t i = 0; i < kCardTypeCount; ++i)
-        if (lower == kCardNames[i] || lower == std::to_string(i)) return i;
-    throw UsageError(
-        "--card must be aztech, radiotrack, radiotrack2, zoltrix, radioreveal or 0 to 4, not '" +
-        text + "'");
+    for (const CardFamily& f : cardFamilies())
+        if (lower == f.key || lower == std::to_string(f.card)) return f.card;
+    throw UsageError("--card must be " + familyChoices(" or ", "0 to ", false) + ", not '" + text +
+                     "'");
 }
 
 std::vector<uint8_t> parseReads(const std::string& text) {
@@ -136,7 +145,12 @@ Options parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--card") {
             o.card = parseCard(value());
         } else if (arg == "--port") {
-            o.port = uint16_t(parseNumber(value(), 0xFFFF, "--port"));
+            const std::string text = value();
+            o.port = uint16_t(parseNumber(text, 0xFFFF, "--port"));
+            if (o.port > kHighestBasePort)
+                throw UsageError("--port " + text +
+                                 ": a card uses four ports from its base and these would pass "
+                                 "0xffff; the highest base port is 0xfffc");
         } else if (arg == "--bus") {
             const std::string bus = value();
             if (bus == "dry")
@@ -183,8 +197,11 @@ Options parseArguments(const std::vector<std::string>& args) {
     return o;
 }
 
-void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t& printed) {
-    for (; printed < events.size(); ++printed) out << formatPortEvent(events[printed]) << '\n';
+// Prints what the recording gained since the last call; each event is copied once.
+void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& printed) {
+    const std::vector<PortEvent> fresh = recording.eventsSince(printed);
+    for (const PortEvent& e : fresh) out << formatPortEvent(e) << '\n';
+    printed += fresh.size();
 }
 
 }  // namespace
@@ -194,13 +211,15 @@ std::string cardToolUsage() {
 Drives an FM tuner card through its driver, running the commands in order.
 
 Options:
-  --card NAME         aztech (default), radiotrack, radiotrack2, zoltrix, radioreveal, or 0-4
-  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
+  --card NAME         )" +
+           familyChoices(", or ", "0-", true) + R"(
+  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xfffc
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
   --read LIST         what the dry bus reads, in order, the last repeating: 0xNN,0xNN,...
                       (every read gives 0xff without it)
-  --stereo-wanted N   StereoWanted to start with (default 1; only the Aztech tune reads it)
+  --stereo-wanted N   StereoWanted to start with: 1 (the default) stereo, any other number
+                      mono; only the Aztech tune reads it
   --card-volume N     CardVolume to start with, 0 to 255 (default 1)
   --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
   --trace             print every port access, one a line: "out 0x350 0x82",
@@ -210,16 +229,17 @@ Options:
 Commands:
   tune HZ             tune to HZ hertz (the dial's band is 87500000 to 108000000)
   mute                silence the card
-  unmute              bring the audio back at CardVolume
-  volume LEVEL        set the card's level (Aztech 0, 1, 4 or 5; the others 0 to 15)
+  unmute              bring the audio back (Aztech and Zoltrix at CardVolume)
+  volume LEVEL        set the card's level, 0 to 255 (the program uses 0, 1, 4 and 5 on
+                      Aztech, 0 to 15 on the others)
   probe               print "probe 1" when no station is heard, "probe 0" otherwise
   stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
-ports (0x20c 0x20f 0x30c 0x30f 0x350 0x358) needs root.
-Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments
-or a card not supported yet.
+ports ()" + portTableText(false, " ") +
+           R"() needs root.
+Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments.
 )";
 }
 
@@ -243,8 +263,9 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << cardToolUsage();
         return finished();
     }
-    const std::string name = kCardNames[o.card];
-    if (!driverForCard(o.card)) {
+    const CardFamily& family = *cardFamily(o.card);  // parseCard gives only the table's cards
+    const std::string name = family.key;
+    if (!family.operations) {
         err << "kelvarictl: the " << name << " card is not supported yet\n";
         return 2;
     }
@@ -306,7 +327,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 result = "stereo " + std::to_string(dispatch.StereoPresent());
                 break;
         }
-        if (o.trace) printEvents(out, recording.events(), printed);
+        if (o.trace) printNewEvents(out, recording, printed);
         if (result) out << *result << '\n';
     }
     if (simulated) out << "sim " << describe(simulated->state()) << '\n';
