@@ -295,7 +295,6 @@ void StatusNotifierItem::start() {
     if (started_) return;
     started_ = true;
     if (!bus_.isConnected()) return;
-    preparePictures();
     bus_.registerObject(QString::fromLatin1(kItemPath), this, QDBusConnection::ExportAdaptors);
     if (menu_) menu_->exportOn(bus_);
     bus_.registerService(serviceName());
@@ -356,6 +355,8 @@ void StatusNotifierItem::watcherOwnerChanged(const QString& newOwner) {
 }
 
 void StatusNotifierItem::askWatcher() {
+    // Only a bus host needs the pictures by name: nothing is written on an XEmbed desktop.
+    preparePictures();
     const int generation = ++generation_;
     setState(HostState::Asking);
     QDBusMessage call = QDBusMessage::createMethodCall(

@@ -81,10 +81,15 @@ class SniHostTest : public QObject {
     void doubleClickTogglesOnce();
     void emptyHintGivesNoToolTip();
     void registersAgainWhenAWatcherComes();
+    void stillIconCostsTheBusNothing_data();
+    void stillIconCostsTheBusNothing();
 
   private:
     // A desktop with the watcher and the host up, then the program, registered.
-    std::unique_ptr<DesktopSession> hostedDesktop(const std::vector<Preset>& presets, int current);
+    std::unique_ptr<DesktopSession> hostedDesktop(const std::vector<Preset>& presets, int current,
+                                                  bool animate = false);
+    // The messages the program sends on the bus in `ms`, as dbus-monitor sees them.
+    int messagesFromKelvari(DesktopSession& d, int ms);
     QVariant itemProperty(DesktopSession& d, const QString& name, QString* signature = nullptr);
     QList<Item> menuLayout(DesktopSession& d, QString* signature = nullptr);
     void menuEvent(DesktopSession& d, int id);
@@ -98,13 +103,13 @@ class SniHostTest : public QObject {
 };
 
 std::unique_ptr<DesktopSession> SniHostTest::hostedDesktop(const std::vector<Preset>& presets,
-                                                           int current) {
+                                                           int current, bool animate) {
     auto d = std::make_unique<DesktopSession>();
     if (!d->ready()) {
         qWarning("%s", qPrintable(d->problem()));
         return nullptr;
     }
-    d->writeSettings(presets, current);
+    d->writeSettings(presets, current, animate);
     d->startWatcher();
     d->startSniHost();
     if (!QTest::qWaitFor([&] { return d->hostRegistered(); }, 15000)) {
@@ -428,6 +433,41 @@ void SniHostTest::registersAgainWhenAWatcherComes() {
     QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(d, "sni-restarted", &shot)).width() >= 12 &&
                                  kelvari::desktop::showsTrayPicture(shot, box, shownIndex(d)),
                              10000);
+}
+
+int SniHostTest::messagesFromKelvari(DesktopSession& d, int ms) {
+    const QString out = d.run("timeout", {QString::number(ms / 1000.0), "dbus-monitor", "--session",
+                                          "sender='" + busName_ + "'"});
+    return int(out.count(QRegularExpression(
+        "^(signal|method call).* sender=" + QRegularExpression::escape(busName_) + " ",
+        QRegularExpression::MultilineOption)));
+}
+
+void SniHostTest::stillIconCostsTheBusNothing_data() {
+    QTest::addColumn<bool>("animate");
+    QTest::addRow("animation off") << false;
+    QTest::addRow("animation on, muted") << true;
+}
+
+// The animation changes the picture only while playing; a still icon sends nothing at all.
+void SniHostTest::stillIconCostsTheBusNothing() {
+    QFETCH(bool, animate);
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1, animate);
+    QVERIFY(d);
+    // Past the one announcement made a few seconds after the pictures were first written, for
+    // a host whose theme had not seen them yet.
+    QTest::qWait(7000);
+    if (animate) {
+        QVERIFY(messagesFromKelvari(*d, 1500) > 5);  // the frames, while playing
+        const QList<Item> items = menuLayout(*d);
+        QCOMPARE(items.size(), 6);
+        QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
+        menuEvent(*d, items[2].id);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),
+                                  QString("kelvari-tray-1"), 5000);
+        QTest::qWait(500);
+    }
+    QCOMPARE(messagesFromKelvari(*d, 3000), 0);
 }
 
 QTEST_MAIN(SniHostTest)

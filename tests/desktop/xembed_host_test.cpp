@@ -1,6 +1,7 @@
 // The tray icon in an XEmbed notification area (trayer) on a throwaway display: the icon is
 // there, its tooltip shows only when there is a hint, and a bus host that comes later takes
 // the icon over without leaving a second one behind.
+#include <QFileInfo>
 #include <QTest>
 
 #include "desktop_session.h"
@@ -55,6 +56,8 @@ void XembedHostTest::toolTipOnlyWithAHint() {
     QRect icon;
     QTRY_VERIFY_WITH_TIMEOUT((icon = iconInTray(d, "xembed-icon")).width() >= 8, 15000);
     QVERIFY(!d.windowShown(kWindowTitle));
+    // Pictures by name are for bus hosts: nothing goes into the user's icon folder here.
+    QVERIFY(!QFileInfo::exists(d.path("data/icons")));
 
     d.xdotool({"mousemove", "400", "400"});
     QTest::qWait(300);
