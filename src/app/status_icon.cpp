@@ -25,7 +25,6 @@ QString xembedToolTip(const QString& hint) {
 
 StatusIcon::StatusIcon(QObject* parent)
     : QObject(parent), busItem_(new StatusNotifierItem(QDBusConnection::sessionBus(), this)) {
-    for (int i = 0; i < artwork::kTrayIconCount; ++i) icons_[i] = artwork::trayIcon(i);
     probe_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     poll_.setInterval(2000);
@@ -53,7 +52,7 @@ void StatusIcon::setIconIndex(int index) {
     if (index < 0 || index >= artwork::kTrayIconCount || index == index_) return;
     index_ = index;
     busItem_->setIconIndex(index);
-    if (tray_) tray_->setIcon(icons_[index]);
+    if (tray_) tray_->setIcon(icon(index));
     ++changes_;
     emit pictureChanged(index);
 }
@@ -67,15 +66,18 @@ void StatusIcon::setHint(const QString& text) {
 
 QString StatusIcon::desktopToolTip() const { return xembedToolTip(hint_); }
 
-void StatusIcon::setMenu(QMenu* menu) {
-    menu_ = menu;
-    busItem_->setMenu(menu);
+void StatusIcon::exportMenu(const QList<QAction*>& items) { busItem_->setMenuItems(items); }
+
+const QIcon& StatusIcon::icon(int index) {
+    // Each picture is drawn the first time it is shown: most runs never show some of them.
+    if (icons_[index].isNull()) icons_[index] = artwork::trayIcon(index);
+    return icons_[index];
 }
 
 QSystemTrayIcon& StatusIcon::xembedIcon() {
     if (!tray_) {
         tray_ = std::make_unique<QSystemTrayIcon>();
-        tray_->setIcon(icons_[index_]);
+        tray_->setIcon(icon(index_));
         tray_->setToolTip(xembedToolTip(hint_));
         connect(tray_.get(), &QSystemTrayIcon::activated, this, &StatusIcon::handleActivation);
     }

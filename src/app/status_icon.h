@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 
 namespace kelvari {
@@ -41,8 +42,10 @@ class StatusIcon : public QObject {
     // The tooltip the XEmbed icon carries.
     QString desktopToolTip() const;
 
-    // The menu popped up on the right button and exported to bus hosts. Not owned.
-    void setMenu(QMenu* menu);
+    // The menu popped up on the right button. Not owned.
+    void setMenu(QMenu* menu) { menu_ = menu; }
+    // The items a bus host draws as the menu, in order (the drawn menu's); not owned.
+    void exportMenu(const QList<QAction*>& items);
 
     // Puts the icon in the notification area. Without one, reports trayAvailable(false) and
     // watches for one appearing (a bus watcher at once, an XEmbed area every pollInterval),
@@ -66,7 +69,7 @@ class StatusIcon : public QObject {
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
 
   signals:
-    // A left click (StatusIcon1Click).
+    // A left click: the mute toggle.
     void clicked();
     // The right button, with the pointer's position; the menu set is already popped up.
     void menuRequested(QPoint globalPos);
@@ -80,6 +83,7 @@ class StatusIcon : public QObject {
     void updateHost();
     void setAvailable(bool available);
     QSystemTrayIcon& xembedIcon();
+    const QIcon& icon(int index);
     void printStats();
 
     // Made only when an XEmbed area is used: Qt picks its own bus icon for a QSystemTrayIcon

@@ -146,9 +146,9 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
 
 StatusNotifierItem::~StatusNotifierItem() { stop(); }
 
-void StatusNotifierItem::setMenu(QMenu* menu) {
+void StatusNotifierItem::setMenuItems(const QList<QAction*>& items) {
     delete menu_;
-    menu_ = menu ? new TrayDbusMenu(menu, this) : nullptr;
+    menu_ = items.isEmpty() ? nullptr : new TrayDbusMenu(items, this);
     if (menu_ && started_) menu_->exportOn(bus_);
 }
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
-class QMenu;
+class QAction;
 class QTemporaryDir;
 
 namespace kelvari {
@@ -66,8 +66,8 @@ class StatusNotifierItem : public QObject {
     explicit StatusNotifierItem(QDBusConnection bus, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // The menu exported for the host to draw (not owned).
-    void setMenu(QMenu* menu);
+    // The menu exported for the host to draw: these items in this order (not owned).
+    void setMenuItems(const QList<QAction*>& items);
     // Picture 0 to 6 of the tray set.
     void setIconIndex(int index);
     // The tooltip's title, plain text; empty: no tooltip.

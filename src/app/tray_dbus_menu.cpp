@@ -1,14 +1,12 @@
 #include "app/tray_dbus_menu.h"
 
 #include <QAction>
-#include <QActionEvent>
 #include <QBuffer>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMetaType>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMenu>
 #include <QTimer>
 
 #include "app/artwork.h"
@@ -240,11 +238,11 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
 
 }  // namespace
 
-TrayDbusMenu::TrayDbusMenu(QMenu* menu, QObject* parent) : QObject(parent), menu_(menu) {
+TrayDbusMenu::TrayDbusMenu(const QList<QAction*>& items, QObject* parent)
+    : QObject(parent), items_(items) {
     registerDBusMenuTypes();
     new DBusMenuAdaptor(this);
-    for (QAction* action : menu_->actions()) watch(action);
-    menu_->installEventFilter(this);
+    for (QAction* action : items_) watch(action);
     shown_ = snapshot();
 }
 
@@ -269,10 +267,12 @@ void TrayDbusMenu::unexport() {
 void TrayDbusMenu::watch(QAction* action) {
     if (ids_.contains(action)) return;
     ids_.insert(action, nextId_++);
+    connect(action, &QAction::changed, this, &TrayDbusMenu::scheduleUpdate);
     // The Tag and the mark are dynamic properties: their change arrives as an event.
     action->installEventFilter(this);
     connect(action, &QObject::destroyed, this, [this, action] {
         ids_.remove(action);
+        items_.removeAll(action);
         scheduleUpdate();
     });
 }
@@ -292,9 +292,7 @@ QVariantMap TrayDbusMenu::propertiesOf(const QAction* action) const {
     p.insert(QStringLiteral("label"), dbusMenuLabel(action->text()));
     if (!action->isEnabled()) p.insert(QStringLiteral("enabled"), false);
 
-    int cell = -1;
-    if (const auto* drawn = qobject_cast<const TrayMenu*>(menu_))
-        cell = drawn->TrayMenuGetItemParams(action).cell;
+    const int cell = TrayMenu::pictureCell(menuTag(action));
     if (cell >= 0) p.insert(QStringLiteral("icon-data"), cellPng(cell));
 
     // The marks the drawn menu shows: Mute's pressed picture as a check mark, the current
@@ -324,7 +322,7 @@ QVariantMap TrayDbusMenu::propertiesOf(const QAction* action) const {
 
 QVector<DBusMenuItem> TrayDbusMenu::snapshot() const {
     QVector<DBusMenuItem> items;
-    for (const QAction* action : menu_->actions()) {
+    for (const QAction* action : items_) {
         if (!action->isVisible()) continue;
         items.append({ids_.value(action), propertiesOf(action)});
     }
@@ -359,21 +357,7 @@ bool TrayDbusMenu::handleEvent(int id, const QString& eventId) {
 }
 
 bool TrayDbusMenu::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::ActionAdded:
-            if (watched == menu_) watch(static_cast<QActionEvent*>(event)->action());
-            scheduleUpdate();
-            break;
-        case QEvent::ActionRemoved:
-        case QEvent::ActionChanged:
-            if (watched == menu_) scheduleUpdate();
-            break;
-        case QEvent::DynamicPropertyChange:
-            if (watched != menu_) scheduleUpdate();
-            break;
-        default:
-            break;
-    }
+    if (event->type() == QEvent::DynamicPropertyChange) scheduleUpdate();
     return QObject::eventFilter(watched, event);
 }
 

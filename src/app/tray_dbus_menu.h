@@ -1,8 +1,9 @@
 #pragma once
 // The tray menu as StatusNotifierItem hosts read it: com.canonical.dbusmenu on the session bus.
 // The host draws it, so it carries what the drawn menu shows: the same items in the same order,
-// the current station and Mute's mark, each item's picture. It follows the QMenu it mirrors:
-// a caption, a visibility, a Tag or a mark changed there reaches the host in one update.
+// the current station and Mute's mark, each item's picture. It follows the items themselves
+// (the drawn menu need not exist): a caption, a visibility, a Tag or a mark changed reaches
+// the host in one update.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -14,7 +15,6 @@
 #include <QVector>
 
 class QAction;
-class QMenu;
 
 namespace kelvari {
 
@@ -62,8 +62,8 @@ class TrayDbusMenu : public QObject {
   public:
     static constexpr const char* kPath = "/MenuBar";
 
-    // Mirrors `menu` (not owned; it must outlive this object).
-    explicit TrayDbusMenu(QMenu* menu, QObject* parent = nullptr);
+    // Mirrors `items`, in this order (not owned; an item that goes is dropped).
+    explicit TrayDbusMenu(const QList<QAction*>& items, QObject* parent = nullptr);
     ~TrayDbusMenu() override;
 
     // Puts the menu on `bus` at kPath; false when the path is taken or the bus is not there.
@@ -99,7 +99,7 @@ class TrayDbusMenu : public QObject {
     // The shown items in order, with their properties.
     QVector<DBusMenuItem> snapshot() const;
 
-    QMenu* menu_;
+    QList<QAction*> items_;
     QDBusConnection bus_{QString()};
     bool exported_ = false;
     QHash<const QAction*, int> ids_;

@@ -292,6 +292,22 @@ inline bool showsTrayPicture(const QImage& shot, const QRect& box, int index) {
     return near * 10 >= uses.value(main) * box.width() * box.height() / (22 * 22);
 }
 
+// How many pixels of the screenshot are within `tolerance` of `colour` (summed over channels).
+inline int pixelsNear(const QImage& shot, QRgb colour, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(colour)) + std::abs(qGreen(c) - qGreen(colour)) +
+                    std::abs(qBlue(c) - qBlue(colour)) <=
+                tolerance)
+                ++n;
+        }
+    return n;
+}
+// The top of the drawn menu's margin strip: only our own menu has this blue.
+inline constexpr QRgb kDrawnMenuBlue = 0xFF0873A4;
+
 // How many pixels of `area` differ between two screenshots.
 inline int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
     int n = 0;

@@ -355,11 +355,20 @@ void SniHostTest::hostDrawsTheIconAndTheMenu() {
          kelvari::desktop::changedPixels(before, after, QRect(450, 30, 350, 200)) > 2000),
         5000);
     // The drawn menu's blue strip is nowhere: the host draws the menu.
-    int strip = 0;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
-            if ((after.pixel(x, y) & 0xFFFFFF) == 0x0873A4) ++strip;
+    const int strip = kelvari::desktop::pixelsNear(after, kelvari::desktop::kDrawnMenuBlue, 24);
     QCOMPARE(strip, 0);
+    d->xdotool({"key", "Escape"});
+
+    // A host that asks for the menu (ContextMenu) gets the drawn one.
+    QDBusMessage call = QDBusMessage::createMethodCall(busName_, "/StatusNotifierItem",
+                                                       kItemInterface, "ContextMenu");
+    call << box.center().x() << box.bottom();
+    const QDBusMessage reply = d->bus().call(call, QDBus::Block, 5000);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        kelvari::desktop::pixelsNear(d->screenshot("sni-drawn-menu"),
+                                     kelvari::desktop::kDrawnMenuBlue, 24) >= 10,
+        5000);
     d->xdotool({"key", "Escape"});
 }
 

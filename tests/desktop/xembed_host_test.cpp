@@ -32,6 +32,7 @@ class XembedHostTest : public QObject {
     void toolTipOnlyWithAHint_data();
     void toolTipOnlyWithAHint();
     void busHostTakesTheIconOver();
+    void rightButtonPopsTheDrawnMenu();
 };
 
 void XembedHostTest::toolTipOnlyWithAHint_data() {
@@ -99,6 +100,26 @@ void XembedHostTest::busHostTakesTheIconOver() {
     d.stopWatcherAndHost();
     QTRY_VERIFY_WITH_TIMEOUT(iconInTray(d, "xembed-back").width() >= 8, 10000);
     QVERIFY(!d.windowShown(kWindowTitle));
+}
+
+// On an XEmbed area the right button still pops up the menu we draw (its blue strip shows it).
+void XembedHostTest::rightButtonPopsTheDrawnMenu() {
+    DesktopSession d;
+    QVERIFY2(d.ready(), qPrintable(d.problem()));
+    d.writeSettings({{1, "Radio One", 91200000}}, 1);
+    d.startTrayer();
+    QTest::qWait(500);
+    d.startKelvari();
+    QRect icon;
+    QTRY_VERIFY_WITH_TIMEOUT((icon = iconInTray(d, "xembed-menu-icon")).width() >= 8, 15000);
+    d.xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y()),
+               "click", "3"});
+    auto stripPixels = [&] {
+        return kelvari::desktop::pixelsNear(d.screenshot("xembed-menu"),
+                                            kelvari::desktop::kDrawnMenuBlue, 24);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stripPixels() >= 10, 5000);
+    d.xdotool({"key", "Escape"});
 }
 
 QTEST_MAIN(XembedHostTest)

@@ -57,7 +57,7 @@ void TrayDbusMenuTest::followsTheDrawnMenu() {
     QAction* exitItem = drawn.addAction("E&xit");
     kelvari::setMenuTag(exitItem, kelvari::TagExit);
 
-    TrayDbusMenu menu(&drawn);
+    TrayDbusMenu menu(drawn.actions());
     QSignalSpy updates(&menu, &TrayDbusMenu::ItemsPropertiesUpdated);
     QSignalSpy layouts(&menu, &TrayDbusMenu::LayoutUpdated);
     auto labels = [&] {
@@ -110,7 +110,7 @@ void TrayDbusMenuTest::hostClicksRunTheItemAfterTheCall() {
     QAction* mute = drawn.addAction("&Mute");
     QAction* off = drawn.addAction("Off");
     off->setEnabled(false);
-    TrayDbusMenu menu(&drawn);
+    TrayDbusMenu menu(drawn.actions());
     QSignalSpy muted(mute, &QAction::triggered);
     QSignalSpy offs(off, &QAction::triggered);
 
