@@ -128,19 +128,19 @@ TEST_P(ScanOnFamily, DownFrom87_8WrapsAndPassesTheStationAt108) {
 // 108.0 MHz is in the band: an ordinary step onto it tunes it and finds its station.
 TEST_P(ScanOnFamily, UpFrom107_8StepsOntoTheStationAt108) {
     ScanBench b(GetParam(), {{108000000, true}}, 107800000);
-    b.scan.Button3Click();
+    b.scan.scanUp();
     ASSERT_TRUE(b.gated.samples(2));
-    b.scan.Timer2Timer();
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{107900000, 108000000}));
+    b.scan.tick();
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{107900000, 108000000}));
     EXPECT_EQ(b.state.ScanMisses.load(), 0) << "an ordinary step clears the count";
 
     ASSERT_TRUE(b.gated.samples(2));
     EXPECT_EQ(b.state.ScanMisses.load(), 0) << "108.0 MHz carries a station";
-    b.scan.Timer2Timer();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    b.scan.tick();
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_FALSE(b.hasSampler());
     EXPECT_EQ(b.state.Frequency, 108000000u);
-    EXPECT_EQ(b.window.position, kDialMax);
+    EXPECT_EQ(b.view.dial, kDialMax);
     EXPECT_EQ(b.card.state().frequency / 100000u, 1080u);
 }
 
