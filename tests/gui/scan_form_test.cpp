@@ -19,13 +19,17 @@ class ScanFormTest : public QObject {
 
 void ScanFormTest::scanUpStopsOnTheNextStation_data() {
     QTest::addColumn<int>("family");
+    QTest::addColumn<int>("samplesPerStep");
     for (int family = 0; family < 5; ++family)
-        QTest::newRow(qPrintable(QString("card %1").arg(family))) << family;
+        QTest::newRow(qPrintable(QString("card %1").arg(family))) << family << 3;
+    // The stop threshold: a single no-signal sample since the step is enough to step on.
+    QTest::newRow("card 0, one sample a step") << int(Aztech) << 1;
 }
 
 // From the first start's 91.2 MHz the next built-in station up is 91.6 MHz.
 void ScanFormTest::scanUpStopsOnTheNextStation() {
     QFETCH(int, family);
+    QFETCH(int, samplesPerStep);
     FormRig rig;
     rig.store.values["FMSystem"] = int32_t(family);
     testing::GatedTiming timing(rig.state.ScanStop);
@@ -37,11 +41,13 @@ void ScanFormTest::scanUpStopsOnTheNextStation() {
     QVERIFY(!f.editor()->scanUpButton()->isEnabled() && !f.editor()->scanDownButton()->isEnabled());
     QCOMPARE(rig.state.Frequency, 91300000u);
     for (uint32_t next : {91400000u, 91500000u, 91600000u}) {
-        QVERIFY(timing.samples(3));
+        QVERIFY(timing.samples(samplesPerStep));
+        QCOMPARE(rig.state.ScanMisses.load(), samplesPerStep);
         f.receiver().scanTick();
         QCOMPARE(rig.state.Frequency, next);
     }
-    QVERIFY(timing.samples(3));
+    QVERIFY(timing.samples(samplesPerStep));
+    QCOMPARE(rig.state.ScanMisses.load(), 0);
     f.receiver().scanTick();
     QCOMPARE(rig.state.Frequency, 91600000u);
     QVERIFY(f.editor()->scanUpButton()->isEnabled() && f.editor()->scanDownButton()->isEnabled());
