@@ -39,6 +39,8 @@ struct FakeSoundWorld {
     unsigned long outputVanishesAfterWrites = 1000000;
     unsigned long writes = 0;
     std::vector<int16_t> heard;  // what was written, in order
+    bool keepHeard = true;       // off for long runs: only counted then
+    uint64_t heardFrames = 0;
     std::vector<std::string> opened;
     std::map<std::string, int> openErrors;  // device -> errno its open fails with
     std::vector<SoundDeviceName> captureDevices, playbackDevices;  // what devices() lists
@@ -91,7 +93,8 @@ class FakeOutput : public PcmStream {
         std::lock_guard lock(w_.mutex);
         if (++w_.writes > w_.outputVanishesAfterWrites) return -ENODEV;
         if (w_.underrun) return -EPIPE;
-        w_.heard.insert(w_.heard.end(), frames, frames + count * w_.channels);
+        if (w_.keepHeard) w_.heard.insert(w_.heard.end(), frames, frames + count * w_.channels);
+        w_.heardFrames += count;
         w_.queue += double(count);
         if (!w_.playing && w_.queue >= double(w_.startFrames)) w_.playing = true;
         return long(count);

@@ -115,6 +115,28 @@ TEST(SoundForwarder, KeepsTheDelayNearTheTargetWhenTheClocksDrift) {
     }
 }
 
+// An hour of a typical drift (a few hundredths of a percent, either way): the delay at the end
+// is what it was at the start.
+TEST(SoundForwarder, AnHourOfDriftLeavesTheDelayWhereItWas) {
+    for (const double speed : {1.0003, 0.9997}) {
+        SCOPED_TRACE("output speed " + std::to_string(speed));
+        FakeSoundWorld world;
+        world.outputSpeed = speed;
+        world.keepHeard = false;
+        world.captureVanishesAt = 360000;  // an hour of 10 ms periods
+        FakeSoundSystem system(world);
+        SoundForwarder forwarder(system, fakeOptions());
+        ASSERT_TRUE(forwarder.waitForEnd(120s));
+        const ForwardingStats s = forwarder.stats();
+        EXPECT_LE(s.maxQueued, 3840 + 4 * 480);
+        EXPECT_LE(std::lround(world.queue), 3840 + 4 * 480);
+        // 0.03 % of an hour is about a second: trimmed or refilled a few times, not thousands.
+        EXPECT_LE(s.underruns, 20u);
+        EXPECT_NEAR(double(s.droppedFrames + s.paddedFrames), 0.0003 * 3600 * 48000,
+                    0.0003 * 3600 * 48000 * 0.5 + 4 * 3840);
+    }
+}
+
 TEST(SoundForwarder, RecoversFromAnOverrunAndEndsWithAMessageWhenADeviceFails) {
     struct Case {
         const char* what;
