@@ -7,7 +7,7 @@ Result CardDispatch::run(Result fallback, Op op) {
     std::lock_guard guard(lock_);
     const CardDriver* driver = driverForCard(state_.Card.load());
     if (!driver) return fallback;
-    CardContext context{io_, state_, revealMuted_};
+    CardContext context{io_, state_, revealMuted_, radio_};
     Result result = op(*driver, context);
     io_.bus()->endOperation();
     return result;
@@ -47,6 +47,11 @@ void CardDispatch::setCard(int32_t card) {
 void CardDispatch::setPort(uint16_t port) {
     std::lock_guard guard(lock_);
     state_.Port.store(port);
+}
+
+void CardDispatch::setRadioDevice(RadioDevice* device) {
+    std::lock_guard guard(lock_);
+    radio_ = device;
 }
 
 void CardDispatch::setRevealMuted(int32_t muted) {

@@ -15,7 +15,7 @@ class CardDispatch {
     void Mute();
     void Unmute();
     void SetVolume(uint8_t level);
-    // 1 = no station; a Card outside 0 to 4 adds nothing (0).
+    // 1 = no station; a Card without a driver adds nothing (0).
     int ProbeNoSignal();
     // 1 = stereo; counts as 1 on every card but Aztech.
     int StereoPresent();
@@ -23,6 +23,8 @@ class CardDispatch {
     // Card and Port change only under the lock, so no operation straddles two cards.
     void setCard(int32_t card);
     void setPort(uint16_t port);
+    // The device the Linux radio device family drives (null: none). Owned by the caller.
+    void setRadioDevice(RadioDevice* device);
     // The RadioReveal driver's own mute flag (0 at process start).
     void setRevealMuted(int32_t muted);
     int32_t revealMuted();
@@ -38,6 +40,7 @@ class CardDispatch {
     RadioState& state_;
     PortAccess& io_;
     int32_t revealMuted_ = 0;
+    RadioDevice* radio_ = nullptr;
     std::mutex lock_;
 };
 

@@ -11,7 +11,10 @@ enum CardType : int32_t {
     RadioTrack2 = 2,
     Zoltrix = 3,
     RadioReveal = 4,
+    // Reached through a device file, not ports; Linux only.
+    LinuxRadioDevice = 5,
 };
+// The ISA families, 0 to 4.
 inline constexpr int kCardTypeCount = 5;
 
 inline constexpr uint16_t PortTable[6] = {0x20C, 0x20F, 0x30C, 0x30F, 0x350, 0x358};

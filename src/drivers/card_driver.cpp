@@ -7,6 +7,9 @@ const CardDriver* driverForCard(int32_t card) {
         &kAztechDriver,  &kRadioTrackDriver,  &kRadioTrack2Driver,
         &kZoltrixDriver, &kRadioRevealDriver,
     };
+#ifdef __linux__
+    if (card == LinuxRadioDevice) return &kLinuxRadioDriver;
+#endif
     if (card < 0 || card >= kCardTypeCount) return nullptr;
     return table[card];
 }

@@ -9,12 +9,15 @@
 
 namespace kelvari {
 
-// What a driver may touch: the ports, the radio state, and the one piece of driver-private
-// state that exists (RadioReveal's mute flag).
+class RadioDevice;
+
+// What a driver may touch: the ports, the radio state, the one piece of driver-private state
+// that exists (RadioReveal's mute flag), and the radio device when that family is chosen.
 struct CardContext {
     PortAccess& io;
     RadioState& state;
     int32_t& RevealMuted;
+    RadioDevice* radio = nullptr;
 
     uint16_t port() const { return state.Port.load(); }
 };
@@ -28,7 +31,8 @@ struct CardDriver {
     uint8_t (*StereoPresent)(CardContext&);  // Aztech only; null elsewhere
 };
 
-// The driver of a family, or null for a value outside 0 to 4 (or a family not built).
+// The driver of a family, or null for a value outside 0 to 5 (or a family not built: the Linux
+// radio device exists only on Linux).
 const CardDriver* driverForCard(int32_t card);
 
 extern const CardDriver kAztechDriver;
@@ -36,5 +40,8 @@ extern const CardDriver kRadioTrackDriver;
 extern const CardDriver kRadioTrack2Driver;
 extern const CardDriver kZoltrixDriver;
 extern const CardDriver kRadioRevealDriver;
+#ifdef __linux__
+extern const CardDriver kLinuxRadioDriver;
+#endif
 
 }  // namespace kelvari
