@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,14 +20,14 @@ namespace kelvari {
 
 struct FakeNode {
     bool present = true;
-    int openError = 0;  // errno an open gets (EACCES, EBUSY, ...)
+    int openError = 0;       // errno an open gets (EACCES, EBUSY, ...)
     bool unplugged = false;  // every call on an open descriptor gets ENODEV
     bool answersQuerycap = true;
     uint32_t caps = V4L2_CAP_RADIO | V4L2_CAP_TUNER | V4L2_CAP_RDS_CAPTURE | V4L2_CAP_READWRITE;
     std::string card = "Fake Radio";
     std::string tunerName = "FM Receiver";
-    uint32_t tunerCapability = V4L2_TUNER_CAP_LOW | V4L2_TUNER_CAP_STEREO |
-                               V4L2_TUNER_CAP_RDS | V4L2_TUNER_CAP_RDS_BLOCK_IO;
+    uint32_t tunerCapability = V4L2_TUNER_CAP_LOW | V4L2_TUNER_CAP_STEREO | V4L2_TUNER_CAP_RDS |
+                               V4L2_TUNER_CAP_RDS_BLOCK_IO;
     uint32_t rangeLow = 1400000, rangeHigh = 1728000;  // 87.5 to 108 MHz in 62.5 Hz
     int32_t signal = 65535;
     uint32_t rxsubchans = V4L2_TUNER_SUB_STEREO;
@@ -48,6 +49,8 @@ class FakeRadioSystem : public RadioSystemCalls {
     std::vector<std::string> calls;  // "open /dev/radio0", "S_FREQUENCY 1568000", ...
     int64_t clockMs = 1000000;
     int openCount = 0;
+    // Runs before each ioctl: a test's way to change the node as calls arrive.
+    std::function<void(unsigned long request)> onIoctl;
 
     FakeNode& node(const std::string& path = "/dev/radio0") { return nodes[path]; }
     size_t callsSince(size_t mark) const { return calls.size() - mark; }
@@ -72,6 +75,7 @@ class FakeRadioSystem : public RadioSystemCalls {
         }
     }
     int ioctl(int fd, unsigned long request, void* argument) override {
+        if (onIoctl) onIoctl(request);
         FakeNode* n = nodeOf(fd);
         if (!n) return -EBADF;
         if (n->unplugged) {
@@ -147,6 +151,13 @@ class FakeRadioSystem : public RadioSystemCalls {
                     return 0;
                 }
                 if (id == V4L2_CID_USER_BASE + 0x1000) return 0;
+                return -EINVAL;
+            }
+            case VIDIOC_G_CTRL: {
+                auto* c = static_cast<v4l2_control*>(argument);
+                calls.push_back("G_CTRL " + controlName(c->id));
+                if (c->id == V4L2_CID_AUDIO_MUTE && n->hasMute) return c->value = n->mute, 0;
+                if (c->id == V4L2_CID_AUDIO_VOLUME && n->hasVolume) return c->value = n->volume, 0;
                 return -EINVAL;
             }
             case VIDIOC_S_CTRL: {

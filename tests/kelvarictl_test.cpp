@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "core/card_tool.h"
+#include "core/scan.h"
 #include "drivers/card_driver.h"
 #include "kelvarictl_example.h"
 #include "platform/recording_bus.h"
@@ -194,6 +197,29 @@ TEST(Kelvarictl, HardwareBusGoesThroughTheGrant) {
 
     const ToolRun absent = tool({"--bus", "hardware", "mute"});  // a build without real ports
     EXPECT_EQ(absent.status, 2);
+}
+
+TEST(Kelvarictl, ScanRunsTheProgramsScanOnAnyBus) {
+    struct QuickTiming : ScanTiming {
+        void samplerSleep() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+        void afterStopSleep() override {}
+    } timing;
+    CardToolHooks hooks;
+    hooks.scanTiming = &timing;
+    hooks.scanTickWait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
+    // The simulated band: up from 88.0 MHz to 88.3; down from there past the bottom, round to
+    // the top and on to 104.5.
+    ToolRun r = tool({"--bus", "sim", "tune", "88000000", "scan", "up", "scan", "down"}, hooks);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines().size(), 3u);
+    EXPECT_EQ(r.lines()[0], "found 88300000");
+    EXPECT_EQ(r.lines()[1], "found 104500000");
+    // The dry bus: no station anywhere (every read 0xff), a whole turn and no more.
+    r = tool({"tune", "100000000", "scan", "up"}, hooks);
+    EXPECT_EQ(r.out, "found none\n");
+    // A station everywhere: the first step stops.
+    r = tool({"--read", "0x00", "tune", "100000000", "scan", "down"}, hooks);
+    EXPECT_EQ(r.out, "found 99900000\n");
 }
 
 TEST(Kelvarictl, Help) {

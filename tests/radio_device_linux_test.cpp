@@ -78,12 +78,13 @@ TEST(RadioDevice, VolumeLevelsMapLinearlyOntoTheControlsRange) {
         int32_t min, max, step;
         uint8_t level;
         int32_t value;
-    } cases[] = {
-        {0, 255, 1, 0, 0},     {0, 255, 1, 15, 255}, {0, 255, 1, 8, 136},
-        {0, 255, 1, 1, 17},    {0, 15, 1, 7, 7},     {-30, 0, 1, 0, -30},
-        {-30, 0, 1, 15, 0},    {10, 40, 5, 7, 25},   {0, 65535, 4096, 8, 36864},
-        {0, 255, 1, 200, 255},  // a level above the slider's counts as its top
-    };
+    } cases[] =
+        {
+            {0, 255, 1, 0, 0},     {0, 255, 1, 15, 255}, {0, 255, 1, 8, 136},
+            {0, 255, 1, 1, 17},    {0, 15, 1, 7, 7},     {-30, 0, 1, 0, -30},
+            {-30, 0, 1, 15, 0},    {10, 40, 5, 7, 25},   {0, 65535, 4096, 8, 36864},
+            {0, 255, 1, 200, 255},  // a level above the slider's counts as its top
+        };
     for (const Case& c : cases) {
         RadioBench b;
         FakeNode& n = b.system.node();

@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 #include "core/dispatch.h"
+#include "core/scan.h"
+#include "core/tuning.h"
 #include "platform/port_trace.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
+#ifdef __linux__
+#include "platform/radio_device.h"
+#endif
 
 namespace kelvari {
 namespace {
@@ -27,7 +35,19 @@ struct UsageError : std::runtime_error {
 enum class BusKind { Dry, Sim, Hardware };
 
 struct Command {
-    enum class Kind { Tune, Mute, Unmute, Volume, Probe, Stereo } kind;
+    enum class Kind {
+        Tune,
+        Mute,
+        Unmute,
+        Volume,
+        Probe,
+        Stereo,
+        List,
+        Status,
+        Rds,
+        ScanUp,
+        ScanDown
+    } kind;
     uint32_t argument = 0;
 };
 
@@ -41,6 +61,8 @@ struct Options {
     int32_t revealMuted = 0;
     bool trace = false;
     bool help = false;
+    std::optional<std::string> device;
+    bool cardChosen = false;  // --card, --port or --bus given
     std::vector<Command> commands;
 };
 
@@ -135,9 +157,15 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.trace = true;
         } else if (arg == "--card") {
             o.card = parseCard(value());
+            o.cardChosen = true;
         } else if (arg == "--port") {
             o.port = uint16_t(parseNumber(value(), 0xFFFF, "--port"));
+            o.cardChosen = true;
+        } else if (arg == "--device") {
+            o.device = value();
+            if (o.device->empty()) throw UsageError("--device needs a device path");
         } else if (arg == "--bus") {
+            o.cardChosen = true;
             const std::string bus = value();
             if (bus == "dry")
                 o.bus = BusKind::Dry;
@@ -172,6 +200,18 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.commands.push_back({Command::Kind::Probe});
         } else if (arg == "stereo") {
             o.commands.push_back({Command::Kind::Stereo});
+        } else if (arg == "list") {
+            o.commands.push_back({Command::Kind::List});
+        } else if (arg == "status") {
+            o.commands.push_back({Command::Kind::Status});
+        } else if (arg == "rds") {
+            o.commands.push_back({Command::Kind::Rds, commandArgument(arg, 3600, "SECONDS")});
+        } else if (arg == "scan") {
+            const std::string way = i + 1 < args.size() ? args[++i] : "";
+            if (way != "up" && way != "down")
+                throw UsageError("scan needs up or down" +
+                                 (way.empty() ? std::string() : ", not '" + way + "'"));
+            o.commands.push_back({way == "up" ? Command::Kind::ScanUp : Command::Kind::ScanDown});
         } else {
             throw UsageError("unknown command '" + arg + "'");
         }
@@ -180,7 +220,63 @@ Options parseArguments(const std::vector<std::string>& args) {
     if (o.commands.empty()) throw UsageError("no command given");
     if (o.reads && o.bus != BusKind::Dry)
         throw UsageError("--read serves the dry bus only; the other buses answer for themselves");
+    if (o.device && o.cardChosen)
+        throw UsageError("--device drives a radio device: --card, --port and --bus are for cards");
+    if (o.device && o.reads) throw UsageError("--read serves the dry bus only, not a device");
+    bool tuned = false;
+    for (const Command& c : o.commands) {
+        if (c.kind == Command::Kind::Tune) tuned = true;
+        if ((c.kind == Command::Kind::Status || c.kind == Command::Kind::Rds) && !o.device)
+            throw UsageError(std::string(c.kind == Command::Kind::Status ? "status" : "rds") +
+                             " needs --device");
+        if ((c.kind == Command::Kind::ScanUp || c.kind == Command::Kind::ScanDown) && !tuned)
+            throw UsageError("scan starts from the frequency last tuned: tune one first");
+    }
     return o;
+}
+
+// The dial as the scan sees it: a new position snaps to the 50 kHz grid and tunes there.
+class ToolDial : public ScanWindow {
+  public:
+    explicit ToolDial(CardDispatch& dispatch) : dispatch_(dispatch) {
+        position_ = dialPositionFor(dispatch.state().Frequency);
+    }
+    void setDialPosition(int position) override {
+        position = std::clamp(position, kDialMin, kDialMax);
+        if (position == position_) return;
+        position_ = snapDialPosition(position);
+        dispatch_.state().Frequency = frequencyForDialPosition(position_);
+        dispatch_.Tune(dispatch_.state().Frequency);
+    }
+    void setScanButtonsEnabled(bool enabled) override { buttonsEnabled = enabled; }
+    bool buttonsEnabled = true;
+
+  private:
+    CardDispatch& dispatch_;
+    int position_;
+};
+
+// The program's own scan from the frequency last tuned: the frequency it stopped on, or none
+// after a whole turn of the band.
+template <class Failed>
+std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolHooks& hooks,
+                                Failed failed) {
+    ToolDial dial(dispatch);
+    StationScan scan(dispatch, dial, hooks.scanTiming ? *hooks.scanTiming : realScanTiming());
+    up ? scan.Button3Click() : scan.Button1Click();
+    // 205 steps of 100 kHz cover the band; one more for the wrap.
+    constexpr int kWholeTurn = (kDialMax - kDialMin) / 100 + 2;
+    for (int tick = 0; tick < kWholeTurn && !dial.buttonsEnabled && !failed(); ++tick) {
+        if (hooks.scanTickWait)
+            hooks.scanTickWait();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        scan.Timer2Timer();
+    }
+    const bool found = dial.buttonsEnabled;
+    scan.StopScan();
+    if (!found) return std::nullopt;
+    return dispatch.state().Frequency;
 }
 
 void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t& printed) {
@@ -191,10 +287,13 @@ void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t
 
 std::string cardToolUsage() {
     return R"(Usage: kelvarictl [OPTION]... COMMAND [ARG] [COMMAND [ARG]]...
-Drives an FM tuner card through its driver, running the commands in order.
+Drives an FM tuner card through its driver, or a Linux radio device, running the commands
+in order.
 
 Options:
   --card NAME         aztech (default), radiotrack, radiotrack2, zoltrix, radioreveal, or 0-4
+  --device PATH       a Linux radio device instead of a card, e.g. /dev/radio0 (not with
+                      --card, --port or --bus)
   --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
@@ -214,12 +313,22 @@ Commands:
   volume LEVEL        set the card's level (Aztech 0, 1, 4 or 5; the others 0 to 15)
   probe               print "probe 1" when no station is heard, "probe 0" otherwise
   stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
+  scan up|down        the program's station scan from the frequency last tuned (tune one
+                      first): prints "found HZ", or "found none" after a whole turn of the band
+  list                one line per radio device: PATH card="CARD" tuner="TUNER NAME"
+                      range=LOWHZ-HIGHHZ rds=0|1 (needs no --device)
+  status              with --device: "frequency HZ signal N stereo 0|1 muted 0|1",
+                      signal as the device reports it, 0 to 65535
+  rds SECONDS         with --device: read RDS for up to SECONDS and print what arrived, one a
+                      line: pi 0xNNNN, ps "NAME", pty N, rt "TEXT"; "rds none" when nothing came
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
 ports (0x20c 0x20f 0x30c 0x30f 0x350 0x358) needs root.
-Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments
-or a card not supported yet.
+A radio device needs read and write access to its file (usually the group video).
+Exit status: 0 done, 1 no port access, a radio device that failed (the message names the
+device and the reason) or the output could not be written, 2 bad arguments or a card not
+supported yet.
 )";
 }
 
@@ -243,8 +352,13 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << cardToolUsage();
         return finished();
     }
-    const std::string name = kCardNames[o.card];
-    if (!driverForCard(o.card)) {
+    const std::string name = o.device ? *o.device : kCardNames[o.card];
+    if (o.device) {
+#ifndef __linux__
+        err << "kelvarictl: --device: radio devices exist on Linux only\n";
+        return 2;
+#endif
+    } else if (!driverForCard(o.card)) {
         err << "kelvarictl: the " << name << " card is not supported yet\n";
         return 2;
     }
@@ -283,12 +397,35 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
     CardDispatch dispatch(state, io);
     dispatch.setRevealMuted(o.revealMuted);
 
+#ifdef __linux__
+    RadioSystemCalls& radioSystem = hooks.radioSystem ? *hooks.radioSystem : realRadioSystemCalls();
+    std::unique_ptr<RadioDevice> device;
+    if (o.device) {
+        device = std::make_unique<RadioDevice>(radioSystem);
+        state.Card = LinuxRadioDevice;
+        dispatch.setRadioDevice(device.get());
+        if (!device->open(*o.device)) {
+            err << "kelvarictl: " << device->error() << '\n';
+            return 1;
+        }
+    }
+    const auto deviceFailed = [&] {
+        if (!device || device->error().empty()) return false;
+        out.flush();
+        err << "kelvarictl: " << device->error() << '\n';
+        return true;
+    };
+#else
+    const auto deviceFailed = [] { return false; };
+#endif
+
     size_t printed = 0;
     for (const Command& c : o.commands) {
-        std::optional<std::string> result;
+        std::vector<std::string> results;
         switch (c.kind) {
             case Command::Kind::Tune:
                 dispatch.Tune(c.argument);
+                state.Frequency = c.argument;
                 break;
             case Command::Kind::Mute:
                 dispatch.Mute();
@@ -300,14 +437,79 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 dispatch.SetVolume(uint8_t(c.argument));
                 break;
             case Command::Kind::Probe:
-                result = "probe " + std::to_string(dispatch.ProbeNoSignal());
+                results.push_back("probe " + std::to_string(dispatch.ProbeNoSignal()));
                 break;
             case Command::Kind::Stereo:
-                result = "stereo " + std::to_string(dispatch.StereoPresent());
+                results.push_back("stereo " + std::to_string(dispatch.StereoPresent()));
                 break;
+            case Command::Kind::ScanUp:
+            case Command::Kind::ScanDown: {
+                const auto found =
+                    runScan(dispatch, c.kind == Command::Kind::ScanUp, hooks, deviceFailed);
+                if (deviceFailed()) return 1;
+                results.push_back(found ? "found " + std::to_string(*found) : "found none");
+                break;
+            }
+#ifdef __linux__
+            case Command::Kind::List:
+                for (const RadioNode& node : listRadioDevices(radioSystem)) {
+                    if (!node.info) {
+                        err << "kelvarictl: " << node.error << '\n';
+                        continue;
+                    }
+                    const RadioDeviceInfo& i = *node.info;
+                    results.push_back(node.path + " card=\"" + i.card + "\" tuner=\"" + i.tuner +
+                                      "\" range=" + std::to_string(i.lowHz) + "-" +
+                                      std::to_string(i.highHz) + " rds=" + (i.rds ? "1" : "0"));
+                }
+                break;
+            case Command::Kind::Status: {
+                const auto frequency = device->frequency();
+                const auto tuner = device->readTuner();
+                const auto muted = device->readMuted();
+                if (deviceFailed()) return 1;
+                results.push_back("frequency " + std::to_string(frequency.value_or(0)) +
+                                  " signal " + std::to_string(tuner ? tuner->signal : 0) +
+                                  " stereo " + (tuner && tuner->stereo ? "1" : "0") + " muted " +
+                                  (muted.value_or(false) ? "1" : "0"));
+                break;
+            }
+            case Command::Kind::Rds: {
+                if (!device->info().rds) {
+                    results.push_back("rds none");
+                    break;
+                }
+                RdsReader reader(*o.device, radioSystem);
+                if (!reader.readFor(int(c.argument) * 1000)) {
+                    // Another program reading the stream leaves us none; anything else is the
+                    // device failing.
+                    if (reader.error().find(": Device or resource busy") == std::string::npos) {
+                        out.flush();
+                        err << "kelvarictl: " << reader.error() << '\n';
+                        return 1;
+                    }
+                    err << "kelvarictl: " << reader.error() << '\n';
+                }
+                const RdsInfo& rds = reader.info();
+                char pi[16];
+                if (rds.pi) std::snprintf(pi, sizeof pi, "pi 0x%04x", unsigned(*rds.pi));
+                if (rds.pi) results.push_back(pi);
+                if (rds.ps) results.push_back("ps \"" + *rds.ps + "\"");
+                if (rds.pty) results.push_back("pty " + std::to_string(*rds.pty));
+                if (rds.rt) results.push_back("rt \"" + *rds.rt + "\"");
+                if (results.empty()) results.push_back("rds none");
+                break;
+            }
+#else
+            case Command::Kind::List:
+            case Command::Kind::Status:
+            case Command::Kind::Rds:
+                break;  // none without a device; --device was refused above
+#endif
         }
         if (o.trace) printEvents(out, recording.events(), printed);
-        if (result) out << *result << '\n';
+        if (deviceFailed()) return 1;
+        for (const std::string& line : results) out << line << '\n';
     }
     if (simulated) out << "sim " << describe(simulated->state()) << '\n';
     return finished();

@@ -89,6 +89,8 @@ class RadioDevice {
     // readTuner at most four times a second: a USB receiver answers each over the bus.
     std::optional<TunerReading> recentTuner();
     std::optional<uint32_t> frequency();
+    // The device's own mute: its mute control, else the volume at its bottom.
+    std::optional<bool> readMuted();
 
     static constexpr int64_t kReopenEveryMs = 3000;
     static constexpr int64_t kRecentForMs = 250;

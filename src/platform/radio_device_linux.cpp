@@ -1,5 +1,3 @@
-#include "platform/radio_device.h"
-
 #include <fcntl.h>
 #include <glob.h>
 #include <grp.h>
@@ -16,6 +14,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include "platform/radio_device.h"
 
 namespace kelvari {
 namespace {
@@ -99,8 +99,9 @@ std::string radioDeviceMessage(const std::string& path, int error, const std::st
     std::string message = path + ": " + std::strerror(error);
     switch (error) {
         case ENOENT:
-            return message + " (no radio device there: is the receiver plugged in and its "
-                             "driver loaded?)";
+            return message +
+                   " (no radio device there: is the receiver plugged in and its "
+                   "driver loaded?)";
         case ENODEV:
         case ENXIO:
             return message + " (the receiver was unplugged or its driver unloaded)";
@@ -109,8 +110,8 @@ std::string radioDeviceMessage(const std::string& path, int error, const std::st
         case EACCES:
         case EPERM:
             if (!group.empty() && group != "root")
-                return message + " (join the group '" + group +
-                       "' to use it: sudo adduser $USER " + group + ", then log in again)";
+                return message + " (join the group '" + group + "' to use it: sudo adduser $USER " +
+                       group + ", then log in again)";
             return message + " (ask for read and write access to it)";
         default:
             return message;
@@ -160,8 +161,8 @@ bool RadioDevice::openNow() {
             setError(radioDeviceMessage(path_, -r));
         return false;
     }
-    const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps
-                                                                     : cap.capabilities;
+    const uint32_t caps =
+        (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     if (!(caps & V4L2_CAP_RADIO) || !(caps & V4L2_CAP_TUNER)) {
         close();
         setError(path_ + ((caps & V4L2_CAP_RADIO) ? " is a radio transmitter, not a receiver"
@@ -256,7 +257,9 @@ bool RadioDevice::setMuted(bool muted) {
     if (!ready(true)) return false;
     if (hasMute_) return setControl(V4L2_CID_AUDIO_MUTE, muted ? 1 : 0);
     // No mute control: the volume's bottom, and back to the level asked for.
-    if (hasVolume_) return setControl(V4L2_CID_AUDIO_VOLUME, muted ? volumeMin_ : volumeValue(level_.value_or(15)));
+    if (hasVolume_)
+        return setControl(V4L2_CID_AUDIO_VOLUME,
+                          muted ? volumeMin_ : volumeValue(level_.value_or(15)));
     return true;
 }
 
@@ -307,6 +310,18 @@ std::optional<uint32_t> RadioDevice::frequency() {
         return std::nullopt;
     }
     return toHz(tunerCapability_, f.frequency);
+}
+
+std::optional<bool> RadioDevice::readMuted() {
+    if (!ready(true)) return std::nullopt;
+    if (!hasMute_ && !hasVolume_) return false;
+    v4l2_control c{};
+    c.id = hasMute_ ? V4L2_CID_AUDIO_MUTE : V4L2_CID_AUDIO_VOLUME;
+    if (int r = system_.ioctl(fd_, VIDIOC_G_CTRL, &c); r < 0) {
+        fail(-r);
+        return std::nullopt;
+    }
+    return hasMute_ ? c.value != 0 : c.value <= volumeMin_;
 }
 
 std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system) {
