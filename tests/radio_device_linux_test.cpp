@@ -286,6 +286,25 @@ TEST(RadioDevice, AnUnpluggedDeviceComesBackTunedAsItWas) {
     EXPECT_EQ(n.frequency, 1584000u);
 }
 
+TEST(RadioDevice, TheFamilyTouchesNoPort) {
+    RadioBench b;
+    b.bus.setReads({0x00});
+    ASSERT_TRUE(b.open());
+    b.dispatch.Tune(98000000);
+    b.dispatch.Mute();
+    b.dispatch.Unmute();
+    b.dispatch.SetVolume(5);
+    b.dispatch.ProbeNoSignal();
+    b.dispatch.StereoPresent();
+    EXPECT_TRUE(b.bus.events().empty());
+    // Without a device chosen it does nothing at all, and the scan counts no sample.
+    b.dispatch.setRadioDevice(nullptr);
+    const size_t mark = b.system.calls.size();
+    b.dispatch.Tune(99000000);
+    EXPECT_EQ(b.dispatch.ProbeNoSignal(), 0);
+    EXPECT_EQ(b.system.callsSince(mark), 0u);
+}
+
 TEST(RadioDevice, ListsEveryNodeWithWhatItSaysOrWhyNot) {
     FakeRadioSystem system;
     system.node("/dev/radio0");
