@@ -53,7 +53,7 @@ TEST(KelvarictlDevice, TunesMutesAndSetsTheVolumeThenTellsTheStatus) {
 
 TEST(KelvarictlDevice, ListsTheDevicesWithoutDeviceGiven) {
     DeviceTool tool;
-    tool.system.node("/dev/radio1").caps = V4L2_CAP_RADIO | V4L2_CAP_MODULATOR;
+    tool.system.node("/dev/radio1").caps = V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT;
     FakeNode& usb = tool.system.node("/dev/radio2");
     usb.card = "USB FM";
     usb.tunerName = "FM";

@@ -223,7 +223,7 @@ TEST(RadioDevice, OpenErrorsSayWhatIsWrongAndWhatToDo) {
          "/dev/radio0 is not a radio device"},
         {"a camera", [](FakeNode& n) { n.caps = V4L2_CAP_VIDEO_CAPTURE; },
          "/dev/radio0 is not a radio device"},
-        {"a transmitter", [](FakeNode& n) { n.caps = V4L2_CAP_RADIO | V4L2_CAP_MODULATOR; },
+        {"a transmitter", [](FakeNode& n) { n.caps = V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT; },
          "/dev/radio0 is a radio transmitter, not a receiver"},
     };
     for (const Case& c : cases) {
@@ -309,7 +309,7 @@ TEST(RadioDevice, ListsEveryNodeWithWhatItSaysOrWhyNot) {
     FakeRadioSystem system;
     system.node("/dev/radio0");
     system.node("/dev/radio1").openError = EACCES;
-    system.node("/dev/radio2").caps = V4L2_CAP_RADIO | V4L2_CAP_MODULATOR;
+    system.node("/dev/radio2").caps = V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT;
     const auto nodes = listRadioDevices(system);
     ASSERT_EQ(nodes.size(), 3u);
     ASSERT_TRUE(nodes[0].info);

@@ -163,10 +163,11 @@ bool RadioDevice::openNow() {
     }
     const uint32_t caps =
         (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    if (!(caps & V4L2_CAP_RADIO) || !(caps & V4L2_CAP_TUNER)) {
+    if (!(caps & V4L2_CAP_TUNER) || !(caps & V4L2_CAP_RADIO)) {
         close();
-        setError(path_ + ((caps & V4L2_CAP_RADIO) ? " is a radio transmitter, not a receiver"
-                                                  : " is not a radio device"));
+        setError(path_ + (!(caps & V4L2_CAP_TUNER) && (caps & V4L2_CAP_MODULATOR)
+                              ? " is a radio transmitter, not a receiver"
+                              : " is not a radio device"));
         return false;
     }
     v4l2_tuner tuner{};
@@ -357,8 +358,10 @@ void RdsDecoder::add(const uint8_t* blocks, size_t bytes) {
     const uint32_t valid = handle_->valid_fields;
     if (valid & V4L2_RDS_PI) info_.pi = handle_->pi;
     if (valid & V4L2_RDS_PTY) info_.pty = handle_->pty;
-    if (valid & V4L2_RDS_PS) info_.ps = text(handle_->ps, sizeof handle_->ps);
-    if (valid & V4L2_RDS_RT) {
+    if ((valid & V4L2_RDS_PS) && handle_->ps[0] != 0)
+        info_.ps = text(handle_->ps, sizeof handle_->ps);
+    // A text the decoder has only begun, after a change of the A/B flag, is empty.
+    if ((valid & V4L2_RDS_RT) && handle_->rt[0] != 0) {
         // The text ends at a carriage return when shorter than 64 characters.
         std::string rt = text(handle_->rt, sizeof handle_->rt);
         if (const size_t cr = rt.find('\r'); cr != std::string::npos) rt.resize(cr);
