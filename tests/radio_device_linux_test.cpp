@@ -2,6 +2,9 @@
 // controls, the signal threshold, and every way a device can be missing, refused, busy or gone.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/dispatch.h"
 #include "fake_radio_device.h"
 #include "platform/recording_bus.h"
@@ -379,6 +382,65 @@ TEST(Rds, AnotherReaderOfTheStreamMeansNone) {
     n.unplugged = true;
     EXPECT_FALSE(first.readFor(1000));
     EXPECT_NE(first.error().find("unplugged"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvari
+
+namespace kelvari {
+namespace {
+
+// Waits (for real: the monitor has a thread) until the monitor's view passes the check.
+template <class Check>
+bool eventually(const RdsMonitor& monitor, Check check) {
+    for (int i = 0; i < 300; ++i) {
+        if (check(monitor.current())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(RdsMonitor, KeepsWhatArrivedUntilTheStationChanges) {
+    FakeRadioSystem system;
+    // Twice over, 64 blocks: one read takes them all, and after the change nothing is left.
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    RdsMonitor monitor(system);
+    EXPECT_FALSE(monitor.current().ps);
+    monitor.watch("/dev/radio0");
+    ASSERT_TRUE(eventually(monitor, [](const RdsInfo& i) { return i.complete(); }));
+    EXPECT_EQ(monitor.current().ps, "KELVARI ");
+    EXPECT_EQ(monitor.current().rt, "Evening jazz");
+    const uint32_t generation = monitor.generation();
+    monitor.stationChanged();
+    EXPECT_TRUE(eventually(monitor, [](const RdsInfo& i) { return !i.pi; }));
+    EXPECT_GT(monitor.generation(), generation);
+    monitor.watch("");
+    EXPECT_TRUE(eventually(monitor, [](const RdsInfo& i) { return !i.pi; }));
+}
+
+TEST(RdsMonitor, HasNoneWhileAnotherProgramReadsTheStream) {
+    FakeRadioSystem system;
+    FakeNode& n = system.node();
+    pushRdsStation(n, 0x8088, "KELVARI ", 10, "Evening jazz");
+    n.rdsOwner = 99;
+    RdsMonitor monitor(system);
+    monitor.watch("/dev/radio0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(monitor.current().pi);
+    EXPECT_EQ(monitor.generation(), 0u);
+}
+
+TEST(RdsMonitor, StopsAtOnceWhenDestroyed) {
+    FakeRadioSystem system;
+    system.node();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RdsMonitor monitor(system);
+        monitor.watch("/dev/radio0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+        << "the end does not wait out a read interval or a retry";
 }
 
 }  // namespace

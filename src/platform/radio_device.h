@@ -1,10 +1,14 @@
 #pragma once
 // A Linux radio device: a V4L2 radio node such as /dev/radio0, reached through a small seam of
 // system calls so the error paths can be tested with a fake. Linux only.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct v4l2_rds;
@@ -171,17 +175,58 @@ class RdsReader {
     // Reads for up to ms milliseconds, returning early once every field arrived. False, with
     // error() set, when the device could not be read (busy, gone, refused).
     bool readFor(int ms);
+    // Waits up to ms for blocks and decodes what is there. False, with error() set, as above;
+    // the next call opens the device again.
+    bool readSome(int ms);
     // Forget what was decoded: the station changed.
     void reset() { decoder_.reset(); }
     const RdsInfo& info() const { return decoder_.info(); }
     const std::string& error() const { return error_; }
 
   private:
+    bool failed(std::string message);
+
     std::string path_;
     RadioSystemCalls& system_;
     int fd_ = -1;
     RdsDecoder decoder_;
     std::string error_;
+};
+
+// Keeps reading a device's RDS on a thread of its own, so the interface thread only looks at
+// what arrived. It reads a few times a second (the devices buffer far more blocks than that),
+// and while the device is busy, gone or refused it tries again every few seconds and has none.
+class RdsMonitor {
+  public:
+    explicit RdsMonitor(RadioSystemCalls& system = realRadioSystemCalls());
+    ~RdsMonitor();
+    RdsMonitor(const RdsMonitor&) = delete;
+    RdsMonitor& operator=(const RdsMonitor&) = delete;
+
+    // The device to read; empty: none.
+    void watch(const std::string& path);
+    // The station changed: what was decoded belongs to the old one.
+    void stationChanged();
+    RdsInfo current() const;
+    // Counts every change of current(), so a view can look cheaply and often.
+    uint32_t generation() const { return generation_.load(); }
+
+    static constexpr int kReadEveryMs = 250;
+    static constexpr int kRetryEveryMs = 3000;
+
+  private:
+    void run();
+
+    RadioSystemCalls& system_;
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::string path_;
+    bool pathChanged_ = false;
+    bool forget_ = false;
+    bool stop_ = false;
+    RdsInfo current_;
+    std::atomic<uint32_t> generation_{0};
+    std::thread thread_;
 };
 
 }  // namespace kelvari

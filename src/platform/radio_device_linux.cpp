@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -376,41 +377,120 @@ RdsReader::~RdsReader() {
     if (fd_ >= 0) system_.close(fd_);
 }
 
-bool RdsReader::readFor(int ms) {
-    const int64_t end = system_.nowMs() + ms;
+bool RdsReader::failed(std::string message) {
+    error_ = std::move(message);
+    if (fd_ >= 0) system_.close(fd_);
+    fd_ = -1;
+    return false;
+}
+
+bool RdsReader::readSome(int ms) {
     if (fd_ < 0) {
         const int fd = system_.open(path_);
-        if (fd < 0) {
-            error_ = radioDeviceMessage(path_, -fd, -fd == EACCES ? system_.groupOf(path_) : "");
-            return false;
-        }
+        if (fd < 0)
+            return failed(
+                radioDeviceMessage(path_, -fd, -fd == EACCES ? system_.groupOf(path_) : ""));
         fd_ = fd;
     }
-    uint8_t buffer[3 * 64];
-    while (!info().complete()) {
-        const int64_t left = end - system_.nowMs();
-        if (left <= 0) break;
-        const int events = system_.poll(fd_, int(left));
-        if (events < 0 && events != -EINTR) {
-            error_ = radioDeviceMessage(path_, -events);
-            return false;
-        }
-        if (events <= 0) continue;
-        long got = system_.read(fd_, buffer, sizeof buffer);
-        // Nothing to read although poll woke us: an error or a hang-up, not data to wait for.
-        if (got == -EAGAIN && (events & (POLLERR | POLLHUP | POLLNVAL))) got = -ENODEV;
-        if (got == -EAGAIN) continue;
-        if (got <= 0) {
-            // Busy: another descriptor holds the stream. Gone: a later call opens it again.
-            error_ = radioDeviceMessage(path_, got == 0 ? ENODEV : int(-got));
-            system_.close(fd_);
-            fd_ = -1;
-            return false;
-        }
-        decoder_.add(buffer, size_t(got));
+    const int events = system_.poll(fd_, ms);
+    if (events < 0 && events != -EINTR) return failed(radioDeviceMessage(path_, -events));
+    if (events <= 0) {
+        error_.clear();
+        return true;
     }
+    uint8_t buffer[3 * 64];
+    long got = system_.read(fd_, buffer, sizeof buffer);
+    // Nothing to read although poll woke us: an error or a hang-up, not data to wait for.
+    if (got == -EAGAIN && (events & (POLLERR | POLLHUP | POLLNVAL))) got = -ENODEV;
+    if (got == -EAGAIN) {
+        error_.clear();
+        return true;
+    }
+    // Busy: another descriptor holds the stream. Gone: a later call opens it again.
+    if (got <= 0) return failed(radioDeviceMessage(path_, got == 0 ? ENODEV : int(-got)));
+    decoder_.add(buffer, size_t(got));
     error_.clear();
     return true;
+}
+
+bool RdsReader::readFor(int ms) {
+    const int64_t end = system_.nowMs() + ms;
+    do {
+        if (!readSome(int(std::max<int64_t>(0, end - system_.nowMs())))) return false;
+    } while (!info().complete() && system_.nowMs() < end);
+    return true;
+}
+
+RdsMonitor::RdsMonitor(RadioSystemCalls& system) : system_(system) {
+    thread_ = std::thread([this] { run(); });
+}
+
+RdsMonitor::~RdsMonitor() {
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void RdsMonitor::watch(const std::string& path) {
+    {
+        std::lock_guard guard(lock_);
+        if (path == path_) return;
+        path_ = path;
+        pathChanged_ = true;
+    }
+    wake_.notify_all();
+}
+
+void RdsMonitor::stationChanged() {
+    {
+        std::lock_guard guard(lock_);
+        forget_ = true;
+    }
+    wake_.notify_all();
+}
+
+RdsInfo RdsMonitor::current() const {
+    std::lock_guard guard(lock_);
+    return current_;
+}
+
+void RdsMonitor::run() {
+    std::unique_ptr<RdsReader> reader;
+    std::unique_lock guard(lock_);
+    auto publish = [&](const RdsInfo& info) {
+        if (info.pi == current_.pi && info.ps == current_.ps && info.pty == current_.pty &&
+            info.rt == current_.rt)
+            return;
+        current_ = info;
+        generation_.fetch_add(1);
+    };
+    while (!stop_) {
+        if (pathChanged_) {
+            pathChanged_ = false;
+            reader = path_.empty() ? nullptr : std::make_unique<RdsReader>(path_, system_);
+            publish({});
+        }
+        if (!reader) {
+            wake_.wait(guard, [&] { return stop_ || pathChanged_; });
+            continue;
+        }
+        if (forget_) {
+            forget_ = false;
+            reader->reset();
+            publish({});
+        }
+        guard.unlock();
+        const bool read = reader->readSome(0);
+        guard.lock();
+        if (forget_) continue;  // decoded from the old station: dropped above
+        publish(read ? reader->info() : RdsInfo{});
+        const int waitMs = read ? kReadEveryMs : kRetryEveryMs;
+        wake_.wait_for(guard, std::chrono::milliseconds(waitMs),
+                       [&] { return stop_ || pathChanged_ || forget_; });
+    }
 }
 
 }  // namespace kelvari
