@@ -113,5 +113,69 @@ TEST_F(DispatchFixture, CardAndPortChoiceTakeEffectForTheNextOperation) {
     EXPECT_EQ(dispatch.revealMuted(), 1);
 }
 
+// A table of the test's own: one family on ports, one reached through a device file. Each
+// operation notes what its context let it reach.
+struct Reached {
+    int calls = 0;
+    PortAccess* ports = nullptr;
+    RadioDevice* device = nullptr;
+};
+Reached reached;
+void noteTune(CardContext& c, uint32_t) {
+    ++reached.calls;
+    reached.ports = c.ports;
+    reached.device = c.device;
+}
+void noteOther(CardContext& c) { noteTune(c, 0); }
+void noteVolume(CardContext& c, uint8_t) { noteTune(c, 0); }
+uint8_t noteProbe(CardContext& c) { return noteTune(c, 0), 1; }
+constexpr CardOperations kNoting = {noteTune,   noteOther, noteOther,
+                                    noteVolume, noteProbe, noteProbe};
+constexpr CardFamily kOwnFamilies[] = {
+    {7, "onports", "On ports", CardReach::Ports, &kNoting, volumeLevelIsPosition},
+    {8, "devicefile", "Device file", CardReach::DeviceFile, &kNoting, volumeLevelIsPosition},
+    {9, "notbuilt", "Not built", CardReach::Ports, nullptr, volumeLevelIsPosition},
+};
+
+TEST(DispatchReach, EachFamilyGetsOnlyTheWayToItsCard) {
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io, kOwnFamilies};
+    int deviceMarker = 0;
+    auto* device = reinterpret_cast<RadioDevice*>(&deviceMarker);  // compared, never used
+
+    dispatch.setCard(0);  // a card of the program's table, not of this one
+    dispatch.Tune(100000000);
+    EXPECT_EQ(reached.calls, 0);
+
+    dispatch.setCard(7);
+    dispatch.Tune(100000000);
+    EXPECT_EQ(reached.calls, 1);
+    EXPECT_EQ(reached.ports, &io);
+    EXPECT_EQ(reached.device, nullptr);
+    EXPECT_EQ(bus.operationEnds().size(), 1u);
+
+    // Without a device the device family does nothing; with one it gets the device alone, and
+    // the port bus sees no operation.
+    dispatch.setCard(8);
+    dispatch.Mute();
+    EXPECT_EQ(dispatch.ProbeNoSignal(), 0);
+    EXPECT_EQ(reached.calls, 1);
+    dispatch.setRadioDevice(device);
+    EXPECT_EQ(dispatch.ProbeNoSignal(), 1);
+    EXPECT_EQ(dispatch.StereoPresent(), 1);
+    EXPECT_EQ(reached.calls, 3);
+    EXPECT_EQ(reached.ports, nullptr);
+    EXPECT_EQ(reached.device, device);
+    EXPECT_EQ(bus.operationEnds().size(), 1u);
+
+    dispatch.setCard(9);  // known but not built here: nothing runs
+    dispatch.SetVolume(3);
+    EXPECT_EQ(dispatch.StereoPresent(), 1);
+    EXPECT_EQ(reached.calls, 3);
+    EXPECT_TRUE(bus.events().empty());
+}
+
 }  // namespace
 }  // namespace kelvari

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <thread>
 
-#include "core/card_tool.h"
 #include "core/scan.h"
 #include "fake_radio_device.h"
 #include "kelvarictl_example.h"
+#include "tools/card_tool.h"
 
 namespace kelvari {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 #include "kelvarictl_example.h"
 
 namespace kelvari {

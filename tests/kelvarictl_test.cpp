@@ -4,11 +4,11 @@
 #include <sstream>
 #include <thread>
 
-#include "core/card_tool.h"
 #include "core/scan.h"
-#include "drivers/card_driver.h"
+#include "drivers/card_family.h"
 #include "kelvarictl_example.h"
 #include "platform/recording_bus.h"
+#include "tools/card_tool.h"
 
 namespace kelvari {
 namespace {
@@ -156,14 +156,30 @@ TEST(Kelvarictl, BadArgumentsTouchNothing) {
 }
 
 TEST(Kelvarictl, FamiliesWithoutADriverAreNotSupportedYet) {
+    // The keys as users type them, pinned here apart from the table that gives them.
     const char* names[] = {"aztech", "radiotrack", "radiotrack2", "zoltrix", "radioreveal"};
-    for (int card = 0; card < kCardTypeCount; ++card) {
+    ASSERT_EQ(cardFamilies().size(), std::size(names) + 1);
+    for (const CardFamily& family : cardFamilies()) {
+        const int card = family.card;
+        if (family.reach != CardReach::Ports) {
+            // Reached with --device only: not a --card choice.
+            for (const std::string& given : {std::string(family.key), std::to_string(card)}) {
+                const ToolRun r = tool({"--card", given, "stereo"});
+                EXPECT_EQ(r.status, 2) << given;
+                EXPECT_NE(r.err.find("--card must be aztech, radiotrack, radiotrack2, zoltrix, "
+                                     "radioreveal or 0 to 4"),
+                          std::string::npos)
+                    << r.err;
+            }
+            continue;
+        }
+        EXPECT_STREQ(family.key, names[card]);
         for (const std::string& given : {std::string(names[card]), std::to_string(card)}) {
             SCOPED_TRACE(given);
             FakeHardware hardware;
             const ToolRun r =
                 tool({"--bus", "hardware", "--card", given, "--trace", "stereo"}, hardware.hooks());
-            if (driverForCard(card)) {
+            if (family.operations) {
                 EXPECT_EQ(r.status, 0);
                 // Only Aztech reads a stereo bit; the others count as stereo without traffic.
                 if (card != Aztech) {

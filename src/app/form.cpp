@@ -37,6 +37,7 @@
 #include "app/win_scroll_bar.h"
 #include "app/window_shape.h"
 #include "core/tuning.h"
+#include "drivers/card_family.h"
 #include "platform/project_info.h"
 
 namespace kelvari {
@@ -293,12 +294,11 @@ void TForm1::buildInformationPanel() {
 }
 
 void TForm1::buildPropertiesPanel() {
-    RadioGroup2 =
-        new RadioGroup(QStringLiteral("FM Card: "),
-                       {QStringLiteral("Aztech/Packard Bell"), QStringLiteral("AIMSLab RadioTrack"),
-                        QStringLiteral("AIMSLab RadioTrack II"), QStringLiteral("Zoltrix"),
-                        QStringLiteral("RadioReveal (beta test)")},
-                       2, Panel2);
+    QStringList cardCaptions;
+    // The card choice offers the families on ports; a radio device is not chosen here yet.
+    for (const CardFamily& family : cardFamilies())
+        if (family.reach == CardReach::Ports) cardCaptions << QString::fromUtf8(family.caption);
+    RadioGroup2 = new RadioGroup(QStringLiteral("FM Card: "), cardCaptions, 2, Panel2);
     place(RadioGroup2, 0, 0, 273, 65);
     RadioGroup2->setItemIndex(0);
 

@@ -1,40 +1,48 @@
 #include "core/dispatch.h"
 
+#include <algorithm>
+
 namespace kelvari {
 
 template <class Result, class Op>
 Result CardDispatch::run(Result fallback, Op op) {
     std::lock_guard guard(lock_);
-    const CardDriver* driver = driverForCard(state_.Card.load());
-    if (!driver) return fallback;
-    CardContext context{io_, state_, revealMuted_, radio_};
-    Result result = op(*driver, context);
-    io_.bus()->endOperation();
+    const int32_t card = state_.Card.load();
+    const auto family = std::find_if(families_.begin(), families_.end(),
+                                     [card](const CardFamily& f) { return f.card == card; });
+    if (family == families_.end() || !family->operations) return fallback;
+    // Each family gets the way to its card and nothing else.
+    const bool ports = family->reach == CardReach::Ports;
+    if (!ports && !device_) return fallback;
+    CardContext context{state_, ports ? &io_ : nullptr, ports ? nullptr : device_, revealMuted_};
+    Result result = op(*family->operations, context);
+    // The bus marks where one operation ends (the port log's line breaks).
+    if (ports) io_.bus()->endOperation();
     return result;
 }
 
 void CardDispatch::Tune(uint32_t frequency) {
-    run(0, [&](const CardDriver& d, CardContext& c) { return d.Tune(c, frequency), 0; });
+    run(0, [&](const CardOperations& d, CardContext& c) { return d.Tune(c, frequency), 0; });
 }
 
 void CardDispatch::Mute() {
-    run(0, [](const CardDriver& d, CardContext& c) { return d.Mute(c), 0; });
+    run(0, [](const CardOperations& d, CardContext& c) { return d.Mute(c), 0; });
 }
 
 void CardDispatch::Unmute() {
-    run(0, [](const CardDriver& d, CardContext& c) { return d.Unmute(c), 0; });
+    run(0, [](const CardOperations& d, CardContext& c) { return d.Unmute(c), 0; });
 }
 
 void CardDispatch::SetVolume(uint8_t level) {
-    run(0, [&](const CardDriver& d, CardContext& c) { return d.SetVolume(c, level), 0; });
+    run(0, [&](const CardOperations& d, CardContext& c) { return d.SetVolume(c, level), 0; });
 }
 
 int CardDispatch::ProbeNoSignal() {
-    return run(0, [](const CardDriver& d, CardContext& c) { return int(d.ProbeNoSignal(c)); });
+    return run(0, [](const CardOperations& d, CardContext& c) { return int(d.ProbeNoSignal(c)); });
 }
 
 int CardDispatch::StereoPresent() {
-    return run(1, [](const CardDriver& d, CardContext& c) {
+    return run(1, [](const CardOperations& d, CardContext& c) {
         return d.StereoPresent ? int(d.StereoPresent(c)) : 1;
     });
 }
@@ -51,7 +59,7 @@ void CardDispatch::setPort(uint16_t port) {
 
 void CardDispatch::setRadioDevice(RadioDevice* device) {
     std::lock_guard guard(lock_);
-    radio_ = device;
+    device_ = device;
 }
 
 void CardDispatch::setRevealMuted(int32_t muted) {

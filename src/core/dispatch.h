@@ -1,29 +1,34 @@
 #pragma once
-// Every card operation goes through here: it picks the driver by RadioState::Card and runs
-// the operation whole under the one process-wide card lock.
+// Every card operation goes through here: it picks the family's record by RadioState::Card and
+// runs the operation whole under the one process-wide card lock.
 #include <mutex>
+#include <span>
 
-#include "drivers/card_driver.h"
+#include "core/radio_state.h"
+#include "drivers/card_family.h"
 
 namespace kelvari {
 
 class CardDispatch {
   public:
-    CardDispatch(RadioState& state, PortAccess& io) : state_(state), io_(io) {}
+    // families: the program's table; tests give their own.
+    CardDispatch(RadioState& state, PortAccess& io,
+                 std::span<const CardFamily> families = cardFamilies())
+        : state_(state), io_(io), families_(families) {}
 
     void Tune(uint32_t frequency);
     void Mute();
     void Unmute();
     void SetVolume(uint8_t level);
-    // 1 = no station; a Card without a driver adds nothing (0).
+    // 1 = no station; a Card no family has adds nothing (0).
     int ProbeNoSignal();
-    // 1 = stereo; counts as 1 on every card but Aztech.
+    // 1 = stereo; counts as 1 on every family that does not report stereo.
     int StereoPresent();
 
     // Card and Port change only under the lock, so no operation straddles two cards.
     void setCard(int32_t card);
     void setPort(uint16_t port);
-    // The device the Linux radio device family drives (null: none). Owned by the caller.
+    // What the families reached through a device file work on (none: they do nothing).
     void setRadioDevice(RadioDevice* device);
     // The RadioReveal driver's own mute flag (0 at process start).
     void setRevealMuted(int32_t muted);
@@ -33,14 +38,15 @@ class CardDispatch {
     PortAccess& io() { return io_; }
 
   private:
-    // Runs op(driver, context) under the lock; returns fallback when no driver is selected.
+    // Runs op(operations, context) under the lock; returns fallback when no family is selected.
     template <class Result, class Op>
     Result run(Result fallback, Op op);
 
     RadioState& state_;
     PortAccess& io_;
+    std::span<const CardFamily> families_;
+    RadioDevice* device_ = nullptr;
     int32_t revealMuted_ = 0;
-    RadioDevice* radio_ = nullptr;
     std::mutex lock_;
 };
 

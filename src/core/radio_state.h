@@ -3,29 +3,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "drivers/card_state.h"
+#include "platform/card_facts.h"
+
 namespace kelvari {
 
-enum CardType : int32_t {
-    Aztech = 0,
-    RadioTrack = 1,
-    RadioTrack2 = 2,
-    Zoltrix = 3,
-    RadioReveal = 4,
-    // Reached through a device file, not ports; Linux only.
-    LinuxRadioDevice = 5,
-};
-// The ISA families, 0 to 4.
-inline constexpr int kCardTypeCount = 5;
-
-inline constexpr uint16_t PortTable[6] = {0x20C, 0x20F, 0x30C, 0x30F, 0x350, 0x358};
-
-struct RadioState {
+// Card, Port, CardVolume and StereoWanted come from CardState, the part the drivers see.
+struct RadioState : CardState {
     uint32_t Frequency = 0;
-    std::atomic<int32_t> Card{0};
-    std::atomic<uint16_t> Port{0x350};
     int32_t VolumePosition = 0;
-    std::atomic<uint8_t> CardVolume{1};
-    int32_t StereoWanted = 1;
     int32_t CurrentStation = 0;
     int32_t TuneOnStartup = 0;
     int32_t MuteOnExit = 0;
@@ -37,8 +23,5 @@ struct RadioState {
     int32_t AnimCounter = 0;
     // ScanThread lives with the scan (core/scan.h), which owns the thread object.
 };
-
-// Index of a port in PortTable, or -1.
-int portTableIndex(uint16_t port);
 
 }  // namespace kelvari

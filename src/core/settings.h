@@ -4,20 +4,10 @@
 #include <string>
 
 #include "core/radio_state.h"
+#include "platform/setting_names.h"
 #include "platform/settings_store.h"
 
 namespace kelvari {
-
-// The nine values' names as stored; every reader and writer takes them from here.
-inline constexpr const char* kFMSystem = "FMSystem";
-inline constexpr const char* kLastFrequency = "LastFrequency";
-inline constexpr const char* kLastStantion = "LastStantion";
-inline constexpr const char* kTuneOnStartup = "TuneOnStartup";
-inline constexpr const char* kFreqInNames = "FreqInNames";
-inline constexpr const char* kAnimTray = "AnimTray";
-inline constexpr const char* kMuteOnExit = "MuteOnExit";
-inline constexpr const char* kFMRadioPort = "FMRadioPort";
-inline constexpr const char* kRadioVolume = "RadioVolume";
 
 struct TopLevelSetting {
     const char* name;

@@ -1,6 +1,7 @@
 #include "core/tray_animation.h"
 
 #include "core/radio_state.h"
+#include "drivers/card_family.h"
 
 namespace kelvari {
 
@@ -13,7 +14,9 @@ std::optional<int> TrayAnimationTick(int32_t animTray, int32_t& animCounter, boo
         animCounter = 0;
     }
     if (muted) return std::nullopt;
-    const bool stereo = card == Aztech ? (stereoPresent && stereoPresent() == 1) : true;
+    const CardFamily* family = cardFamily(card);
+    const bool stereo =
+        family && family->reportsStereo() ? (stereoPresent && stereoPresent() == 1) : true;
     if (animCounter <= 9) return stereo ? 2 : 0;
     if (animCounter <= 19) return stereo ? 5 : 3;
     if (animCounter <= 29) return stereo ? 6 : 4;

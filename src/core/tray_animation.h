@@ -10,7 +10,7 @@ struct RadioState;
 
 // Advances `animCounter` (0 to 30) and gives the picture index to show, or nothing when the
 // icon is to be left as it is (muted, or the counter at 30). `stereoPresent` is asked only for
-// an Aztech card (through the dispatch); every other card counts as stereo.
+// a family that reports stereo (through the dispatch); every other card counts as stereo.
 std::optional<int> TrayAnimationTick(int32_t animTray, int32_t& animCounter, bool muted,
                                      int32_t card, const std::function<int()>& stereoPresent);
 

@@ -1,6 +1,6 @@
 #include "core/tuning.h"
 
-#include "core/radio_state.h"
+#include "drivers/card_family.h"
 
 namespace kelvari {
 
@@ -13,12 +13,8 @@ int dialPercent(int position) { return position * 100 / kDialMax; }
 int volumePercent(int position) { return position * 100 / kVolumePositions; }
 
 std::optional<uint8_t> volumeLevelFor(int32_t card, int32_t position) {
-    if (card != Aztech) return uint8_t(position);
-    if (position <= 3) return 0;
-    if (position <= 7) return 1;
-    if (position <= 11) return 4;
-    if (position <= 15) return 5;
-    return std::nullopt;
+    const CardFamily* family = cardFamily(card);
+    return family ? family->volumeLevel(position) : volumeLevelIsPosition(position);
 }
 
 }  // namespace kelvari

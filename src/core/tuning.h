@@ -31,8 +31,9 @@ int dialPercent(int position);
 // Progress2: the volume in percent.
 int volumePercent(int position);
 
-// The card level for a volume slider position. Aztech has four levels; every other card takes
-// the position itself as an unsigned byte. Aztech has none above 15: CardVolume stays.
+// The card level for a volume slider position, by the family's volume rule (Aztech has four
+// levels and none above 15, where CardVolume stays; the others take the position itself as an
+// unsigned byte). A card number no family has takes the position too.
 std::optional<uint8_t> volumeLevelFor(int32_t card, int32_t position);
 
 }  // namespace kelvari

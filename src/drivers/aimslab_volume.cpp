@@ -3,15 +3,15 @@
 namespace kelvari::aimslab {
 
 void VolumeStepDown(CardContext& c) {
-    c.io.WritePort(c.port(), 0x48);
-    c.io.Pause(10000);
-    c.io.WritePort(c.port(), 0xC8);
+    c.write(0x48);
+    c.pause(10000);
+    c.write(0xC8);
 }
 
 void VolumeStepUp(CardContext& c) {
-    c.io.WritePort(c.port(), 0x88);
-    c.io.Pause(10000);
-    c.io.WritePort(c.port(), 0xC8);
+    c.write(0x88);
+    c.pause(10000);
+    c.write(0xC8);
 }
 
 void SetVolume(CardContext& c, uint8_t level) {
@@ -19,11 +19,11 @@ void SetVolume(CardContext& c, uint8_t level) {
     // One more than the 15 steps of the range reaches the bottom from anywhere.
     for (int i = 0; i < 16; ++i) {
         VolumeStepDown(c);
-        c.io.Pause(100000);
+        c.pause(100000);
     }
     for (int i = 0; i < level; ++i) {
         VolumeStepUp(c);
-        c.io.Pause(100000);
+        c.pause(100000);
     }
     c.state.CardVolume.store(level);
 }

@@ -2,18 +2,14 @@
 // the volume pulses. The driver remembers whether it muted the card, because every byte it
 // writes must carry the audio bit accordingly.
 #include "drivers/card_driver.h"
+#include "drivers/serial_word.h"
 
 namespace kelvari {
 namespace {
 
-void write(CardContext& c, uint8_t value) { c.io.WritePort(c.port(), value); }
-
-void sendBit(CardContext& c, bool one) {
-    const uint8_t audio = c.RevealMuted == 1 ? 0x00 : 0x08;
-    const uint8_t data = one ? 0x04 : 0x00;
-    write(c, uint8_t(0xD1 | audio | data));
-    write(c, uint8_t(0xD3 | audio | data));
-    c.io.Pause(1000);
+// The byte at rest: no volume pulse, the audio bit as the driver's mute flag says.
+uint8_t rest(const CardContext& c) {
+    return uint8_t(radioreveal::kRest | (c.RevealMuted == 1 ? 0 : radioreveal::kAudioBit));
 }
 
 // The frequency plus the 10.7 MHz intermediate frequency in 50 kHz steps, so that every dial
@@ -21,36 +17,32 @@ void sendBit(CardContext& c, bool one) {
 uint32_t tuneWord(uint32_t frequency) { return (frequency / 10000u + 1070u) / 5u; }
 
 void Tune(CardContext& c, uint32_t frequency) {
-    const uint32_t word = tuneWord(frequency);
-    sendBit(c, false);
-    for (int i = 0; i < 13; ++i) sendBit(c, (word >> i) & 1u);
-    for (int i = 0; i < 7; ++i) sendBit(c, false);
-    sendBit(c, true);
-    sendBit(c, false);
-    sendBit(c, true);
-    write(c, c.RevealMuted == 1 ? 0xD0 : 0xD8);
+    using namespace radioreveal;
+    const uint32_t word = ((tuneWord(frequency) & kCountMask) << kCountShift) | kMarkerBits;
+    sendSerialWord(c, radioreveal::kSerial, {rest(c), 1, 1000}, word);
+    c.write(rest(c));
 }
 
 void Mute(CardContext& c) {
     c.RevealMuted = 1;
-    write(c, 0xD0);
+    c.write(0xD0);
 }
 
 void Unmute(CardContext& c) {
     c.RevealMuted = 0;
-    write(c, 0xD8);
+    c.write(0xD8);
 }
 
 void stepUp(CardContext& c) {
-    write(c, 0x98);
-    c.io.Pause(100000);
-    write(c, 0xD8);
+    c.write(0x98);
+    c.pause(100000);
+    c.write(0xD8);
 }
 
 void stepDown(CardContext& c) {
-    write(c, 0x58);
-    c.io.Pause(100000);
-    write(c, 0xD8);
+    c.write(0x58);
+    c.pause(100000);
+    c.write(0xD8);
 }
 
 void SetVolume(CardContext& c, uint8_t level) {
@@ -58,14 +50,14 @@ void SetVolume(CardContext& c, uint8_t level) {
     if (level == current) {
         if (c.RevealMuted == 1) {
             c.RevealMuted = 0;
-            write(c, 0xD8);
+            c.write(0xD8);
         }
         return;
     }
     if (level == 0) {
-        write(c, 0x48);
-        c.io.Pause(2000000);
-        write(c, 0xD0);
+        c.write(0x48);
+        c.pause(2000000);
+        c.write(0xD0);
         c.state.CardVolume.store(0);
         return;
     }
@@ -77,10 +69,11 @@ void SetVolume(CardContext& c, uint8_t level) {
     c.state.CardVolume.store(level);
 }
 
-uint8_t ProbeNoSignal(CardContext& c) { return (c.io.ReadPort(c.port()) & 0x02) ? 1 : 0; }
+uint8_t ProbeNoSignal(CardContext& c) { return (c.read() & radioreveal::kNoSignalBit) ? 1 : 0; }
 
 }  // namespace
 
-const CardDriver kRadioRevealDriver = {Tune, Mute, Unmute, SetVolume, ProbeNoSignal, nullptr};
+const CardOperations kRadioRevealOperations = {Tune,      Mute,          Unmute,
+                                               SetVolume, ProbeNoSignal, nullptr};
 
 }  // namespace kelvari

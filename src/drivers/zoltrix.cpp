@@ -8,8 +8,6 @@
 namespace kelvari {
 namespace {
 
-void write(CardContext& c, uint8_t value) { c.io.WritePort(c.port(), value); }
-
 // trunc((m - r) × 200) in exact arithmetic, m being the double nearest F10 / 100 and r the double
 // nearest 88.05. With dm = m - F10/100 and dr = r - 88.05 the exact product is
 // 2 × (F10 - 8805) + 200 × (dm - dr), and the second term is far below 1, so only its sign
@@ -31,42 +29,42 @@ uint16_t frequencyCount(uint32_t frequency) {
 }
 
 void Unmute(CardContext& c) {
-    write(c, c.state.CardVolume.load());
-    c.io.Pause(10000);
-    c.io.ReadPort(uint16_t(c.port() + 2));
+    c.write(c.state.CardVolume.load());
+    c.pause(10000);
+    c.read(2);
 }
 
 void Tune(CardContext& c, uint32_t frequency) {
     const uint64_t f = frequencyCount(frequency);
-    write(c, 0x00);
-    write(c, 0x00);
-    c.io.ReadPort(uint16_t(c.port() + 3));
-    write(c, 0x40);
-    write(c, 0xC0);
+    c.write(0x00);
+    c.write(0x00);
+    c.read(3);
+    c.write(0x40);
+    c.write(0xC0);
     uint64_t w = 0xC480402C10080000ull ^ ((f & 0xFFu) << 47) ^ ((f & 0xFF00u) << 30);
     for (int i = 0; i < 45; ++i) {
         if (w >> 63) {
-            write(c, 0x80);
-            write(c, 0x00);
-            write(c, 0x80);
+            c.write(0x80);
+            c.write(0x00);
+            c.write(0x80);
         } else {
-            write(c, 0xC0);
-            write(c, 0x40);
-            write(c, 0xC0);
+            c.write(0xC0);
+            c.write(0x40);
+            c.write(0xC0);
         }
         w <<= 1;
     }
-    write(c, 0x80);
-    write(c, 0xC0);
-    write(c, 0x40);
-    c.io.Pause(20000);
+    c.write(0x80);
+    c.write(0xC0);
+    c.write(0x40);
+    c.pause(20000);
     Unmute(c);
 }
 
 void Mute(CardContext& c) {
-    write(c, 0x00);
-    write(c, 0x00);
-    write(c, 0x03);
+    c.write(0x00);
+    c.write(0x00);
+    c.write(0x03);
 }
 
 void SetVolume(CardContext& c, uint8_t level) {
@@ -75,17 +73,17 @@ void SetVolume(CardContext& c, uint8_t level) {
 }
 
 uint8_t ProbeNoSignal(CardContext& c) {
-    write(c, 0x00);
-    write(c, c.state.CardVolume.load());
-    c.io.Pause(10000);
-    const uint8_t a = c.io.ReadPort(c.port());
-    c.io.Pause(1000);
-    const uint8_t b = c.io.ReadPort(c.port());
+    c.write(0x00);
+    c.write(c.state.CardVolume.load());
+    c.pause(10000);
+    const uint8_t a = c.read();
+    c.pause(1000);
+    const uint8_t b = c.read();
     return (a == b && a == 0xDF) ? 0 : 1;
 }
 
 }  // namespace
 
-const CardDriver kZoltrixDriver = {Tune, Mute, Unmute, SetVolume, ProbeNoSignal, nullptr};
+const CardOperations kZoltrixOperations = {Tune, Mute, Unmute, SetVolume, ProbeNoSignal, nullptr};
 
 }  // namespace kelvari

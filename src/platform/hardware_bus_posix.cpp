@@ -1,9 +1,9 @@
 // The port instructions on Linux, and the settings file's facts for the grant rule.
 
-#include "core/settings.h"
 #include "platform/hardware_bus.h"
 #include "platform/reg_file_store.h"
 #include "platform/regedit_format.h"
+#include "platform/setting_names.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "core/radio_state.h"
+#include "platform/card_facts.h"
 #include "platform/port_access_check.h"
 #include "platform/project_info.h"
 #include "platform/settings_store.h"
@@ -134,10 +134,8 @@ std::string accessErrorText(const PortAccessGrant& grant) {
         return text;
     }
     if (grant.refusedPort)
-        return "The stored port " + hex3(*grant.refusedPort) +
-               " is not one of the card ports (0x20C, 0x20F, 0x30C, 0x30F, 0x350, 0x358) and "
-               "was not granted: " +
-               grant.refusedReason +
+        return "The stored port " + hex3(*grant.refusedPort) + " is not one of the card ports (" +
+               portTableText(true, ", ") + ") and was not granted: " + grant.refusedReason +
                ".\nNo card answers there; choose one of the card ports in the properties.\n";
     return "";
 }

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/radio_state.h"
+#include "platform/card_facts.h"
 #include "platform/hardware_bus.h"
 
 namespace kelvari {

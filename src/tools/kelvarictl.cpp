@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 #include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
 

@@ -1,6 +1,9 @@
-// The Aztech tuner: bits clocked in on the rising clock (0x40) while 0x02 is held; the first
-// byte without 0x02 latches the word. Outside a transfer the byte's 0x01 and 0x04 are the volume.
+// The Aztech tuner: the serial word of card_pins.h on 0x02 (enable), 0x40 (clock) and 0x80
+// (data); a complete word ending in its closing 1 is latched. Outside a transfer the byte's 0x01
+// and 0x04 are the volume.
+#include "platform/card_pins.h"
 #include "platform/simulated_card/card_decoder.h"
+#include "platform/simulated_card/serial_word_receiver.h"
 
 namespace kelvari {
 namespace {
@@ -9,17 +12,8 @@ class AztechDecoder : public CardDecoder {
   public:
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
-        if (value & 0x02) {
-            if ((value & 0x40) && !(last_ & 0x40) && bits_ < 24) {
-                if (value & 0x80) word_ |= 1u << bits_;
-                ++bits_;
-            }
-        } else {
-            if (bits_ == 24 && (word_ >> 23) == 1) latch();
-            bits_ = 0;
-            word_ = 0;
-            level_ = value & 0x05;
-        }
+        if (const auto word = serial_.onWrite(value, last_)) latch(*word);
+        if (!serial_.inTransfer(value)) level_ = value & aztech::kVolumeBits;
         last_ = value;
     }
 
@@ -27,8 +21,8 @@ class AztechDecoder : public CardDecoder {
         if (offset != 0) return 0xFF;
         uint8_t value = 0xFF;
         if (const SimulatedStation* s = frequency_ ? band.stationAt(frequency_) : nullptr) {
-            value &= uint8_t(~0x02);
-            if (s->stereo && stereoWanted_) value &= uint8_t(~0x01);
+            value &= uint8_t(~aztech::kNoSignalBit);
+            if (s->stereo && stereoWanted_) value &= uint8_t(~aztech::kMonoBit);
         }
         return value;
     }
@@ -38,14 +32,15 @@ class AztechDecoder : public CardDecoder {
     }
 
   private:
-    void latch() {
-        frequency_ = (word_ & 0x3FFFu) * 100000u - 10700000u;
-        stereoWanted_ = ((word_ >> 16) & 1u) == 0;
+    void latch(uint32_t word) {
+        using namespace aztech;
+        if ((word >> kEndWordBit) != 1) return;
+        frequency_ = (word & kCountMask) * 100000u - 10700000u;
+        stereoWanted_ = ((word >> kMonoWordBit) & 1u) == 0;
     }
 
     uint8_t last_ = 0;
-    int bits_ = 0;
-    uint32_t word_ = 0;
+    SerialWordReceiver serial_{aztech::kSerial};
     uint32_t frequency_ = 0;
     bool stereoWanted_ = true;
     int level_ = 0;

@@ -1,10 +1,10 @@
-// The RadioTrack tuner: while 0x01 is held, each rising clock (0x02) shifts in the data bit
-// (0x04), bit 0 first; the first byte without 0x01 latches a complete 24-bit word. Outside a
-// transfer 0x08 is the audio switch, and 0x80 or 0x40 dropping alone is one volume pulse down
-// or up. A read while 0xF8 is on the port is the signal sample: 0xFF means no station.
+// The RadioTrack tuner: the serial word of card_pins.h on 0x01 (enable), 0x02 (clock) and 0x04
+// (data); a complete word is latched. Outside a transfer 0x08 is the audio switch, and 0x80 or 0x40
+// dropping alone is one volume pulse down or up. A read while 0xF8 is on the port is the signal
+// sample: 0xFF means no station.
 #include "platform/simulated_card/aimslab_pulse_volume.h"
 #include "platform/simulated_card/card_decoder.h"
-#include "platform/simulated_card/lsb_serial_word.h"
+#include "platform/simulated_card/serial_word_receiver.h"
 
 namespace kelvari {
 namespace {
@@ -14,7 +14,7 @@ class RadioTrackDecoder : public CardDecoder {
     void write(uint16_t offset, uint8_t value) override {
         if (offset != 0) return;
         if (const auto word = serial_.onWrite(value, last_)) latch(*word);
-        if (!(value & 0x01)) {
+        if (!serial_.inTransfer(value)) {
             volume_.onWrite(value, last_);
         }
         audioOn_ = (value & 0x08) != 0;
@@ -33,12 +33,14 @@ class RadioTrackDecoder : public CardDecoder {
   private:
     void latch(uint32_t word) {
         // Bits 21 and 23 set, 14 to 20 and 22 clear; the low 14 bits count 25 kHz above -10.7 MHz.
-        if ((word & 0xFFC000u) != 0xA00000u || (word & 0x3FFFu) * 25000u < 10700000u) return;
-        frequency_ = (word & 0x3FFFu) * 25000u - 10700000u;
+        using namespace radiotrack;
+        const uint32_t count = word & kCountMask;
+        if ((word & ~kCountMask) != kMarkerBits || count * 25000u < 10700000u) return;
+        frequency_ = count * 25000u - 10700000u;
     }
 
     uint8_t last_ = 0;
-    LsbSerialWord serial_;
+    SerialWordReceiver serial_{radiotrack::kSerial};
     uint32_t frequency_ = 0;
     AimslabPulseVolume volume_;
     bool audioOn_ = false;

@@ -12,35 +12,43 @@ std::string describe(const SimulatedCardState& s) {
     return line;
 }
 
+namespace {
+
+// The families that have a simulated card, by card number.
+struct DecoderMaker {
+    int32_t card;
+    std::unique_ptr<CardDecoder> (*make)();
+};
+constexpr DecoderMaker kDecoderMakers[] = {
+    {Aztech, makeAztechDecoder},           {RadioTrack, makeRadioTrackDecoder},
+    {RadioTrack2, makeRadioTrack2Decoder}, {Zoltrix, makeZoltrixDecoder},
+    {RadioReveal, makeRadioRevealDecoder},
+};
+
+}  // namespace
+
 std::unique_ptr<CardDecoder> makeCardDecoder(int32_t card) {
-    switch (card) {
-        case 0:
-            return makeAztechDecoder();
-        case 1:
-            return makeRadioTrackDecoder();
-        case 2:
-            return makeRadioTrack2Decoder();
-        case 3:
-            return makeZoltrixDecoder();
-        case 4:
-            return makeRadioRevealDecoder();
-        default:
-            return nullptr;
-    }
+    for (const DecoderMaker& m : kDecoderMakers)
+        if (m.card == card) return m.make();
+    return nullptr;
 }
 
 SimulatedCard::SimulatedCard(const std::atomic<int32_t>& card, const std::atomic<uint16_t>& port,
                              Band band)
     : card_(card), port_(port), band_(std::move(band)) {
-    for (int i = 0; i < 5; ++i) decoders_[i] = makeCardDecoder(i);
+    for (const DecoderMaker& m : kDecoderMakers) decoders_[m.card] = m.make();
+}
+
+CardDecoder* SimulatedCard::decoderOf(int32_t card) const {
+    const auto found = decoders_.find(card);
+    return found == decoders_.end() ? nullptr : found->second.get();
 }
 
 CardDecoder* SimulatedCard::decoderFor(uint16_t port, uint16_t& offset) {
-    const int32_t card = card_.load();
     const uint16_t base = port_.load();
-    if (card < 0 || card >= 5 || port < base || port > base + 3) return nullptr;
+    if (port < base || port > base + 3) return nullptr;
     offset = uint16_t(port - base);
-    return decoders_[card].get();
+    return decoderOf(card_.load());
 }
 
 uint8_t SimulatedCard::read(uint16_t port) {
@@ -58,16 +66,15 @@ void SimulatedCard::write(uint16_t port, uint8_t value) {
 
 void SimulatedCard::pause(int32_t count) {
     std::lock_guard lock(mutex_);
-    const int32_t card = card_.load();
-    if (card >= 0 && card < 5 && decoders_[card]) decoders_[card]->pause(count);
+    if (CardDecoder* d = decoderOf(card_.load())) d->pause(count);
 }
 
 SimulatedCardState SimulatedCard::state() const { return state(card_.load()); }
 
 SimulatedCardState SimulatedCard::state(int32_t card) const {
     std::lock_guard lock(mutex_);
-    if (card < 0 || card >= 5 || !decoders_[card]) return {};
-    return decoders_[card]->state();
+    const CardDecoder* d = decoderOf(card);
+    return d ? d->state() : SimulatedCardState{};
 }
 
 }  // namespace kelvari

@@ -2,8 +2,8 @@
 // The built-in card: answers at the selected family's ports like a real card of that family.
 // It follows the program's Card and Port, so changing the card in the properties changes the
 // card "in the slot" too; each family keeps its own tuner state.
-#include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -28,13 +28,14 @@ class SimulatedCard : public PortBus {
     const Band& band() const { return band_; }
 
   private:
+    CardDecoder* decoderOf(int32_t card) const;  // null for a family without a simulated card
     CardDecoder* decoderFor(uint16_t port, uint16_t& offset);
 
     const std::atomic<int32_t>& card_;
     const std::atomic<uint16_t>& port_;
     Band band_;
     mutable std::mutex mutex_;
-    std::array<std::unique_ptr<CardDecoder>, 5> decoders_;
+    std::map<int32_t, std::unique_ptr<CardDecoder>> decoders_;  // by card number
 };
 
 }  // namespace kelvari

@@ -1,4 +1,4 @@
-#include "core/card_tool.h"
+#include "tools/card_tool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +14,8 @@
 #include "core/dispatch.h"
 #include "core/scan.h"
 #include "core/tuning.h"
+#include "drivers/card_family.h"
+#include "platform/card_facts.h"
 #include "platform/port_trace.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
@@ -24,9 +26,20 @@
 namespace kelvari {
 namespace {
 
-// The only per-family knowledge here: the names, in CardType order.
-constexpr const char* kCardNames[kCardTypeCount] = {"aztech", "radiotrack", "radiotrack2",
-                                                    "zoltrix", "radioreveal"};
+// "aztech, radiotrack, ... or 0 to 4" from the family table's keys; lastSeparator comes before
+// the card numbers, and markDefault marks the default card.
+std::string familyChoices(const char* lastSeparator, const char* numbers, bool markDefault) {
+    std::string text;
+    int32_t last = 0;
+    for (const CardFamily& f : cardFamilies()) {
+        if (f.reach != CardReach::Ports) continue;  // --device reaches the others
+        last = f.card;
+        if (!text.empty()) text += ", ";
+        text += f.key;
+        if (markDefault && f.card == Aztech) text += " (default)";
+    }
+    return text + lastSeparator + numbers + std::to_string(last);
+}
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -104,11 +117,11 @@ int32_t parseCard(const std::string& text) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    for (int32_t i = 0; i < kCardTypeCount; ++i)
-        if (lower == kCardNames[i] || lower == std::to_string(i)) return i;
-    throw UsageError(
-        "--card must be aztech, radiotrack, radiotrack2, zoltrix, radioreveal or 0 to 4, not '" +
-        text + "'");
+    for (const CardFamily& f : cardFamilies())
+        if (f.reach == CardReach::Ports && (lower == f.key || lower == std::to_string(f.card)))
+            return f.card;
+    throw UsageError("--card must be " + familyChoices(" or ", "0 to ", false) + ", not '" + text +
+                     "'");
 }
 
 std::vector<uint8_t> parseReads(const std::string& text) {
@@ -291,7 +304,8 @@ Drives an FM tuner card through its driver, or a Linux radio device, running the
 in order.
 
 Options:
-  --card NAME         aztech (default), radiotrack, radiotrack2, zoltrix, radioreveal, or 0-4
+  --card NAME         )" +
+           familyChoices(", or ", "0-", true) + R"(
   --device PATH       a Linux radio device instead of a card, e.g. /dev/radio0 (not with
                       --card, --port or --bus)
   --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
@@ -324,7 +338,8 @@ Commands:
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
-ports (0x20c 0x20f 0x30c 0x30f 0x350 0x358) needs root.
+ports ()" + portTableText(false, " ") +
+           R"() needs root.
 A radio device needs read and write access to its file (usually the group video).
 Exit status: 0 done, 1 no port access, a radio device that failed (the message names the
 device and the reason) or the output could not be written, 2 bad arguments or a card not
@@ -352,13 +367,14 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << cardToolUsage();
         return finished();
     }
-    const std::string name = o.device ? *o.device : kCardNames[o.card];
-    if (o.device) {
-#ifndef __linux__
+    const CardFamily& family =
+        *cardFamily(o.device ? LinuxRadioDevice : o.card);  // parseCard gives only the table's
+    const std::string name = o.device ? *o.device : family.key;
+    if (o.device && !family.operations) {
         err << "kelvarictl: --device: radio devices exist on Linux only\n";
         return 2;
-#endif
-    } else if (!driverForCard(o.card)) {
+    }
+    if (!family.operations) {
         err << "kelvarictl: the " << name << " card is not supported yet\n";
         return 2;
     }

@@ -1,0 +1,23 @@
+# Run by the build (cmake -P): fails when a file of a layer includes a header of a layer above
+# it. LIST names a file holding the layer's files, one a line; ALLOWED the folders under src/
+# the layer may include from; STAMP is touched when all is well.
+cmake_minimum_required(VERSION 3.25)
+set(layers platform drivers core stations app tools)
+file(STRINGS "${LIST}" files)
+set(upward)
+foreach(file IN LISTS files)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][a-z_]+/")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([a-z_]+)/.*$" "\\1" folder "${line}")
+    if(folder IN_LIST layers AND NOT folder IN_LIST ALLOWED)
+      string(STRIP "${line}" line)
+      list(APPEND upward "  ${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(upward)
+  list(JOIN upward "\n" text)
+  list(JOIN ALLOWED ", " allowed)
+  message(FATAL_ERROR "An include runs up a layer (this layer may include ${allowed}):\n${text}")
+endif()
+file(TOUCH "${STAMP}")

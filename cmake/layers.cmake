@@ -1,0 +1,47 @@
+# One static library per layer of src/. Each layer lists its files by hand; a file in its folders
+# that the list lacks stops the configuration, so nothing is left out of the build unseen. The
+# build fails when a file includes a header of a layer above its own (check-layer-includes.cmake).
+
+# kelvari_layer(TARGET FOLDERS dir... MAY_INCLUDE dir... FILES file... [OUTSIDE_LIBRARY file...])
+# Paths are relative to src/. FOLDERS: where the layer's files live; FILES: the library's;
+# OUTSIDE_LIBRARY: files of the folders built elsewhere (an entry point, the other system's
+# files), checked all the same.
+function(kelvari_layer target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;MAY_INCLUDE;FILES;OUTSIDE_LIBRARY")
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  set(files)
+  foreach(f IN LISTS arg_FILES)
+    list(APPEND files ${src}/${f})
+  endforeach()
+
+  # Every source and header in the folders must be listed.
+  set(listed ${files})
+  foreach(f IN LISTS arg_OUTSIDE_LIBRARY)
+    list(APPEND listed ${src}/${f})
+  endforeach()
+  foreach(folder IN LISTS arg_FOLDERS)
+    file(GLOB present CONFIGURE_DEPENDS ${src}/${folder}/*.cpp ${src}/${folder}/*.h)
+    foreach(f IN LISTS present)
+      if(NOT f IN_LIST listed)
+        message(FATAL_ERROR "${f} is in no list of ${target}: add it to the layer's CMakeLists.txt")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.txt)
+  list(JOIN listed "\n" lines)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${lines}\n")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.ok)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} "-DALLOWED=${arg_MAY_INCLUDE}" -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check-layer-includes.cmake
+    DEPENDS ${listed} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/check-layer-includes.cmake
+    COMMENT "Checking that ${target} includes no layer above it"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+
+  add_library(${target} STATIC ${files})
+  add_dependencies(${target} ${target}_includes)
+  target_include_directories(${target} PUBLIC ${src})
+endfunction()

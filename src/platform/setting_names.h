@@ -1,0 +1,16 @@
+#pragma once
+// The nine top-level values' names as stored; every reader and writer takes them from here
+// (the start-up port grant reads FMRadioPort before the settings are read).
+namespace kelvari {
+
+inline constexpr const char* kFMSystem = "FMSystem";
+inline constexpr const char* kLastFrequency = "LastFrequency";
+inline constexpr const char* kLastStantion = "LastStantion";
+inline constexpr const char* kTuneOnStartup = "TuneOnStartup";
+inline constexpr const char* kFreqInNames = "FreqInNames";
+inline constexpr const char* kAnimTray = "AnimTray";
+inline constexpr const char* kMuteOnExit = "MuteOnExit";
+inline constexpr const char* kFMRadioPort = "FMRadioPort";
+inline constexpr const char* kRadioVolume = "RadioVolume";
+
+}  // namespace kelvari
