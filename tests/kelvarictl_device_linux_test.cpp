@@ -9,26 +9,20 @@
 #include "core/scan.h"
 #include "fake_radio_device.h"
 #include "kelvarictl_example.h"
+#include "tool_scan_timing.h"
 #include "tools/card_tool.h"
 
 namespace kelvari {
 namespace {
 
-struct QuickScanTiming : ScanTiming {
-    void samplerSleep() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-    void afterStopSleep() override {}
-};
-
 struct DeviceTool {
     FakeRadioSystem system;
-    QuickScanTiming timing;
+    SampleCountingTiming timing;
     DeviceTool() { system.node(); }
 
     ToolRun operator()(const std::vector<std::string>& args) {
-        CardToolHooks hooks;
+        CardToolHooks hooks = timing.hooks();
         hooks.radioSystem = &system;
-        hooks.scanTiming = &timing;
-        hooks.scanTickWait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
         std::ostringstream out, err;
         const int status = runCardTool(args, out, err, hooks);
         return {status, out.str(), err.str()};
@@ -180,11 +174,9 @@ TEST(KelvarictlDevice, ScansWithTheProgramsOwnScan) {
         n.signal = n.frequency == 1600000 /* 100.0 MHz */ ? 65535 : 0;
     };
     band.node();
-    QuickScanTiming timing;
-    CardToolHooks hooks;
+    SampleCountingTiming timing;
+    CardToolHooks hooks = timing.hooks();
     hooks.radioSystem = &band;
-    hooks.scanTiming = &timing;
-    hooks.scanTickWait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
     std::ostringstream out, err;
     EXPECT_EQ(
         runCardTool({"--device", "/dev/radio0", "tune", "99700000", "scan", "up", "scan", "down"},

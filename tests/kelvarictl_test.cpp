@@ -8,6 +8,7 @@
 #include "drivers/card_family.h"
 #include "kelvarictl_example.h"
 #include "platform/recording_bus.h"
+#include "tool_scan_timing.h"
 #include "tools/card_tool.h"
 
 namespace kelvari {
@@ -216,13 +217,8 @@ TEST(Kelvarictl, HardwareBusGoesThroughTheGrant) {
 }
 
 TEST(Kelvarictl, ScanRunsTheProgramsScanOnAnyBus) {
-    struct QuickTiming : ScanTiming {
-        void samplerSleep() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-        void afterStopSleep() override {}
-    } timing;
-    CardToolHooks hooks;
-    hooks.scanTiming = &timing;
-    hooks.scanTickWait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
+    SampleCountingTiming timing;
+    const CardToolHooks hooks = timing.hooks();
     // The simulated band: up from 88.0 MHz to 88.3; down from there past the bottom, round to
     // the top and on to 104.5.
     ToolRun r = tool({"--bus", "sim", "tune", "88000000", "scan", "up", "scan", "down"}, hooks);
