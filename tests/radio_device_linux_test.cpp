@@ -123,6 +123,16 @@ TEST(RadioDevice, MutesThroughTheMuteControlElseTheVolumesBottom) {
     EXPECT_EQ(noMute.system.node().volume, 55);
     EXPECT_EQ(noMute.state.CardVolume.load(), 3);
 
+    // Muted before any level was set: back to where the device stood.
+    RadioBench untouched;
+    untouched.system.node().hasMute = false;
+    untouched.system.node().volume = 120;
+    ASSERT_TRUE(untouched.open());
+    untouched.dispatch.Mute();
+    EXPECT_EQ(untouched.system.node().volume, 0);
+    untouched.dispatch.Unmute();
+    EXPECT_EQ(untouched.system.node().volume, 120);
+
     RadioBench neither;
     neither.system.node().hasMute = false;
     neither.system.node().hasVolume = false;

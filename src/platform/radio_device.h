@@ -123,6 +123,7 @@ class RadioDevice {
     // What was asked for, to restore after a reopen.
     std::optional<uint32_t> hz_;
     std::optional<uint8_t> level_;
+    std::optional<int32_t> unmutedVolume_;  // without a mute control and no level set
     bool muted_ = false;
     std::optional<bool> stereo_;
     std::optional<TunerReading> recent_;

@@ -134,6 +134,7 @@ bool RadioDevice::open(const std::string& path) {
     path_ = path;
     hz_.reset();
     level_.reset();
+    unmutedVolume_.reset();
     muted_ = false;
     stereo_.reset();
     return openNow();
@@ -258,11 +259,18 @@ bool RadioDevice::setMuted(bool muted) {
     muted_ = muted;
     if (!ready(true)) return false;
     if (hasMute_) return setControl(V4L2_CID_AUDIO_MUTE, muted ? 1 : 0);
-    // No mute control: the volume's bottom, and back to the level asked for.
-    if (hasVolume_)
-        return setControl(V4L2_CID_AUDIO_VOLUME,
-                          muted ? volumeMin_ : volumeValue(level_.value_or(15)));
-    return true;
+    if (!hasVolume_) return true;
+    // No mute control: the volume's bottom, and back to the level asked for or, when none was,
+    // to where the device stood.
+    if (muted && !level_ && !unmutedVolume_) {
+        v4l2_control c{};
+        c.id = V4L2_CID_AUDIO_VOLUME;
+        if (int r = system_.ioctl(fd_, VIDIOC_G_CTRL, &c); r < 0) return fail(-r);
+        unmutedVolume_ = c.value;
+    }
+    if (muted) return setControl(V4L2_CID_AUDIO_VOLUME, volumeMin_);
+    return setControl(V4L2_CID_AUDIO_VOLUME,
+                      level_ ? volumeValue(*level_) : unmutedVolume_.value_or(volumeMax_));
 }
 
 bool RadioDevice::setVolume(uint8_t level) {
