@@ -172,7 +172,12 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.card = parseCard(value());
             o.cardChosen = true;
         } else if (arg == "--port") {
-            o.port = uint16_t(parseNumber(value(), 0xFFFF, "--port"));
+            const std::string text = value();
+            o.port = uint16_t(parseNumber(text, 0xFFFF, "--port"));
+            if (o.port > kHighestBasePort)
+                throw UsageError("--port " + text +
+                                 ": a card uses four ports from its base and these would pass "
+                                 "0xffff; the highest base port is 0xfffc");
             o.cardChosen = true;
         } else if (arg == "--device") {
             o.device = value();
@@ -292,8 +297,11 @@ std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolH
     return dispatch.state().Frequency;
 }
 
-void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t& printed) {
-    for (; printed < events.size(); ++printed) out << formatPortEvent(events[printed]) << '\n';
+// Prints what the recording gained since the last call; each event is copied once.
+void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& printed) {
+    const std::vector<PortEvent> fresh = recording.eventsSince(printed);
+    for (const PortEvent& e : fresh) out << formatPortEvent(e) << '\n';
+    printed += fresh.size();
 }
 
 }  // namespace
@@ -308,7 +316,7 @@ Options:
            familyChoices(", or ", "0-", true) + R"(
   --device PATH       a Linux radio device instead of a card, e.g. /dev/radio0 (not with
                       --card, --port or --bus)
-  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
+  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xfffc
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
   --read LIST         what the dry bus reads, in order, the last repeating: 0xNN,0xNN,...
@@ -523,7 +531,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;  // none without a device; --device was refused above
 #endif
         }
-        if (o.trace) printEvents(out, recording.events(), printed);
+        if (o.trace) printNewEvents(out, recording, printed);
         if (deviceFailed()) return 1;
         for (const std::string& line : results) out << line << '\n';
     }
