@@ -1,7 +1,7 @@
 #pragma once
 // The close picture in the window's upper right corner: one widget for the plain picture
 // (Image2) and the pressed one (Image3), so it keeps the press's moves and release while it
-// changes its look.
+// changes its look. Its "Close" hint shows on hover whether or not the window is active.
 #include <QWidget>
 
 namespace kelvari {
@@ -21,6 +21,7 @@ class ClosePicture : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

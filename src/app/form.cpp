@@ -25,6 +25,7 @@
 #include "app/artwork.h"
 #include "app/close_picture.h"
 #include "app/flat_progress.h"
+#include "app/line_edits.h"
 #include "app/link_launcher.h"
 #include "app/menu_item.h"
 #include "app/message_boxes.h"
@@ -364,6 +365,7 @@ void TForm1::buildStationEditor() {
     Edit2 = new QLineEdit(Panel3);
     Edit2->setReadOnly(true);
     Edit2->setEnabled(false);
+    makeReadableReadout(Edit2);
     place(Edit2, 66, 50, 74, 20);
 
     StereoB = new QToolButton(Panel3);

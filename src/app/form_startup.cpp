@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/form.h"
+#include "app/line_edits.h"
 #include "app/radio_group.h"
 #include "app/status_icon.h"
 #include "app/up_down.h"
@@ -88,7 +89,7 @@ void TForm1::ShowCurrentStation() {
     ScrollBar1->setValue(dialPositionFor(s.Frequency));
 
     UpDown2->setPosition(s.CurrentStation);
-    Edit3->setText(QString::fromStdString(slot.Name));
+    setTextFromStart(Edit3, QString::fromStdString(slot.Name));
     ClearN();
     SetN();
 }

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "app/form.h"
+#include "app/line_edits.h"
 #include "app/menu_item.h"
 #include "app/status_icon.h"
 #include "app/up_down.h"
@@ -69,7 +70,7 @@ void TForm1::Edit4Change() {
     const StationSlot& slot = stations_.slot(editorSlot());
     if (slot.Used) {
         s.Frequency = slot.Frequency;
-        Edit3->setText(QString::fromStdString(slot.Name));
+        setTextFromStart(Edit3, QString::fromStdString(slot.Name));
         s.StereoWanted = slot.Stereo ? 1 : 0;
         putStereoButtons(slot.Stereo);
         dispatch_.Tune(s.Frequency);

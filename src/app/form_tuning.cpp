@@ -5,6 +5,7 @@
 
 #include "app/flat_progress.h"
 #include "app/form.h"
+#include "app/line_edits.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
 #include "core/settings.h"
@@ -61,7 +62,7 @@ void TForm1::MakeFMChanges() {
     ScrollBar1->setValue(dialPositionFor(s.Frequency));
     UpDown2->setPosition(s.CurrentStation);
     const StationSlot& slot = stations_.slot(s.CurrentStation);
-    Edit3->setText(QString::fromStdString(slot.Name));
+    setTextFromStart(Edit3, QString::fromStdString(slot.Name));
     putStereoButtons(slot.Stereo);
     // Frequency as it stands now: what the card was last tuned to.
     settingsGroup([&](SettingsKey& key) {

@@ -39,7 +39,7 @@ const char* const kUsage =
     "\n"
     "  --simulate        drive the built-in simulated card, never the real ports\n"
     "  --port-log FILE   write every port access to FILE, one line each\n"
-    "  --help            show this text\n";
+    "  -h, --help        show this text\n";
 
 // Qt's options that take the next argument as their value.
 bool takesQtValue(const std::string& option) {

@@ -37,6 +37,7 @@ void StatusIcon::setIconIndex(int index) {
     index_ = index;
     tray_.setIcon(icons_[index]);
     ++changes_;
+    emit pictureChanged(index);
 }
 
 void StatusIcon::setHint(const QString& text) {
@@ -44,6 +45,7 @@ void StatusIcon::setHint(const QString& text) {
     // Rich text with the name escaped: shown as typed both by hosts that render markup and by
     // Qt's own tooltip, which would show a bare "&lt;" literally.
     tray_.setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpacePre));
+    emit hintChanged(text);
 }
 
 void StatusIcon::show() {

@@ -59,6 +59,9 @@ class StatusIcon : public QObject {
     void menuRequested(QPoint globalPos);
     // false: no notification area, the program must show itself; true: one appeared.
     void trayAvailabilityChanged(bool available);
+    // The picture or the hint changed (what a stand-in for the icon shows).
+    void pictureChanged(int index);
+    void hintChanged(const QString& text);
 
   private:
     void pollForTray();
