@@ -7,10 +7,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/dispatch.h"
+#include "core/radio_device_session.h"
 #include "platform/radio_device.h"
 #include "platform/recording_bus.h"
 
@@ -186,6 +189,30 @@ TEST(Vivid, ReadsTheRdsTheTransmitterSends) {
     EXPECT_FALSE(second.readFor(500));
     EXPECT_NE(second.error().find("busy"), std::string::npos) << second.error();
     EXPECT_FALSE(second.info().pi);
+}
+
+TEST(Vivid, TheProgramsSessionShowsTheServiceNameOfTheStationTuned) {
+    KernelView transmitter(kTransmitter);
+    transmitter.setFrequencyUnits(1600000, V4L2_TUNER_RADIO);  // 100.0 MHz
+    const std::string text(63, 'x');
+    transmitter.setRds(0x2345, 3, "SESSION ", text + "\r" + text + "\r");
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io};
+    dispatch.setCard(LinuxRadioDevice);
+    auto session = makeRadioDeviceSession(dispatch);
+    ASSERT_TRUE(session->use(kReceiver)) << session->error();
+    dispatch.Tune(100000000);
+    for (int i = 0; i < 150 && session->serviceName().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(trimmedServiceName(session->serviceName()), "SESSION");
+    EXPECT_GT(session->rdsGeneration(), 0u);
+    // Another station: the name goes.
+    session->stationChanged();
+    dispatch.Tune(100500000);  // nothing sent there
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(session->serviceName(), "");
 }
 
 }  // namespace
