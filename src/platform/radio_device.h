@@ -2,6 +2,7 @@
 // A Linux radio device: a V4L2 radio node such as /dev/radio0, reached through a small seam of
 // system calls so the error paths can be tested with a fake. Linux only.
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -183,15 +184,20 @@ class RdsReader {
     void reset() { decoder_.reset(); }
     const RdsInfo& info() const { return decoder_.info(); }
     const std::string& error() const { return error_; }
+    // The errno behind error(), 0 when none.
+    int errorNumber() const { return errorNumber_; }
+    // Another descriptor (another program) holds the RDS stream.
+    bool busy() const { return errorNumber_ == EBUSY; }
 
   private:
-    bool failed(std::string message);
+    bool failed(int error);
 
     std::string path_;
     RadioSystemCalls& system_;
     int fd_ = -1;
     RdsDecoder decoder_;
     std::string error_;
+    int errorNumber_ = 0;
 };
 
 // Keeps reading a device's RDS on a thread of its own, so the interface thread only looks at

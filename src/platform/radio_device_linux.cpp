@@ -385,8 +385,9 @@ RdsReader::~RdsReader() {
     if (fd_ >= 0) system_.close(fd_);
 }
 
-bool RdsReader::failed(std::string message) {
-    error_ = std::move(message);
+bool RdsReader::failed(int error) {
+    errorNumber_ = error;
+    error_ = radioDeviceMessage(path_, error, error == EACCES ? system_.groupOf(path_) : "");
     if (fd_ >= 0) system_.close(fd_);
     fd_ = -1;
     return false;
@@ -395,15 +396,14 @@ bool RdsReader::failed(std::string message) {
 bool RdsReader::readSome(int ms) {
     if (fd_ < 0) {
         const int fd = system_.open(path_);
-        if (fd < 0)
-            return failed(
-                radioDeviceMessage(path_, -fd, -fd == EACCES ? system_.groupOf(path_) : ""));
+        if (fd < 0) return failed(-fd);
         fd_ = fd;
     }
     const int events = system_.poll(fd_, ms);
-    if (events < 0 && events != -EINTR) return failed(radioDeviceMessage(path_, -events));
+    if (events < 0 && events != -EINTR) return failed(-events);
     if (events <= 0) {
         error_.clear();
+        errorNumber_ = 0;
         return true;
     }
     uint8_t buffer[3 * 64];
@@ -412,12 +412,14 @@ bool RdsReader::readSome(int ms) {
     if (got == -EAGAIN && (events & (POLLERR | POLLHUP | POLLNVAL))) got = -ENODEV;
     if (got == -EAGAIN) {
         error_.clear();
+        errorNumber_ = 0;
         return true;
     }
     // Busy: another descriptor holds the stream. Gone: a later call opens it again.
-    if (got <= 0) return failed(radioDeviceMessage(path_, got == 0 ? ENODEV : int(-got)));
+    if (got <= 0) return failed(got == 0 ? ENODEV : int(-got));
     decoder_.add(buffer, size_t(got));
     error_.clear();
+    errorNumber_ = 0;
     return true;
 }
 

@@ -508,7 +508,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 if (!reader.readFor(int(c.argument) * 1000)) {
                     // Another program reading the stream leaves us none; anything else is the
                     // device failing.
-                    if (reader.error().find(": Device or resource busy") == std::string::npos) {
+                    if (!reader.busy()) {
                         out.flush();
                         err << "kelvarictl: " << reader.error() << '\n';
                         return 1;
