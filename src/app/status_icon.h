@@ -53,7 +53,7 @@ class StatusIcon : public QObject {
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
 
   signals:
-    // A left click (StatusIcon1Click).
+    // A left click: the mute toggle.
     void clicked();
     // The right button, with the pointer's position; the menu set is already popped up.
     void menuRequested(QPoint globalPos);

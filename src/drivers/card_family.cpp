@@ -32,6 +32,12 @@ static_assert(cardIsIndex(), "the table lists the families in card-number order,
 
 std::span<const CardFamily> cardFamilies() { return kFamilies; }
 
+std::span<const CardFamily> offeredFamilies() {
+    size_t built = 0;
+    while (built < std::size(kFamilies) && kFamilies[built].operations) ++built;
+    return std::span<const CardFamily>(kFamilies, built);
+}
+
 const CardFamily* cardFamily(int32_t card) {
     if (card < 0 || size_t(card) >= std::size(kFamilies)) return nullptr;
     return &kFamilies[card];

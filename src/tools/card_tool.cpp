@@ -281,7 +281,7 @@ std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolH
                                 Failed failed) {
     ToolDial dial(dispatch);
     StationScan scan(dispatch, dial, hooks.scanTiming ? *hooks.scanTiming : realScanTiming());
-    up ? scan.Button3Click() : scan.Button1Click();
+    up ? scan.scanUp() : scan.scanDown();
     // 205 steps of 100 kHz cover the band; one more for the wrap.
     constexpr int kWholeTurn = (kDialMax - kDialMin) / 100 + 2;
     for (int tick = 0; tick < kWholeTurn && !dial.buttonsEnabled && !failed(); ++tick) {
@@ -289,10 +289,10 @@ std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolH
             hooks.scanTickWait();
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        scan.Timer2Timer();
+        scan.tick();
     }
     const bool found = dial.buttonsEnabled;
-    scan.StopScan();
+    scan.stop();
     if (!found) return std::nullopt;
     return dispatch.state().Frequency;
 }

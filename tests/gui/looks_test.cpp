@@ -115,9 +115,17 @@ struct Seen {
         return first<QToolButton>(
             [](QToolButton* b) { return b->isCheckable() && b->isChecked(); });
     }
-    TrayMenu* menu() const { return window.findChild<TrayMenu*>(); }
+    // The drawn menu, made by a right click on the icon if it does not exist yet.
+    TrayMenu* menu() const {
+        if (!window.findChild<TrayMenu*>()) {
+            icon()->handleActivation(QSystemTrayIcon::Context);
+            window.findChild<TrayMenu*>()->hide();
+        }
+        return window.findChild<TrayMenu*>();
+    }
+    // The menu's items exist before the menu does.
     QAction* menuItem(const std::function<bool(QAction*)>& is) const {
-        for (QAction* a : menu()->actions())
+        for (QAction* a : window.findChildren<QAction*>())
             if (is(a)) return a;
         return nullptr;
     }
@@ -416,7 +424,7 @@ void LooksTest::standInWindowSaysStationMuteAndMenu() {
     bool tray = false;
     f.icon()->setAvailabilityProbe([&] { return tray; });
     f.icon()->setPollInterval(10);
-    window.showTrayIcon();
+    window.tray()->showIcon();
     TrayFallback* standIn = f.standIn();
     QVERIFY(standIn && standIn->isActive());
     QLabel* note = standIn->note();
