@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/tray.h"
+#include "core/radio_device_session.h"
 #include "core/settings.h"
 #include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
@@ -147,12 +148,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<SettingsStore> store = makePlatformSettingsStore();
     PortAccessGrant grant;
     grant.missing = "the simulated card was chosen";
+    bool radioDeviceChosen = false;
     try {
 #ifndef _WIN32
-        if (options.simulate)
+        if (options.simulate) {
             dropRawIoCapability();
-        else
+        } else if (readStoredCard(store->location()) == LinuxRadioDevice) {
+            // A radio device is a file the user may open: no port, no raw-I/O right.
+            dropRawIoCapability();
+            radioDeviceChosen = true;
+            grant.missing = "a Linux radio device was chosen";
+        } else {
             grant = acquireStartupPortAccess(*store);
+        }
 #else
         if (!options.simulate) {
             // The stored port may lie outside the table; once giveio is open it may be reached.
@@ -194,6 +202,8 @@ int main(int argc, char** argv) {
     }
     PortAccess io(bus);
     CardDispatch dispatch(state, io);
+    // The Linux radio devices, should that family be chosen (none on other systems).
+    const std::unique_ptr<RadioDeviceSession> radioDevices = makeRadioDeviceSession(dispatch);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
     // Only the exit path ends the program, not an error box closing while the window is hidden.
@@ -204,7 +214,8 @@ int main(int argc, char** argv) {
         WindowDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
         // Programs the window starts give these back before they run.
         deps.portGrant = grant;
-        if (!options.simulate)
+        deps.radioDevices = radioDevices.get();
+        if (!options.simulate && !radioDeviceChosen)
             deps.checkPortAccess = [&grant](const MessageSink& sink) {
                 CheckPortAccess(grant, sink);
             };

@@ -86,6 +86,7 @@ struct FormRig {
     bool accessGranted = true;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<MainWindow> form;
 
     MainWindow& start() {
@@ -104,6 +105,7 @@ struct FormRig {
                         }};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
+        deps.radioDevices = radioDevices;
         form = std::make_unique<MainWindow>(std::move(deps));
         return *form;
     }
