@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
@@ -119,6 +121,68 @@ TEST_F(SettingsFileTrust, StoredPortAndItsTrustComeFromTheFileRead) {
     // A planned grant for a user never asks whether the file is trusted.
     EXPECT_TRUE(planPortGrant(false, 0x300, [] { return true; }).refusedPort.has_value());
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Stands in for ioperm: records each call with plain stores (it runs in fork children too)
+// and grants nothing.
+struct PermissionCall {
+    unsigned long from, count;
+    int turnOn;
+};
+PermissionCall recordedCalls[64];
+std::atomic<size_t> recordedCount{0};
+
+int recordPermission(unsigned long from, unsigned long count, int turnOn) {
+    const size_t i = recordedCount.fetch_add(1);
+    if (i < std::size(recordedCalls)) recordedCalls[i] = {from, count, turnOn};
+    return 0;
+}
+
+// Whether the calls since the count was last cleared are exactly `ranges` turned to `turnOn`.
+bool recordedExactly(const std::vector<PortRange>& ranges, int turnOn) {
+    if (recordedCount.load() != ranges.size()) return false;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const PermissionCall& c = recordedCalls[i];
+        if (c.from != ranges[i].base || c.count != ranges[i].count || c.turnOn != turnOn)
+            return false;
+    }
+    return true;
+}
+
+// A child made by fork() after the grant, from the main thread or from another one (as a
+// library's helper thread would), gives back every granted range before anything else runs
+// in it; the parent keeps its rights. All of it in a child that owns the grant, so the test
+// process keeps its capabilities and no fork handler.
+TEST(PortRightsInChildren, EveryForkedChildGivesBackEveryGrantedRange) {
+    const pid_t owner = ::fork();
+    ASSERT_NE(owner, -1);
+    if (owner == 0) {
+        setPortPermissionCall(recordPermission);
+        const PortAccessGrant grant = acquirePortAccess(0x300, [] { return true; });
+        if (!grant.granted || grant.ranges.size() < 6) ::_exit(10);
+        if (!recordedExactly(grant.ranges, 1)) ::_exit(11);
+        const auto forkAndCheck = [&grant]() -> int {
+            recordedCount = 0;
+            const pid_t child = ::fork();
+            if (child == -1) return 12;
+            if (child == 0) ::_exit(recordedExactly(grant.ranges, 0) ? 0 : 1);
+            int status = 0;
+            if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 13;
+            if (WEXITSTATUS(status) != 0) return 14;
+            return recordedCount.load() == 0 ? 0 : 15;  // nothing given back in the parent
+        };
+        if (const int failure = forkAndCheck()) ::_exit(failure);
+        int fromThread = -1;
+        std::thread([&] { fromThread = forkAndCheck(); }).join();
+        ::_exit(fromThread == 0 ? 0 : 20 + fromThread);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(owner, &status, 0), owner);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 10: no grant; 11: the grant's calls; 1x: the child from the main thread; 2x: from another.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 // In a child, so the test process keeps its own capabilities.
 TEST(RawIoCapability, DroppedFromEverySet) {

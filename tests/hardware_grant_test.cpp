@@ -27,7 +27,10 @@ TEST(PortGrantPlan, RootAndTrustDecideTheExtraPort) {
         {"root, untrusted file", true, 0x300, false, std::nullopt, 0x300, true},
         {"root, table port", true, 0x358, false, std::nullopt, std::nullopt, false},
         {"user, table port", false, 0x20C, false, std::nullopt, std::nullopt, false},
-        {"root, last ports", true, 0xFFFE, true, PortRange{0xFFFE, 2}, std::nullopt, true},
+        {"root, highest base", true, 0xFFFC, true, PortRange{0xFFFC, 4}, std::nullopt, true},
+        // Its range would wrap to port 0: start-up uses the default port instead.
+        {"root, wrapping port", true, 0xFFFD, true, std::nullopt, std::nullopt, false},
+        {"user, wrapping port", false, 0xFFFF, true, std::nullopt, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -108,6 +108,9 @@ TEST(Kelvarictl, BadArgumentsTouchNothing) {
         {"--card", "5", "mute"},
         {"--card"},
         {"--port", "0x10000", "mute"},
+        {"--port", "0xfffd", "mute"},  // its four ports would wrap to port 0
+        {"--port", "0xfffe", "mute"},
+        {"--port=65535", "mute"},
         {"--port", "-1", "mute"},
         {"--port", "12ab", "mute"},
         {"--port", "0x", "mute"},
@@ -195,6 +198,17 @@ TEST(Kelvarictl, HardwareBusGoesThroughTheGrant) {
     EXPECT_EQ(denied.status, 1);
     EXPECT_EQ(denied.out, "");
     EXPECT_EQ(denied.err, "kelvarictl: no access to the I/O ports\n");
+
+    FakeHardware highest;  // its four ports end at 0xffff
+    const ToolRun last =
+        tool({"--bus", "hardware", "--port", "0xfffc", "--card", "zoltrix", "--trace", "mute"},
+             highest.hooks());
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(highest.opened, (std::vector<uint16_t>{0xFFFC}));
+    for (const PortEvent& e : highest.ports.events())
+        if (e.kind != PortEvent::Kind::Pause) {
+            EXPECT_GE(e.port, 0xFFFC) << last.out;
+        }
 
     const ToolRun absent = tool({"--bus", "hardware", "mute"});  // a build without real ports
     EXPECT_EQ(absent.status, 2);

@@ -1,8 +1,11 @@
 // The settings file on Linux: its text, what it keeps of a Windows export, the files it leaves,
 // and what it does with a file it cannot use. Real files in a temporary XDG_CONFIG_HOME.
+#include <grp.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -176,6 +180,12 @@ TEST_F(RegFileStoreTest, ReadsWindowsExports) {
                  U"\"FMSystem\"=dword:00000002\r\n\"N1Name\"=\"Radio Zürich 📻\"\r\n"
                  U"\"Blob\"=hex(2):41,00,00,00\r\n\r\n"),
          "Radio Z\xC3\xBCrich \xF0\x9F\x93\xBB"},
+        // Two line-ending conversions give CR CR LF; an editor may leave blanks.
+        {"REGEDIT4, CR CR LF and trailing blanks",
+         "REGEDIT4 \r\n\r\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\r\r\n"
+         "\"FMSystem\"=dword:00000002 \r\r\n\"N1Name\"=\"Jazz \" \t\r\n"
+         "\"Blob\"=hex:00\r \r\n\r\r\n",
+         "Jazz "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +203,8 @@ TEST_F(RegFileStoreTest, ReadsWindowsExports) {
         const std::string written = readBytes(home.file());
         EXPECT_EQ(written.rfind("REGEDIT4\n\n", 0), 0u);
         EXPECT_EQ(written.find('\0'), std::string::npos);
+        // The values went back into the key they came from, not into a second one.
+        EXPECT_EQ(written.find("\n[HKEY"), written.rfind("\n[HKEY")) << written;
         auto key = makePlatformSettingsStore()->openKey();
         EXPECT_EQ(key->ReadInteger("FMSystem"), 2);
         EXPECT_EQ(key->ReadString("N1Name"), c.name);
@@ -250,10 +262,15 @@ TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
             ASSERT_TRUE(store->problem().has_value());
             EXPECT_EQ(store->problem()->find(home.file() + c.reason), 0u) << *store->problem();
             EXPECT_FALSE(key->ValueExists("FMSystem"));
-            const std::string error = settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); });
-            EXPECT_EQ(error, "Failed to set data for 'FMSystem': " + *store->problem());
-            EXPECT_NE(settingsErrorOf([&] { key->WriteString("N1Name", "x"); }), "no error");
-            EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("FMSystem"); }), "no error");
+            const std::string refused =
+                ": the settings file could not be read and is left as it is: " + *store->problem();
+            EXPECT_EQ(settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }),
+                      "Failed to set data for 'FMSystem'" + refused);
+            EXPECT_EQ(settingsErrorOf([&] { key->WriteString("N1Name", "x"); }),
+                      "Failed to set data for 'N1Name'" + refused);
+            // Not "a missing value": the file may well hold it, and it stays there.
+            EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("FMSystem"); }),
+                      "Failed to set data for 'FMSystem'" + refused);
             key->commit();
         }
         if (fs::is_symlink(home.file())) {
@@ -272,16 +289,113 @@ TEST_F(RegFileStoreTest, UnusableFileIsReportedAndNeverOverwritten) {
     EXPECT_EQ(store->problem(), std::nullopt);
 }
 
+// Runs f in a child process once prepare (which gives up rights or becomes another user) has
+// returned "". The text f returns, or why it could not run.
+std::string inChildProcess(const std::function<std::string()>& prepare,
+                           const std::function<std::string()>& f) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(out[0]);
+        std::string text = prepare();
+        if (text.empty()) {
+            try {
+                text = f();
+            } catch (const std::exception& e) {
+                text = std::string("exception: ") + e.what();
+            }
+        }
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(out[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (the child failed)";
+    return text;
+}
+
+// Gives up the rights to pass over file permissions (root's CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH and CAP_FOWNER; others have none to give), so a file of mode 0 cannot be
+// opened, whoever runs the tests.
+std::string dropFileAccessRights() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return "capget failed";
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    if (::syscall(SYS_capset, &header, data) != 0) return "capset failed";
+    return "";
+}
+
+std::string becomeUser(uid_t uid) {
+    if (uid == ::geteuid()) return "";
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
+        return "cannot become uid " + std::to_string(uid);
+    return "";
+}
+
+// A file the program may not read is reported and never taken for "no file yet": reads see
+// no values and every write and delete fails, so nothing replaces it.
 TEST_F(RegFileStoreTest, UnreadableFileIsNeverOverwritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     const std::string good = "REGEDIT4\n\n" + kHeader + "\n\"FMSystem\"=dword:00000001\n";
     writeBytes(home.file(), good);
-    ::chmod(home.file().c_str(), 0);
-    auto key = store->openKey();
-    ASSERT_TRUE(store->problem().has_value());
-    EXPECT_EQ(*store->problem(), home.file() + ": cannot read: Permission denied");
-    EXPECT_NE(settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }), "no error");
-    ::chmod(home.file().c_str(), 0600);
+    ASSERT_EQ(::chmod(home.file().c_str(), 0), 0);
+    const std::string seen = inChildProcess(dropFileAccessRights, [&] {
+        auto key = store->openKey();
+        std::string text = store->problem().value_or("no problem") + "\n";
+        text += key->ValueExists("FMSystem") ? "a value\n" : "no value\n";
+        text += settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }) + "\n";
+        text += settingsErrorOf([&] { key->DeleteValue("N1Name"); }) + "\n";
+        key->commit();
+        return text;
+    });
+    const std::string refused =
+        ": the settings file could not be read and is left as it is: " + home.file() +
+        ": cannot read: Permission denied";
+    EXPECT_EQ(seen, home.file() + ": cannot read: Permission denied\nno value\n" +
+                        "Failed to set data for 'FMSystem'" + refused + "\n" +
+                        "Failed to set data for 'N1Name'" + refused + "\n");
+    ASSERT_EQ(::chmod(home.file().c_str(), 0600), 0);
+    EXPECT_EQ(readBytes(home.file()), good);
+}
+
+// Without the lock another program may be in the middle of its group: the values are read,
+// but deletes and writes fail and the file is not replaced.
+TEST_F(RegFileStoreTest, WithoutTheLockNothingIsWritten) {
+    const std::string good =
+        "REGEDIT4\n\n" + kHeader + "\n\"FMSystem\"=dword:00000001\n\"N20Name\"=\"Twenty\"\n";
+    writeBytes(home.file(), good);
+    fs::create_directories(home.file() + ".lock");  // cannot be opened as the lock
+    const std::string noLock =
+        ": " + home.file() + ".lock: cannot open the lock file: Is a directory";
+    {
+        auto key = store->openKey();
+        EXPECT_EQ(store->problem(), std::nullopt);
+        EXPECT_EQ(key->ReadString("N20Name"), "Twenty");
+        EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("N20Name"); }),
+                  "Failed to set data for 'N20Name'" + noLock);
+        EXPECT_EQ(settingsErrorOf([&] { key->DeleteValue("N20Freq"); }),
+                  "Failed to set data for 'N20Freq'" + noLock);
+        EXPECT_EQ(settingsErrorOf([&] { key->WriteInteger("FMSystem", 2); }),
+                  "Failed to set data for 'FMSystem'" + noLock);
+        key->commit();
+    }
     EXPECT_EQ(readBytes(home.file()), good);
 }
 
@@ -353,6 +467,116 @@ TEST_F(RegFileStoreTest, CommitReplacesTheFileWhole) {
               (std::vector<std::string>{"kelvari.reg", "kelvari.reg.lock"}));
 }
 
+// The order of the replacement's calls, as a power loss would judge it: the new data synced
+// before the rename gives it the file's name, the folder synced after the rename.
+TEST_F(RegFileStoreTest, TheNewFileIsSyncedBeforeItTakesTheName) {
+    struct Recorder : FileReplacementCalls {
+        std::vector<std::string> calls;
+        std::string temporary;
+        int file = -1;
+        int folder = -1;
+        std::string of(int fd) const {
+            return fd == file ? "file" : fd == folder ? "folder" : std::to_string(fd);
+        }
+        int createTemporary(std::string& pathTemplate) override {
+            file = FileReplacementCalls::createTemporary(pathTemplate);
+            temporary = pathTemplate;
+            calls.push_back("create");
+            return file;
+        }
+        ssize_t write(int fd, const void* data, size_t size) override {
+            // However many writes it takes, they count as one step.
+            if (calls.back() != "write " + of(fd)) calls.push_back("write " + of(fd));
+            return FileReplacementCalls::write(fd, data, size);
+        }
+        int fsync(int fd) override {
+            calls.push_back("fsync " + of(fd));
+            return FileReplacementCalls::fsync(fd);
+        }
+        int close(int fd) override {
+            calls.push_back("close " + of(fd));
+            if (fd == file) file = -1;  // the number may come again for the folder
+            return FileReplacementCalls::close(fd);
+        }
+        int rename(const std::string& from, const std::string& to) override {
+            calls.push_back(std::string("rename ") + (from == temporary ? "temporary" : from) +
+                            " to " + (to == home.file() ? "file" : to));
+            return FileReplacementCalls::rename(from, to);
+        }
+        int openFolder(const std::string& path) override {
+            folder = FileReplacementCalls::openFolder(path);
+            calls.push_back(path == home.folder() ? "open folder" : "open " + path);
+            return folder;
+        }
+        explicit Recorder(const TempConfigHome& h) : home(h) {}
+        const TempConfigHome& home;
+    };
+    auto recorder = std::make_shared<Recorder>(home);
+    RegFileStore recorded(home.file(), recorder);
+    const std::vector<std::string> commit = {
+        "create",      "write file",  "fsync file", "close file", "rename temporary to file",
+        "open folder", "fsync folder"};
+    for (const char* what : {"a first file", "a replaced file"}) {
+        SCOPED_TRACE(what);
+        recorder->calls.clear();
+        auto key = recorded.openKey();
+        key->WriteString("N1Name", std::string(200000, 'x') + what);
+        key->commit();
+        EXPECT_EQ(recorder->calls, commit);
+        EXPECT_EQ(key->ReadString("N1Name"), std::string(200000, 'x') + what);
+    }
+    EXPECT_EQ(store->openKey()->ReadString("N1Name"), std::string(200000, 'x') + "a replaced file");
+}
+
+// A commit killed before its rename leaves its temporary file; the next group that takes the
+// lock removes such leftovers, and nothing else.
+TEST_F(RegFileStoreTest, LeftoverTemporaryFilesGoWhenTheLockIsNextTaken) {
+    {
+        auto key = store->openKey();
+        key->WriteInteger("FMSystem", 1);
+        key->commit();
+    }
+    // A program killed in the middle of its commit.
+    struct KilledBeforeTheSync : FileReplacementCalls {
+        int fsync(int) override { return ::raise(SIGKILL); }
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RegFileStore killed(home.file(), std::make_shared<KilledBeforeTheSync>());
+        auto key = killed.openKey();
+        key->WriteInteger("FMSystem", 2);
+        key->commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(folderEntries(home.folder()).size(), 3u);  // the file, its lock and the leftover
+
+    const std::vector<std::string> leftovers = {"kelvari.reg.AbC123", "kelvari.reg.zzzzzz",
+                                                "kelvari.reg.000000"};
+    std::vector<std::string> kept = {
+        "kelvari.reg",        "kelvari.reg.lock",   "kelvari.reg.abc12",  "kelvari.reg.abc1234",
+        "kelvari.reg.ab-123", "kelvari.reg.ab.123", "kelvari.regXAbC123", "other.reg.AbC123",
+        "kelvari.reg.Dir123", "kelvari.reg.Lnk123"};
+    for (const auto& name : leftovers) writeBytes(home.folder() + "/" + name, "REGEDIT4\n");
+    for (size_t i = 2; i < 8; ++i) writeBytes(home.folder() + "/" + kept[i], "not ours\n");
+    fs::create_directory(home.folder() + "/kelvari.reg.Dir123");
+    writeBytes(home.root + "/target", "a link's target\n");
+    fs::create_symlink(home.root + "/target", home.folder() + "/kelvari.reg.Lnk123");
+    if (::geteuid() == 0) {
+        // Neither ours nor the folder owner's.
+        kept.push_back("kelvari.reg.Oth123");
+        writeBytes(home.folder() + "/kelvari.reg.Oth123", "another user's\n");
+        ASSERT_EQ(::chown((home.folder() + "/kelvari.reg.Oth123").c_str(), 54321, 54321), 0);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(store->openKey()->ReadInteger("FMSystem"), 1);
+    EXPECT_EQ(folderEntries(home.folder()), kept);
+    EXPECT_EQ(readBytes(home.root + "/target"), "a link's target\n");
+}
+
 TEST_F(RegFileStoreTest, FolderAndFileArePrivateWhateverTheUmask) {
     for (mode_t mask : {0000, 0022, 0077, 0277}) {
         SCOPED_TRACE(mask);
@@ -410,6 +634,93 @@ TEST_F(RegFileStoreTest, RootLeavesAUsersSettingsTheirs) {
             EXPECT_EQ(st.st_uid, c.expected) << entry;
             EXPECT_EQ(st.st_mode & 07777, mode) << entry;
         }
+    }
+}
+
+// A settings folder reached through a symbolic link is used only when the link and the folder
+// it leads to are the running user's own, or the link is root's; otherwise nothing is read or
+// written there. Root makes the links and folders of other users and runs each case as its user.
+TEST_F(RegFileStoreTest, LinksToTheFolderAreFollowedOnlyWhenTheyAreTheUsersOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make other users' links";
+    constexpr uid_t kUser = 54321;
+    constexpr uid_t kOther = 54323;
+    struct Case {
+        const char* what;
+        uid_t runAs;
+        const char* linkAt;  // below the case's folder; XDG_CONFIG_HOME is its config
+        uid_t linkOwner;
+        std::optional<uid_t> targetOwner;  // none: the link leads nowhere
+        mode_t targetMode;
+        const char* refusal;  // none: the settings are used
+    };
+    const Case cases[] = {
+        {"root's own link", 0, "config", 0, 0, 0700, nullptr},
+        {"a user's own link to their folder", kUser, "config", kUser, kUser, 0700, nullptr},
+        // As /home may lead elsewhere: the system's layout, which no user can change.
+        {"root's link to a user's folder, as the user", kUser, "config", 0, kUser, 0700, nullptr},
+        {"the user's link to root's folder, as root", 0, "config", kUser, 0, 0700,
+         "reached through a symbolic link of another user (uid 54321)"},
+        {"the user's link in place of the settings folder, as root", 0, "config/kelvari", kUser, 0,
+         0700, "reached through a symbolic link of another user (uid 54321)"},
+        {"a user's link to a folder of root's that all may write", kUser, "config", kUser, 0, 0777,
+         "a symbolic link to a folder of another user (uid 0)"},
+        {"another user's link to the user's folder", kUser, "config", kOther, kUser, 0700,
+         "reached through a symbolic link of another user (uid 54323)"},
+        {"a user's own link that leads nowhere",
+         kUser,
+         "config",
+         kUser,
+         {},
+         0700,
+         "leads to no folder"},
+    };
+    ASSERT_EQ(::chmod(home.root.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = home.root + "/case";
+        fs::remove_all(base);
+        fs::create_directories(base + "/config");
+        ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+        // A link below config sits in the link owner's folder, as in a user's own config.
+        const uid_t configOwner = std::string(c.linkAt) == "config" ? c.runAs : c.linkOwner;
+        ASSERT_EQ(::chown((base + "/config").c_str(), configOwner, configOwner), 0);
+        const std::string target = base + "/target";
+        if (c.targetOwner) {
+            fs::create_directory(target);
+            ASSERT_EQ(::chown(target.c_str(), *c.targetOwner, *c.targetOwner), 0);
+            ASSERT_EQ(::chmod(target.c_str(), c.targetMode), 0);
+        }
+        const std::string link = base + "/" + c.linkAt;
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        const std::string seen =
+            inChildProcess([&] { return becomeUser(c.runAs); },
+                           [&] {
+                               auto store = makePlatformSettingsStore();
+                               auto key = store->openKey();
+                               const std::string error =
+                                   settingsErrorOf([&] { key->WriteInteger("FMSystem", 1); });
+                               key->commit();
+                               return store->problem().value_or("used") + "|" + error;
+                           });
+        const std::string settings =
+            target + (std::string(c.linkAt) == "config" ? "/kelvari" : "") + "/kelvari.reg";
+        if (!c.refusal) {
+            EXPECT_EQ(seen, "used|no error");
+            EXPECT_TRUE(fs::is_regular_file(settings));
+            continue;
+        }
+        const std::string problem = seen.substr(0, seen.find('|'));
+        EXPECT_EQ(problem.find(link + ": "), 0u) << seen;
+        EXPECT_NE(problem.find(c.refusal), std::string::npos) << seen;
+        EXPECT_EQ(seen.substr(seen.find('|') + 1), "Failed to set data for 'FMSystem': " + problem);
+        if (c.targetOwner) {
+            EXPECT_TRUE(fs::is_empty(target));
+        }
+        EXPECT_FALSE(fs::exists(link + ".lock"));
+        EXPECT_FALSE(fs::exists(base + "/config/kelvari.reg.lock"));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <random>
 
 namespace kelvari::regedit {
 namespace {
@@ -35,6 +37,199 @@ TEST(RegeditFormat, EveryByteRoundTripsOnOneLine) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->kind, ValueKind::String);
     EXPECT_EQ(v->text, all);
+}
+
+// Generated files and edits: whatever the writer writes, the reader reads back the same values,
+// and writing what was read changes nothing more. Lines end in any mix of CR, blanks and tabs
+// before their LF, as files that went through line-ending conversions or editors do.
+class RoundTrip {
+  public:
+    explicit RoundTrip(uint32_t seed) : rng_(seed) {}
+
+    // Text made of the pieces that matter to the format, bytes of UTF-8 and a few stray ones.
+    std::string text() {
+        static const std::string pieces[] = {"\r",
+                                             "\n",
+                                             "\"",
+                                             "\\",
+                                             "]",
+                                             "[",
+                                             "=",
+                                             "@",
+                                             ";",
+                                             " ",
+                                             "\t",
+                                             "a",
+                                             "Z",
+                                             "0",
+                                             "dword:",
+                                             "hex:",
+                                             "\\n",
+                                             "\\\"",
+                                             "\xC3\xA9",
+                                             "\xE6\x97\xA5",
+                                             "\xF0\x9F\x93\xBB",
+                                             "\xFF",
+                                             "\x80",
+                                             std::string(1, '\0'),
+                                             "[HKEY_CURRENT_USER\\SOFTWARE]"};
+        std::string out;
+        for (int n = pick(0, 10); n > 0; --n) out += pieces[pick(0, int(std::size(pieces)) - 1)];
+        return out;
+    }
+
+    std::string lineEnd() {
+        std::string out;
+        for (int n = pick(0, 3); n > 0; --n) out += "\r \t"[pick(0, 2)];
+        return out + "\n";
+    }
+
+    std::string ourHeader() {
+        std::string header = kHeader;
+        for (char& c : header)
+            if (pick(0, 1) && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return std::string(size_t(pick(0, 1)), ' ') + header;
+    }
+
+    // A name, often one already used in another case.
+    std::string name() {
+        if (!names_.empty() && pick(0, 2) == 0) {
+            std::string n = names_[size_t(pick(0, int(names_.size()) - 1))];
+            for (char& c : n)
+                if (c >= 'a' && c <= 'z' && pick(0, 1)) c = char(c - 'a' + 'A');
+            return n;
+        }
+        std::string n = pick(0, 5) == 0 ? std::string() : text();
+        names_.push_back(n);
+        return n;
+    }
+
+    // A file regedit could have written, with the values our key should read as.
+    std::string file() {
+        std::string out = "REGEDIT4" + lineEnd();
+        bool inOurs = false;
+        for (int n = pick(0, 12); n > 0; --n) {
+            switch (pick(0, 6)) {
+                case 0:
+                    out += lineEnd();
+                    break;
+                case 1:
+                    out += "; " + printable() + lineEnd();
+                    break;
+                case 2:
+                    out += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\" + printable() + "]" + lineEnd();
+                    inOurs = false;
+                    break;
+                case 3:
+                    out += ourHeader() + lineEnd();
+                    inOurs = true;
+                    break;
+                default: {
+                    Value v = value();
+                    if (pick(0, 3) == 0) {
+                        out += quote(v.name) + "=hex:01,\\" + lineEnd() + "  02,ff" + lineEnd();
+                        v.kind = ValueKind::Other;
+                    } else {
+                        out += (v.name.empty() ? std::string("@") : quote(v.name)) + "=" +
+                               written(v) + lineEnd();
+                    }
+                    if (inOurs) model_[lower(v.name)] = v;
+                }
+            }
+        }
+        return out;
+    }
+
+    // Sets and removes values on doc as the program would, keeping the model in step.
+    void edit(Document& doc) {
+        for (int n = pick(0, 8); n > 0; --n) {
+            if (pick(0, 3) == 0) {
+                const std::string n2 = name();
+                const bool had = model_.erase(lower(n2)) != 0;
+                EXPECT_EQ(doc.remove(n2), had) << "remove " << quote(n2);
+            } else {
+                Value v = value();
+                doc.set(v);
+                model_[lower(v.name)] = v;
+            }
+        }
+    }
+
+    // Every value of the model reads as it should and no removed one is left.
+    void expectValues(const Document& doc) const {
+        for (const auto& [key, v] : model_) {
+            const Value* got = doc.find(v.name);
+            ASSERT_NE(got, nullptr) << "missing " << quote(v.name);
+            EXPECT_EQ(got->kind, v.kind) << quote(v.name);
+            if (v.kind == ValueKind::Dword) {
+                EXPECT_EQ(got->dword, v.dword) << quote(v.name);
+            } else if (v.kind == ValueKind::String) {
+                EXPECT_EQ(got->text, v.text) << quote(v.name);
+            }
+        }
+        for (const std::string& n : names_) {
+            if (!model_.count(lower(n))) {
+                EXPECT_EQ(doc.find(n), nullptr) << "kept " << quote(n);
+            }
+        }
+    }
+
+  private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    std::string printable() {
+        std::string out;
+        for (int n = pick(0, 8); n > 0; --n) out += char(pick(0x21, 0x7e));
+        return out;
+    }
+
+    Value value() {
+        Value v;
+        v.name = name();
+        if (pick(0, 1)) {
+            v.kind = ValueKind::Dword;
+            v.dword = uint32_t(rng_());
+        } else {
+            v.kind = ValueKind::String;
+            v.text = text();
+        }
+        return v;
+    }
+
+    static std::string written(const Value& v) {
+        if (v.kind == ValueKind::String) return quote(v.text);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "dword:%08X", unsigned(v.dword));
+        return digits;
+    }
+
+    static std::string lower(std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return s;
+    }
+
+    std::mt19937 rng_;
+    std::vector<std::string> names_;
+    std::map<std::string, Value> model_;  // by name without regard to ASCII case
+};
+
+TEST(RegeditFormat, WhatIsWrittenReadsBackTheSame) {
+    for (uint32_t seed = 1; seed <= 3000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RoundTrip gen(seed);
+        const std::string file = gen.file();
+        Document doc;
+        ASSERT_NO_THROW(doc = Document::parse(file)) << quote(file);
+        gen.expectValues(doc);
+        gen.edit(doc);
+        const std::string written = doc.format();
+        Document read;
+        ASSERT_NO_THROW(read = Document::parse(written)) << quote(written);
+        gen.expectValues(read);
+        EXPECT_EQ(read.format(), written) << quote(file);
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 TEST(RegeditFormat, ReadsWhatRegeditWrites) {

@@ -60,6 +60,43 @@ TEST(StationTable, LoadReadsSlotsAndLeavesMissingOnesUnused) {
     EXPECT_FALSE(t.slot(21).Used);
 }
 
+// The first and the last slot load, save and delete like any other.
+TEST(StationTable, SlotsOneAndTwentyLoadSaveAndDelete) {
+    MemorySettingsStore store;
+    StationTable saved;
+    saved.store(1, "One", 87500000, false);
+    saved.store(20, "Twenty", 108000000, true);
+    {
+        auto key = store.openKey();
+        saved.writeSlot(*key, 1);
+        saved.writeSlot(*key, 20);
+        key->commit();
+    }
+    EXPECT_EQ(std::get<std::string>(store.values.at("N20Name")), "Twenty");
+    StationTable loaded;
+    {
+        auto key = store.openKey();
+        loaded.load(*key);
+    }
+    for (int i : {1, 20}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(loaded.slot(i).Used);
+        EXPECT_EQ(loaded.slot(i).Name, saved.slot(i).Name);
+        EXPECT_EQ(loaded.slot(i).Frequency, saved.slot(i).Frequency);
+        EXPECT_EQ(loaded.slot(i).Stereo, saved.slot(i).Stereo);
+    }
+    {
+        auto key = store.openKey();
+        StationTable::deleteSlotValues(*key, 20);
+        key->commit();
+    }
+    EXPECT_EQ(store.values.count("N20Name"), 0u);
+    auto key = store.openKey();
+    loaded.load(*key);
+    EXPECT_FALSE(loaded.slot(20).Used);
+    EXPECT_TRUE(loaded.slot(1).Used);
+}
+
 TEST(StationTable, LoadFailsOnAMissingOrMistypedSlotValue) {
     const struct {
         MemorySettingsStore::Value freq;

@@ -43,6 +43,19 @@ TEST(TopLevelSettings, StoredValuesAreTakenAsReadAndNothingIsWritten) {
     EXPECT_EQ(v.VolumePosition, 0);
 }
 
+TEST(TopLevelSettings, AStoredStationCountsFromOneToTwenty) {
+    const struct {
+        int32_t stored;
+        int32_t current;
+    } cases[] = {{1, 1}, {2, 2}, {19, 19}, {20, 20}, {0, 1}, {21, 1}, {-1, 1}};
+    for (const auto& c : cases) {
+        MemorySettingsStore store;
+        store.values = {{"LastStantion", c.stored}};
+        auto key = store.openKey();
+        EXPECT_EQ(readTopLevelValues(*key).CurrentStation, c.current) << c.stored;
+    }
+}
+
 TEST(TopLevelSettings, AWrongTypeEndsTheReadWithTheStoreError) {
     MemorySettingsStore store;
     store.values = {{"FMSystem", 0}, {"LastFrequency", std::string("91.2")}};

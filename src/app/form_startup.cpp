@@ -24,6 +24,7 @@ void TForm1::runStartup() {
     Label4->setText(QString::fromStdString(deps_.systemLine));
 
     // 3 to 7. One settings group: the nine values, the port choice, the station table.
+    std::optional<uint16_t> refusedPort;
     {
         auto key = deps_.store.openKey();
         const TopLevelValues v = readTopLevelValues(*key);
@@ -35,6 +36,7 @@ void TForm1::runStartup() {
         s.AnimTray = v.AnimTray;
         s.MuteOnExit = v.MuteOnExit;
         dispatch_.setPort(v.Port);
+        refusedPort = v.refusedPort;
         s.VolumePosition = v.VolumePosition;
 
         // A port outside the table leaves the choice as it is.
@@ -44,6 +46,8 @@ void TForm1::runStartup() {
         LoadStationTable(*key);
         key->commit();
     }
+    // Told once the group is written, like the access message.
+    if (refusedPort) deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
 
     // 8. The slider clamps to 0 to 15; a change runs ScrollBar2Change.
     ScrollBar2->setValue(s.VolumePosition);

@@ -1,6 +1,11 @@
 // The program entry: port access first, then the window, whose construction is the start-up.
 #include <QApplication>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -26,6 +31,7 @@ struct Options {
     bool simulate = false;
     std::optional<std::string> portLog;
     bool help = false;
+    bool platformGiven = false;  // -platform or -display for Qt
 };
 
 const char* const kUsage =
@@ -35,7 +41,21 @@ const char* const kUsage =
     "  --port-log FILE   write every port access to FILE, one line each\n"
     "  --help            show this text\n";
 
-// Our own options; the rest is left to Qt. Returns an error text, or empty.
+// Qt's options that take the next argument as their value.
+bool takesQtValue(const std::string& option) {
+    // clang-format off
+    static const char* const names[] = {
+        "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+        "-qwindowicon", "-qwindowtitle", "-session", "-display", "-geometry", "-style",
+        "-stylesheet", "-name", "-title"};
+    // clang-format on
+    for (const char* name : names)
+        if (option == name) return true;
+    return false;
+}
+
+// Our own options; those with one dash (and their values) are left to Qt. Returns an error
+// text, or empty.
 std::string parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -50,11 +70,56 @@ std::string parseOptions(int argc, char** argv, Options& options) {
             options.portLog = arg.substr(std::strlen("--port-log="));
         } else if (arg.rfind("--", 0) == 0) {
             return "unknown option " + arg;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            if (arg == "-platform" || arg == "-display" || arg.rfind("-platform=", 0) == 0 ||
+                arg.rfind("-display=", 0) == 0)
+                options.platformGiven = true;
+            if (takesQtValue(arg)) {
+                if (i + 1 >= argc) return arg + " needs a value";
+                ++i;
+            }
+        } else {
+            return "unexpected argument '" + arg + "'";
         }
     }
     if (options.portLog && options.portLog->empty()) return "--port-log needs a file name";
     return {};
 }
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt would abort without a display; say so ourselves instead.
+bool displayAvailable(const Options& options) {
+    return options.platformGiven || environmentSet("QT_QPA_PLATFORM") ||
+           environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
+}
+
+// Without a session bus address the D-Bus library starts a bus of its own for the tray icon
+// (dbus-launch --autolaunch), a process of ours started behind our back. An address no
+// transport takes makes each connection fail at once instead. A bus the library finds its
+// own way ($XDG_RUNTIME_DIR/bus, ours) is left to be found.
+void closeBusAutolaunch() {
+    if (environmentSet("DBUS_SESSION_BUS_ADDRESS")) return;
+    if (environmentSet("XDG_RUNTIME_DIR")) {
+        const std::string bus = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus";
+        struct stat facts {};
+        if (::stat(bus.c_str(), &facts) == 0 && S_ISSOCK(facts.st_mode) &&
+            facts.st_uid == ::getuid())
+            return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+const char* const kNoDisplay =
+    "kelvari: there is no display to show the tray icon and the window on (neither DISPLAY\n"
+    "nor WAYLAND_DISPLAY is set). Start Kelvari in a desktop session; from a source tree,\n"
+    "scripts/run-simulated starts it on a virtual display of its own; tests run it with\n"
+    "QT_QPA_PLATFORM=offscreen.\n";
+#endif
 
 }  // namespace
 
@@ -68,6 +133,14 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+#if !defined(_WIN32) && !defined(__APPLE__)
+    if (!displayAvailable(options)) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    // Before Qt or any thread starts: setenv is not safe beside threads reading the environment.
+    closeBusAutolaunch();
+#endif
 
     // Port rights are per thread and pass to threads started later: take them before Qt starts
     // any, and let the raw-I/O capability go for good right after. A simulated run asks for none.

@@ -1,6 +1,7 @@
 #pragma once
 // The nine top-level settings: their names, defaults and the start-up read.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/radio_state.h"
@@ -35,10 +36,16 @@ struct TopLevelValues {
     int32_t MuteOnExit = 0;
     uint16_t Port = 0;
     int32_t VolumePosition = 0;
+    // The stored port when its four ports would pass 0xFFFF; Port is then the default.
+    std::optional<uint16_t> refusedPort;
 };
 
+// What start-up says about refusedPort.
+std::string refusedStoredPortText(uint16_t port);
+
 // Reads the nine values in order, creating missing ones. A stored station outside 1 to 20 is
-// taken as 1 and a volume below 0 as 0 (nothing is written for either).
+// taken as 1 and a volume below 0 as 0, a port whose four ports pass 0xFFFF as the default
+// (nothing is written for any of them).
 TopLevelValues readTopLevelValues(SettingsKey& key);
 
 }  // namespace kelvari

@@ -19,6 +19,10 @@ enum CardType : int32_t {
 // The base ports the card choice offers, in its order.
 inline constexpr uint16_t PortTable[6] = {0x20C, 0x20F, 0x30C, 0x30F, 0x350, 0x358};
 
+// A card uses its base port and the three after it. A higher base would wrap to port 0 (the
+// DMA controller), so no base above this one is used.
+inline constexpr uint16_t kHighestBasePort = 0xFFFC;
+
 // Index of a port in PortTable, or -1.
 constexpr int portTableIndex(uint16_t port) {
     for (int i = 0; i < 6; ++i)

@@ -36,7 +36,8 @@ struct GrantPlan {
 
 // extraPort (normally the stored FMRadioPort) adds its range only when it is not a table port,
 // isRoot, and extraPortTrusted() says the port came from a source only root controls;
-// extraPortTrusted is asked only then. (Windows has no such boundary: once the process may
+// extraPortTrusted is asked only then. One above kHighestBasePort is left out without a word
+// (the caller never uses it). (Windows has no such boundary: once the process may
 // execute port instructions at all, it may reach every port.)
 GrantPlan planPortGrant(bool isRoot, std::optional<uint16_t> extraPort,
                         const std::function<bool()>& extraPortTrusted);

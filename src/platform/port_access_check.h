@@ -50,6 +50,17 @@ void dropRawIoCapability();
 // start never inherit port access. Makes system calls only (safe after fork).
 void revokePortAccess(const PortAccessGrant& grant) noexcept;
 
+// Gives back every range this process was ever granted. A fork handler, registered by the
+// first grant, runs it in every child fork() makes. Children started without fork() (QProcess
+// through its clone, posix_spawn) run no fork handler and need revokePortAccess themselves.
+// Makes system calls only.
+void revokeHeldPortAccess() noexcept;
+
+// The system call that grants and gives back ranges (ioperm). Tests put a recorder here, so
+// nothing is granted; it must be async-signal-safe, as it runs in fork children.
+using PortPermissionCall = int (*)(unsigned long from, unsigned long count, int turnOn);
+void setPortPermissionCall(PortPermissionCall call);
+
 // The message shown when access could not be had, or "" when there is nothing to say.
 std::string accessErrorText(const PortAccessGrant& grant);
 #endif

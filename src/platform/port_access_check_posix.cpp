@@ -1,8 +1,10 @@
 // Raw port access on Linux: ioperm for the granted ranges, then the raw-I/O capability goes.
+#include <pthread.h>
 #include <sys/capability.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +35,44 @@ std::string capabilityError(const char* what) {
            "): " + std::strerror(errno);
 }
 
+#ifdef KELVARI_HAVE_PORT_IO
+int systemPortPermission(unsigned long from, unsigned long count, int turnOn) {
+    return ::ioperm(from, count, turnOn);
+}
+std::atomic<PortPermissionCall> portPermission{systemPortPermission};
+#else
+std::atomic<PortPermissionCall> portPermission{nullptr};
+#endif
+
+// Every range this process was granted, in a fixed table the fork child handler walks without
+// allocating or locking. A range given back in the parent stays listed: giving it back again
+// in a child does no harm.
+constexpr size_t kHeldCapacity = 16;
+PortRange held[kHeldCapacity];
+std::atomic<size_t> heldCount{0};
+
+void giveBackInChild() { revokeHeldPortAccess(); }
+
+// Registered before the first grant, so no child made by fork() from then on, by whatever
+// library and from whatever thread, starts with the rights.
+void registerForkHandler() {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, giveBackInChild);
+    if (registered != 0)
+        throw std::runtime_error(std::string("Cannot watch for new processes (pthread_atfork): ") +
+                                 std::strerror(registered));
+}
+
 }  // namespace
+
+void setPortPermissionCall(PortPermissionCall call) { portPermission.store(call); }
+
+void revokeHeldPortAccess() noexcept {
+    const PortPermissionCall permit = portPermission.load();
+    if (!permit) return;
+    const size_t count = heldCount.load();
+    for (size_t i = 0; i < count && i < kHeldCapacity; ++i)
+        (void)permit(held[i].base, held[i].count, 0);
+}
 
 void dropRawIoCapability() {
     cap_t caps = cap_get_proc();
@@ -71,10 +110,17 @@ PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
                  : "a port outside the card ports is granted only to root";
     }
 #ifdef KELVARI_HAVE_PORT_IO
+    if (plan.ranges.size() + heldCount.load() > kHeldCapacity)
+        throw std::logic_error("more port ranges asked for than the fork handler can give back");
+    registerForkHandler();
+    const PortPermissionCall permit = portPermission.load();
     const size_t tableRanges = std::size(PortTable);
     for (size_t i = 0; i < plan.ranges.size(); ++i) {
         const PortRange& r = plan.ranges[i];
-        if (::ioperm(r.base, r.count, 1) == 0) {
+        // Listed before it is granted: a fork in between gives back a range not yet held.
+        held[heldCount.load()] = r;
+        heldCount.fetch_add(1);
+        if (permit(r.base, r.count, 1) == 0) {
             grant.ranges.push_back(r);
             continue;
         }
@@ -112,11 +158,9 @@ PortAccessGrant acquireStartupPortAccess(SettingsStore& store) {
 }
 
 void revokePortAccess(const PortAccessGrant& grant) noexcept {
-#ifdef KELVARI_HAVE_PORT_IO
-    for (const PortRange& r : grant.ranges) (void)::ioperm(r.base, r.count, 0);
-#else
-    (void)grant;
-#endif
+    const PortPermissionCall permit = portPermission.load();
+    if (!permit) return;
+    for (const PortRange& r : grant.ranges) (void)permit(r.base, r.count, 0);
 }
 
 std::string accessErrorText(const PortAccessGrant& grant) {

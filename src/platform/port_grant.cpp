@@ -15,6 +15,9 @@ GrantPlan planPortGrant(bool isRoot, std::optional<uint16_t> extraPort,
     GrantPlan plan;
     for (uint16_t base : PortTable) plan.ranges.push_back(cardPortRange(base));
     if (!extraPort || portTableIndex(*extraPort) >= 0) return plan;
+    // Its range would wrap to port 0. Never asked for: start-up uses the default port instead
+    // and says so, and kelvarictl refuses such a port.
+    if (*extraPort > kHighestBasePort) return plan;
     if (isRoot && extraPortTrusted && extraPortTrusted())
         plan.ranges.push_back(cardPortRange(*extraPort));
     else

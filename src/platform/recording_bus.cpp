@@ -47,6 +47,12 @@ std::vector<PortEvent> RecordingBus::events() const {
     return events_;
 }
 
+std::vector<PortEvent> RecordingBus::eventsSince(size_t first) const {
+    std::lock_guard lock(mutex_);
+    if (first >= events_.size()) return {};
+    return std::vector<PortEvent>(events_.begin() + std::ptrdiff_t(first), events_.end());
+}
+
 std::vector<size_t> RecordingBus::operationEnds() const {
     std::lock_guard lock(mutex_);
     return ends_;

@@ -20,6 +20,9 @@ class RecordingBus : public PortBus {
 
     void setReads(std::vector<uint8_t> reads);
     std::vector<PortEvent> events() const;
+    // Only the events from index first on: a caller that follows the recording as it grows
+    // copies each event once.
+    std::vector<PortEvent> eventsSince(size_t first) const;
     // Indexes into events() where a card operation ended.
     std::vector<size_t> operationEnds() const;
     std::vector<uint8_t> writtenValues() const;

@@ -4,11 +4,19 @@
 //
 // A key object is one group. openKey() takes an exclusive lock (flock on kelvari.reg.lock beside
 // the file) that is held until the key object is destroyed, reads the file as it is on disk then
-// and works on it in memory. commit() replaces the whole file atomically and durably (a mkstemp
-// file in the same folder, fsync, rename over, fsync the folder). So two running programs never
-// lose each other's values, and a group that is not committed, or whose commit fails, leaves the
-// file as it was. Groups nest in no thread: a second openKey() while a key is alive waits for it.
+// and works on it in memory; temporary files left by commits that were killed are removed then.
+// commit() replaces the whole file atomically and durably (a mkstemp file in the same folder,
+// fsync, rename over, fsync the folder). So two running programs never lose each other's values,
+// and a group that is not committed, or whose commit fails, leaves the file as it was. Groups
+// nest in no thread: a second openKey() while a key is alive waits for it.
+//
+// A folder on the way reached through a symbolic link is used only when the link and the folder
+// it leads to are the running user's, or the link is root's; otherwise nothing is read or
+// written there.
+#include <sys/types.h>
+
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,13 +38,29 @@ struct SettingsFileContents {
 };
 
 // Reads the file through one descriptor, following no link and waiting on no FIFO; none when
-// there is no file. Anything but a regular file of at most regedit::kMaxFileBytes throws
-// SettingsFileFailure.
+// there is no file. Anything but a regular file of at most regedit::kMaxFileBytes, or a folder
+// reached through a link that is not the running user's own, throws SettingsFileFailure.
 std::optional<SettingsFileContents> readSettingsFile(const std::string& path);
+
+// The calls a commit makes to replace the file, one virtual each so a test can record their
+// order: the new file's data must be on disk before it takes the old one's name, and the
+// folder synced after. Each returns what the system call of its name returns.
+class FileReplacementCalls {
+  public:
+    virtual ~FileReplacementCalls() = default;
+    // mkostemp on a template ending in XXXXXX, which it fills in.
+    virtual int createTemporary(std::string& pathTemplate);
+    virtual ssize_t write(int fd, const void* data, size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const std::string& from, const std::string& to);
+    // A descriptor of the folder, for its fsync.
+    virtual int openFolder(const std::string& path);
+};
 
 class RegFileStore : public SettingsStore {
   public:
-    explicit RegFileStore(std::string path);
+    explicit RegFileStore(std::string path, std::shared_ptr<FileReplacementCalls> calls = nullptr);
 
     // $XDG_CONFIG_HOME/kelvari/kelvari.reg; XDG_CONFIG_HOME unset, empty or relative means
     // $HOME/.config.
@@ -48,6 +72,7 @@ class RegFileStore : public SettingsStore {
 
   private:
     std::string path_;
+    std::shared_ptr<FileReplacementCalls> calls_;
     mutable std::mutex mutex_;
     std::optional<std::string> problem_;
 };

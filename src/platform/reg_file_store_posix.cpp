@@ -1,12 +1,16 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform/reg_file_store.h"
 #include "platform/regedit_format.h"
@@ -66,6 +70,51 @@ std::optional<Owner> ownerForNewEntries(const std::string& dir) {
     return Owner{st.st_uid, st.st_gid};
 }
 
+// A folder on the way to the settings that is a symbolic link is followed only when the link and
+// the folder it leads to are the running user's (their own dotfile links), or the link is
+// root's (the system's own layout, which no user can change). Otherwise a user's link could make
+// root (sudo -E keeps XDG_CONFIG_HOME) create the settings and their lock in a folder of root's,
+// or one user write into another's folder. Parts that do not exist yet are created as folders.
+void checkLinksOnTheWay(const std::string& dir) {
+    const uid_t me = ::geteuid();
+    std::string prefix;
+    size_t start = 0;
+    while (start < dir.size()) {
+        size_t end = dir.find('/', start);
+        if (end == std::string::npos) end = dir.size();
+        if (end > start) {
+            prefix += (prefix.empty() && dir[0] != '/' ? "" : "/") + dir.substr(start, end - start);
+            struct stat link {};
+            if (::lstat(prefix.c_str(), &link) != 0) {
+                // Not there yet, or a file in the way: makeFolders() creates or names it.
+                if (errno == ENOENT || errno == ENOTDIR) return;
+                throw Failure{prefix + ": " + errorText(errno)};
+            }
+            if (S_ISLNK(link.st_mode) && link.st_uid != 0) {
+                if (link.st_uid != me)
+                    throw Failure{prefix +
+                                  ": the settings folder is reached through a symbolic link of "
+                                  "another user (uid " +
+                                  std::to_string(link.st_uid) +
+                                  "), so it is not used and nothing is written"};
+                struct stat target {};
+                if (::stat(prefix.c_str(), &target) != 0)
+                    throw Failure{prefix +
+                                  ": the symbolic link on the way to the settings folder leads to "
+                                  "no folder: " +
+                                  errorText(errno)};
+                if (target.st_uid != me)
+                    throw Failure{prefix +
+                                  ": the settings folder is reached through a symbolic link to a "
+                                  "folder of another user (uid " +
+                                  std::to_string(target.st_uid) +
+                                  "), so it is not used and nothing is written"};
+            }
+        }
+        start = end + 1;
+    }
+}
+
 // Like mkdir -p; folders we create are 0700 whatever the umask.
 void makeFolders(const std::string& dir) {
     struct stat st {};
@@ -118,6 +167,7 @@ std::string tooLarge(const std::string& path) {
 }  // namespace
 
 std::optional<SettingsFileContents> readSettingsFile(const std::string& path) {
+    checkLinksOnTheWay(folderOf(path));
     // O_NONBLOCK: a FIFO put in the file's place must not hang us; it is refused below.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
@@ -148,10 +198,11 @@ std::optional<SettingsFileContents> readSettingsFile(const std::string& path) {
 
 namespace {
 
-void writeAll(int fd, const std::string& bytes, const std::string& path) {
+void writeAll(FileReplacementCalls& calls, int fd, const std::string& bytes,
+              const std::string& path) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = calls.write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw Failure{path + ": cannot write the new file: " + errorText(errno)};
@@ -162,10 +213,10 @@ void writeAll(int fd, const std::string& bytes, const std::string& path) {
 
 // The file is either the old one or the new one, whatever happens, and the new one is on disk
 // when this returns.
-void replaceFile(const std::string& path, const std::string& bytes) {
+void replaceFile(FileReplacementCalls& calls, const std::string& path, const std::string& bytes) {
     const std::string dir = folderOf(path);
     std::string tmp = path + ".XXXXXX";
-    Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+    Fd fd(calls.createTemporary(tmp));
     if (!fd.valid()) throw Failure{dir + ": cannot create a temporary file: " + errorText(errno)};
     try {
         if (::fchmod(fd.get(), 0600) != 0)
@@ -182,26 +233,62 @@ void replaceFile(const std::string& path, const std::string& bytes) {
         }
         if (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0)
             throw Failure{tmp + ": cannot keep the file's owner: " + errorText(errno)};
-        writeAll(fd.get(), bytes, path);
-        if (::fsync(fd.get()) != 0)
+        writeAll(calls, fd.get(), bytes, path);
+        if (calls.fsync(fd.get()) != 0)
             throw Failure{path + ": cannot write the new file: " + errorText(errno)};
-        if (::close(fd.release()) != 0)
+        if (calls.close(fd.release()) != 0)
             throw Failure{path + ": cannot write the new file: " + errorText(errno)};
-        if (::rename(tmp.c_str(), path.c_str()) != 0)
+        if (calls.rename(tmp, path) != 0)
             throw Failure{path + ": cannot replace the file: " + errorText(errno)};
     } catch (...) {
         ::unlink(tmp.c_str());
         throw;
     }
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dirFd.valid() || ::fsync(dirFd.get()) != 0)
+    Fd dirFd(calls.openFolder(dir));
+    if (!dirFd.valid() || calls.fsync(dirFd.get()) != 0)
         throw Failure{dir + ": the new file may not be on disk yet: " + errorText(errno)};
+}
+
+// A commit killed between creating its temporary file and the rename leaves that file behind.
+// Under the lock no commit is under way, so a regular file of ours named exactly as
+// replaceFile() names them is such a leftover. Removing one is tidying only: a leftover that
+// cannot be removed costs the user nothing, so it does not fail the group.
+void removeLeftoverTemporaries(const std::string& path) {
+    const std::string dir = folderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".";
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folder {};
+    if (!dirFd.valid() || ::fstat(dirFd.get(), &folder) != 0) return;
+    DIR* entries = ::fdopendir(::dup(dirFd.get()));
+    if (!entries) return;
+    std::vector<std::string> leftovers;
+    while (const dirent* e = ::readdir(entries)) {
+        const std::string_view name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view suffix = name.substr(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            }))
+            continue;
+        leftovers.emplace_back(name);
+    }
+    ::closedir(entries);
+    const uid_t me = ::geteuid();
+    for (const std::string& name : leftovers) {
+        struct stat st {};
+        if (::fstatat(dirFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // Ours: made by us, or by root for the folder's owner (see replaceFile()).
+        if (!S_ISREG(st.st_mode) || (st.st_uid != me && st.st_uid != folder.st_uid)) continue;
+        ::unlinkat(dirFd.get(), name.c_str(), 0);
+    }
 }
 
 class RegFileKey : public SettingsKey {
   public:
-    RegFileKey(std::string path, Fd lock, regedit::Document doc, std::optional<std::string> refusal)
+    RegFileKey(std::string path, std::shared_ptr<FileReplacementCalls> calls, Fd lock,
+               regedit::Document doc, std::optional<std::string> refusal)
         : path_(std::move(path)),
+          calls_(std::move(calls)),
           lock_(std::move(lock)),
           doc_(std::move(doc)),
           refusal_(std::move(refusal)) {}
@@ -233,8 +320,9 @@ class RegFileKey : public SettingsKey {
     }
 
     void DeleteValue(const std::string& name) override {
-        if (!doc_.find(name)) return;
+        // A refused group cannot tell a missing value from one it may not see or change.
         checkWritable(name);
+        if (!doc_.find(name)) return;
         doc_.remove(name);
         touched(name);
     }
@@ -242,7 +330,7 @@ class RegFileKey : public SettingsKey {
     void commit() override {
         if (!dirty_) return;
         try {
-            replaceFile(path_, doc_.format());
+            replaceFile(*calls_, path_, doc_.format());
         } catch (const Failure& f) {
             throw SettingsError(failedToSetText(lastName_) + ": " + f.reason);
         }
@@ -266,6 +354,7 @@ class RegFileKey : public SettingsKey {
     }
 
     std::string path_;
+    std::shared_ptr<FileReplacementCalls> calls_;
     Fd lock_;  // held for the group's whole life; closing it unlocks
     regedit::Document doc_;
     std::optional<std::string> refusal_;  // why this group may not write
@@ -275,7 +364,24 @@ class RegFileKey : public SettingsKey {
 
 }  // namespace
 
-RegFileStore::RegFileStore(std::string path) : path_(std::move(path)) {}
+int FileReplacementCalls::createTemporary(std::string& pathTemplate) {
+    return ::mkostemp(pathTemplate.data(), O_CLOEXEC);
+}
+ssize_t FileReplacementCalls::write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
+}
+int FileReplacementCalls::fsync(int fd) { return ::fsync(fd); }
+int FileReplacementCalls::close(int fd) { return ::close(fd); }
+int FileReplacementCalls::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+int FileReplacementCalls::openFolder(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+RegFileStore::RegFileStore(std::string path, std::shared_ptr<FileReplacementCalls> calls)
+    : path_(std::move(path)),
+      calls_(calls ? std::move(calls) : std::make_shared<FileReplacementCalls>()) {}
 
 std::string RegFileStore::defaultPath() {
     std::string base;
@@ -298,27 +404,38 @@ std::unique_ptr<SettingsKey> RegFileStore::openKey() {
     std::optional<std::string> refusal;
     std::optional<std::string> problem;
     Fd lock;
-    try {
-        makeFolders(folderOf(path_));
-        lock = lockBeside(path_);
-    } catch (const Failure& f) {
-        // Without the lock we still read (every replacement is atomic) but do not write.
-        refusal = f.reason;
-    }
     regedit::Document doc;
     try {
-        if (auto file = readSettingsFile(path_)) doc = regedit::Document::parse(file->bytes);
+        checkLinksOnTheWay(folderOf(path_));
     } catch (const Failure& f) {
+        // A folder we may not use is neither read nor written.
         problem = f.reason;
-    } catch (const regedit::ParseError& e) {
-        problem = path_ + " line " + std::to_string(e.line()) + ": " + e.what();
+        refusal = f.reason;
     }
-    if (problem) refusal = problem;
+    if (!problem) {
+        try {
+            makeFolders(folderOf(path_));
+            lock = lockBeside(path_);
+            removeLeftoverTemporaries(path_);
+        } catch (const Failure& f) {
+            // Without the lock we still read (every replacement is atomic) but do not write.
+            refusal = f.reason;
+        }
+        try {
+            if (auto file = readSettingsFile(path_)) doc = regedit::Document::parse(file->bytes);
+        } catch (const Failure& f) {
+            problem = f.reason;
+        } catch (const regedit::ParseError& e) {
+            problem = path_ + " line " + std::to_string(e.line()) + ": " + e.what();
+        }
+        if (problem)
+            refusal = "the settings file could not be read and is left as it is: " + *problem;
+    }
     {
         std::lock_guard<std::mutex> guard(mutex_);
         problem_ = problem;
     }
-    return std::make_unique<RegFileKey>(path_, std::move(lock), std::move(doc), refusal);
+    return std::make_unique<RegFileKey>(path_, calls_, std::move(lock), std::move(doc), refusal);
 }
 
 std::optional<std::string> RegFileStore::problem() const {

@@ -44,8 +44,9 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Lines split at LF; a CR before the LF (a Windows export) is dropped. A final LF ends the last
-// line rather than starting an empty one.
+// Lines split at LF. Carriage returns and blanks at a line's end belong to the line ending: a
+// Windows export ends its lines in CR LF, a file converted twice in CR CR LF, and an editor may
+// leave blanks. A final LF ends the last line rather than starting an empty one.
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -53,7 +54,8 @@ std::vector<std::string> splitLines(std::string_view text) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\r' || isSpace(line.back())))
+            line.remove_suffix(1);
         lines.emplace_back(line);
         start = end + 1;
     }

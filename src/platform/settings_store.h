@@ -48,8 +48,9 @@ class SettingsStore {
     // Where the settings live, for messages and the README ("~/.config/..." or the registry key).
     virtual std::string location() const = 0;
     // Why the stored settings could not be used, as the last openKey() found them: a file
-    // that exists but cannot be read or parsed, with its path and line. Such a store reads
-    // no values and refuses every write, so the file stays as it is.
+    // that exists but cannot be read or parsed, with its path and line, or a folder the store
+    // may not use. Such a store reads no values and refuses every write and delete, so the
+    // file stays as it is.
     virtual std::optional<std::string> problem() const { return std::nullopt; }
 };
 

@@ -145,7 +145,12 @@ Options parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--card") {
             o.card = parseCard(value());
         } else if (arg == "--port") {
-            o.port = uint16_t(parseNumber(value(), 0xFFFF, "--port"));
+            const std::string text = value();
+            o.port = uint16_t(parseNumber(text, 0xFFFF, "--port"));
+            if (o.port > kHighestBasePort)
+                throw UsageError("--port " + text +
+                                 ": a card uses four ports from its base and these would pass "
+                                 "0xffff; the highest base port is 0xfffc");
         } else if (arg == "--bus") {
             const std::string bus = value();
             if (bus == "dry")
@@ -192,8 +197,11 @@ Options parseArguments(const std::vector<std::string>& args) {
     return o;
 }
 
-void printEvents(std::ostream& out, const std::vector<PortEvent>& events, size_t& printed) {
-    for (; printed < events.size(); ++printed) out << formatPortEvent(events[printed]) << '\n';
+// Prints what the recording gained since the last call; each event is copied once.
+void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& printed) {
+    const std::vector<PortEvent> fresh = recording.eventsSince(printed);
+    for (const PortEvent& e : fresh) out << formatPortEvent(e) << '\n';
+    printed += fresh.size();
 }
 
 }  // namespace
@@ -205,7 +213,7 @@ Drives an FM tuner card through its driver, running the commands in order.
 Options:
   --card NAME         )" +
            familyChoices(", or ", "0-", true) + R"(
-  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xffff
+  --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xfffc
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
   --read LIST         what the dry bus reads, in order, the last repeating: 0xNN,0xNN,...
@@ -318,7 +326,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 result = "stereo " + std::to_string(dispatch.StereoPresent());
                 break;
         }
-        if (o.trace) printEvents(out, recording.events(), printed);
+        if (o.trace) printNewEvents(out, recording, printed);
         if (result) out << *result << '\n';
     }
     if (simulated) out << "sim " << describe(simulated->state()) << '\n';

@@ -16,6 +16,8 @@ class StartupTuningTest : public QObject {
     void tuneOnStartupOtherThanOneStartsMuted_data();
     void tuneOnStartupOtherThanOneStartsMuted();
     void portOutsideTheTableIsUsedAsRead();
+    void portWhoseRangeWouldWrapGivesWayToTheDefault_data();
+    void portWhoseRangeWouldWrapGivesWayToTheDefault();
     void cardOutsideTheFamiliesReachesNoCard();
     void outOfRangeStationAndVolumeAreLimited();
     void aFailedReadEndsStartUpWithTheStoreError();
@@ -151,6 +153,43 @@ void StartupTuningTest::portOutsideTheTableIsUsedAsRead() {
     for (const PortEvent& e : rig.bus.events())
         if (e.kind != PortEvent::Kind::Pause) QVERIFY(e.port >= 0x300 && e.port <= 0x303);
     QCOMPARE(rig.card.state().frequency, 91200000u);
+}
+
+void StartupTuningTest::portWhoseRangeWouldWrapGivesWayToTheDefault_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("highest base") << 0xFFFC << 0xFFFC << QString();
+    QTest::newRow("0xfffd") << 0xFFFD << 0x350 << QString("0xFFFD");
+    QTest::newRow("0xfffe") << 0xFFFE << 0x350 << QString("0xFFFE");
+    QTest::newRow("0xffff") << 0xFFFF << 0x350 << QString("0xFFFF");
+    QTest::newRow("low 16 bits") << 0x1FFFE << 0x350 << QString("0xFFFE");
+    QTest::newRow("negative") << -1 << 0x350 << QString("0xFFFF");
+}
+
+// Base to base+3 would wrap to port 0: the default port is used and the user is told.
+void StartupTuningTest::portWhoseRangeWouldWrapGivesWayToTheDefault() {
+    QFETCH(int, stored);
+    QFETCH(int, used);
+    QFETCH(QString, told);
+    FormRig rig;
+    rig.store.values["FMRadioPort"] = int32_t(stored);
+    TForm1& f = rig.start();
+    QCOMPARE(int(rig.state.Port.load()), used);
+    QVERIFY(rig.operationCount() > 0);
+    for (const PortEvent& e : rig.bus.events())
+        if (e.kind != PortEvent::Kind::Pause) QVERIFY(e.port >= used && e.port <= used + 3);
+    QCOMPARE(rig.stored("FMRadioPort"), int32_t(stored));  // the file keeps it until OK
+    if (told.isEmpty()) {
+        QVERIFY(rig.accessBoxes.empty());
+        return;
+    }
+    QCOMPARE(f.RadioGroup3->itemIndex(), 4);
+    QCOMPARE(rig.accessBoxes.size(), size_t(1));
+    QCOMPARE(rig.accessBoxes[0].title, std::string("Access error"));
+    const QString text = QString::fromStdString(rig.accessBoxes[0].text);
+    QVERIFY2(text.contains(told) && text.contains("0x350") && text.contains("0xFFFF"),
+             qPrintable(text));
 }
 
 void StartupTuningTest::cardOutsideTheFamiliesReachesNoCard() {

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The built kelvari started as people start it: without a display, with stray arguments, and
+# on a display with no session bus, where it must start no process (watched with strace).
+#
+#   program_start.sh PATH_TO_KELVARI
+set -uo pipefail
+program=$1
+for tool in Xvfb strace; do
+  command -v "$tool" >/dev/null || { echo "program_start: needs $tool (scripts/install-deps)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+xvfb=""
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+# Settings of its own, whoever runs the test.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# expect STATUS STDERR_PART... -- ARGS...: runs the program without a display.
+expect() {
+  local status=$1; shift
+  local parts=()
+  while [ "$1" != -- ]; do parts+=("$1"); shift; done
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@" \
+    >"$work/out" 2>"$work/err" </dev/null
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "kelvari $*: status $got, not $status; stderr: $(cat "$work/err")"
+  for part in "${parts[@]}"; do
+    grep -qF -- "$part" "$work/err" || fail "kelvari $*: stderr lacks '$part': $(cat "$work/err")"
+  done
+}
+
+# No display: a message and status 1, not Qt's abort.
+expect 1 "no display" "desktop session" "scripts/run-simulated" "QT_QPA_PLATFORM=offscreen" \
+  -- --simulate
+# Arguments that are not options: the usage text and status 2, before anything else.
+usage="Usage: kelvari"
+expect 2 "'stray'" "$usage" -- stray
+expect 2 "'stray'" "$usage" -- --simulate stray
+expect 2 "'tune'" "$usage" -- --port-log "$work/log" tune
+expect 2 "-platform needs a value" "$usage" -- --simulate -platform
+# An option of Qt's keeps its value.
+expect 0 -- -platform offscreen --help
+
+# A display with no session bus address: no bus helper (dbus-launch --autolaunch) or any other
+# process may start. Once started, the program ends on SIGTERM as from a logout.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+mkdir -m 700 "$work/runtime"
+env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
+  DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime" \
+  strace -f -qq -e trace=execve,fork,vfork,clone,clone3 -o "$work/trace" \
+  "$program" --simulate --port-log "$work/ports" >"$work/out" 2>"$work/err" </dev/null &
+traced=$!
+# Start-up has run once it tuned (the port log has lines); the tray icon and its bus come
+# right after, so give them two more seconds.
+for _ in $(seq 200); do [ -s "$work/ports" ] && break; sleep 0.1; done
+[ -s "$work/ports" ] || fail "kelvari --simulate on a display: no tune within 20 s"
+sleep 2
+# The signal goes to the program, not to strace (its first traced process is the program).
+pid=$(awk 'NR == 1 { print $1 }' "$work/trace")
+[ -n "$pid" ] && kill -TERM "$pid"
+wait $traced
+status=$?
+[ "$status" -eq 0 ] || fail "kelvari --simulate on a display: status $status; stderr: $(cat "$work/err")"
+# Threads are clones with CLONE_THREAD; anything else is a new process.
+started=$(grep -E 'execve\(|fork\(|clone3?\(' "$work/trace" | grep -v CLONE_THREAD | tail -n +2)
+[ -z "$started" ] || fail "kelvari started processes with no session bus:
+$started"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "program_start: all checks passed"
