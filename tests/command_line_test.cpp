@@ -138,3 +138,36 @@ TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {
 
 }  // namespace
 }  // namespace kelvari
+
+namespace kelvari {
+namespace {
+
+TEST(PlayerStatus, TheCurrentStationWhileTheDialStandsOnItElseTheFrequency) {
+    RadioState state;
+    StationTable stations;
+    state.VolumePosition = 9;
+    state.Frequency = 101700000;
+    EXPECT_EQ(playerStatusOf(state, stations, true),
+              (PlayerStatus{true, 9, 101700000, 0, "101.7 MHz", false}));
+
+    // Stored at 101,730,000 Hz, tuned where the dial snaps it: 101.7 MHz.
+    stations.store(4, "Radio Four", 101730000, true);
+    state.CurrentStation = 4;
+    EXPECT_EQ(playerStatusOf(state, stations, false),
+              (PlayerStatus{false, 9, 101700000, 4, "Radio Four", true}));
+    // The dial moved on by hand; or the current slot deleted, or nameless.
+    state.Frequency = 101750000;
+    EXPECT_EQ(playerStatusOf(state, stations, false).title, "101.75 MHz");
+    state.Frequency = 101700000;
+    stations.store(4, "", 101700000, true);
+    EXPECT_EQ(playerStatusOf(state, stations, false).title, "101.7 MHz");
+    stations.markDeleted(4);
+    EXPECT_EQ(playerStatusOf(state, stations, false).station, 0);
+    EXPECT_FALSE(playerStatusOf(state, stations, false).anyStationStored);
+    // A stored volume outside the slider shows as the slider does.
+    state.VolumePosition = 40;
+    EXPECT_EQ(playerStatusOf(state, stations, false).volume, 15);
+}
+
+}  // namespace
+}  // namespace kelvari

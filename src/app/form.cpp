@@ -493,11 +493,13 @@ bool TForm1::Mute1Checked() const { return menuChecked(Mute1); }
 void TForm1::showPlaying() {
     setMenuChecked(Mute1, false);
     StatusIcon1->setIconIndex(0);
+    emit shownChanged();
 }
 
 void TForm1::showMuted() {
     setMenuChecked(Mute1, true);
     StatusIcon1->setIconIndex(1);
+    emit shownChanged();
 }
 
 }  // namespace kelvari

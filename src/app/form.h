@@ -198,6 +198,8 @@ class TForm1 : public QWidget, public ScanWindow {
   signals:
     // The window has closed and FormClose has run: the program may end.
     void exitFinished();
+    // The mute mark, the tuning, the volume or the stations shown changed (for the players).
+    void shownChanged();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

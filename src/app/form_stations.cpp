@@ -39,6 +39,7 @@ void TForm1::AssignN() {
         stationItem(i)->setText(menuCaption(stations_.caption(i)));
         stationItem(i)->setVisible(stations_.slot(i).Used);
     }
+    emit shownChanged();
 }
 
 void TForm1::ClearN() {
@@ -48,6 +49,7 @@ void TForm1::ClearN() {
 void TForm1::SetN() {
     const int k = state().CurrentStation;
     if (StationTable::isSlot(k)) setMenuTag(stationItem(k), TagCurrentStation);
+    emit shownChanged();
 }
 
 void TForm1::NClick(int slotNumber) {

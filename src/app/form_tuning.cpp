@@ -52,6 +52,7 @@ void TForm1::ScrollBar2Change() {
     RadioState& s = state();
     s.VolumePosition = ScrollBar2->value();
     Progress2->setPosition(volumePercent(s.VolumePosition));
+    emit shownChanged();
     if (const auto level = volumeLevelFor(s.Card.load(), s.VolumePosition))
         dispatch_.SetVolume(*level);
 }

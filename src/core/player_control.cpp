@@ -1,5 +1,9 @@
 #include "core/player_control.h"
 
+#include <algorithm>
+
+#include "core/tuning.h"
+
 namespace kelvari {
 
 std::string frequencyTitle(uint32_t frequency) {
@@ -11,6 +15,21 @@ std::string frequencyTitle(uint32_t frequency) {
     else
         text += (hundredths < 10 ? "0" : "") + std::to_string(hundredths);
     return text + " MHz";
+}
+
+PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted) {
+    PlayerStatus status;
+    status.muted = muted;
+    status.volume = std::clamp(state.VolumePosition, 0, kVolumePositions);
+    status.frequency = state.Frequency;
+    for (int slot = 1; slot <= StationTable::kSlots; ++slot)
+        if (stations.slot(slot).Used) status.anyStationStored = true;
+    const StationSlot& current = stations.slot(state.CurrentStation);
+    if (current.Used && !current.Name.empty() &&
+        snapDialPosition(dialPositionFor(current.Frequency)) == dialPositionFor(state.Frequency))
+        status.station = state.CurrentStation;
+    status.title = status.station ? current.Name : frequencyTitle(state.Frequency);
+    return status;
 }
 
 CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/radio_state.h"
+#include "stations/station_table.h"
 
 namespace kelvari {
 
@@ -41,6 +43,10 @@ class PlayerControl {
     virtual PlayerStatus status() const = 0;
     virtual bool isStationStored(int32_t slot) const = 0;
 };
+
+// What players are shown of the radio: the current station counts as tuned while the dial
+// stands where its frequency snaps to.
+PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted);
 
 // "101.7 MHz", "88 MHz" with one decimal at least: "88.0 MHz"; 50 kHz steps keep two.
 std::string frequencyTitle(uint32_t frequency);
