@@ -7,6 +7,18 @@ install(TARGETS kelvarictl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET kelvari)
   install(TARGETS kelvari RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# A stripped install (the package's) also drops the compilers' version notes, as Debian's own
+# strip does.
+if(UNIX AND CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program kelvarictl $<$<TARGET_EXISTS:kelvari>:kelvari>)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
+endif()
 
 if(UNIX AND NOT APPLE)
   set(KELVARI_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
@@ -42,8 +54,9 @@ if(UNIX AND NOT APPLE)
       message(WARNING "rsvg-convert (librsvg2-bin) not found: only the scalable icon is installed")
     endif()
 
+    # In the users' path: its --status is for everyone, the rest refuses anyone but root.
     install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/kelvari-enable-hardware
-            DESTINATION ${CMAKE_INSTALL_SBINDIR})
+            DESTINATION ${CMAKE_INSTALL_BINDIR})
     set(KELVARI_MAN_PAGES kelvari.1 kelvarictl.1 kelvari-enable-hardware.8)
   else()
     set(KELVARI_MAN_PAGES kelvarictl.1)
@@ -70,6 +83,29 @@ if(UNIX AND NOT APPLE)
   endforeach()
   if(KELVARI_MAN_OUTPUTS)
     add_custom_target(kelvari_man_pages ALL DEPENDS ${KELVARI_MAN_OUTPUTS})
+  endif()
+
+  # What Debian wants beside every package: the licence in machine-readable form and the
+  # package's changelog, compressed without a time stamp so that builds stay identical.
+  set(KELVARI_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kelvari)
+  # With the program's name and addresses (the top CMakeLists.txt).
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+                 ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright DESTINATION ${KELVARI_DOC_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kelvari)
+  set(KELVARI_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${KELVARI_CHANGELOG} COPYONLY)
+  if(KELVARI_GZIP)
+    add_custom_command(
+      OUTPUT ${KELVARI_CHANGELOG}.gz
+      COMMAND ${KELVARI_GZIP} -9 -n -k -f ${KELVARI_CHANGELOG}
+      DEPENDS ${KELVARI_CHANGELOG}
+      VERBATIM)
+    add_custom_target(kelvari_changelog ALL DEPENDS ${KELVARI_CHANGELOG}.gz)
+    install(FILES ${KELVARI_CHANGELOG}.gz DESTINATION ${KELVARI_DOC_DIR})
+  else()
+    install(FILES ${KELVARI_CHANGELOG} DESTINATION ${KELVARI_DOC_DIR})
   endif()
 endif()
 

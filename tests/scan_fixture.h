@@ -1,6 +1,6 @@
 #pragma once
-// A scan bench on the simulated card: a stand-in window whose dial behaves like ScrollBar1 with
-// ScrollBar1Change behind it, and a sampler sleep that the test opens sample by sample.
+// A scan bench on the simulated card: the receiver over a fake view whose dial runs the
+// receiver's own dial handler, and a sampler sleep that the test opens sample by sample.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -9,58 +9,13 @@
 
 #include "core/dispatch.h"
 #include "core/scan.h"
+#include "core/settings.h"
 #include "core/tuning.h"
+#include "fake_receiver_view.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
 
 namespace kelvari::testing {
-
-// ScrollBar1 (clamping, a change event only on a new position, nested on the snap) and
-// ScrollBar1Change; also the mute mark and the tray picture it clears.
-class FakeDialWindow : public ScanWindow {
-  public:
-    explicit FakeDialWindow(CardDispatch& dispatch) : dispatch_(dispatch) {}
-
-    void setDialPosition(int p) override {
-        p = std::clamp(p, kDialMin, kDialMax);
-        if (p == position) return;
-        position = p;
-        ScrollBar1Change();
-    }
-    void setScanButtonsEnabled(bool enabled) override {
-        buttonsEnabled = enabled;
-        if (enabled) ++enableCalls;
-    }
-
-    // The tray toggle's mute half.
-    void mute() {
-        dispatch_.Mute();
-        muteMark = true;
-        trayPicture = 1;
-    }
-
-    int position = 0;
-    bool buttonsEnabled = true;
-    int enableCalls = 0;
-    bool muteMark = false;
-    int trayPicture = 0;
-    std::vector<uint32_t> tunes;  // every Tune the dial issued, in order
-
-  private:
-    void ScrollBar1Change() {
-        const int p = position;
-        const int a = snapDialPosition(p);
-        setDialPosition(a);
-        RadioState& s = dispatch_.state();
-        s.Frequency = frequencyForDialPosition(a);
-        dispatch_.Tune(s.Frequency);
-        tunes.push_back(s.Frequency);
-        muteMark = false;
-        trayPicture = 0;
-    }
-
-    CardDispatch& dispatch_;
-};
 
 // The sampler sleeps until the test grants it a sample, or until it is told to stop.
 class GatedTiming : public ScanTiming {
@@ -115,31 +70,47 @@ class FailingStarter : public ScanThreadStarter {
 };
 
 // Everything a scan needs, on one family's simulated card with the given stations, started
-// as start-up leaves it: the dial placed for `frequency` and the card tuned.
+// the way the program starts: the dial placed for `frequency` and the card tuned, in stereo at
+// card level 1 whatever the family.
 struct ScanBench {
     ScanBench(int32_t family, std::vector<SimulatedStation> stations, uint32_t frequency,
               ScanTiming* timing = nullptr, ScanThreadStarter* starter = nullptr)
-        : card(state.Card, state.Port, Band(std::move(stations))),
-          scan(dispatch, window, timing ? *timing : gated,
-               starter ? *starter : realScanThreadStarter()) {
-        dispatch.setCard(family);
-        state.Frequency = frequency;
-        window.setDialPosition(dialPositionFor(frequency));
-        dispatch.Tune(state.Frequency);
-        window.tunes.clear();
+        : rig(Band(std::move(stations))),
+          gated(rig.state.ScanStop),
+          state(rig.state),
+          card(rig.card),
+          bus(rig.bus),
+          io(rig.io),
+          view(rig.view),
+          scan(startedScan(family, frequency, timing ? timing : &gated,
+                           starter ? starter : &realScanThreadStarter())) {
+        view.dialTunes.clear();
         bus.clear();
     }
 
-    bool hasSampler() const { return scan.samplerRunning(); }
+    StationScan& startedScan(int32_t family, uint32_t frequency, ScanTiming* timing,
+                             ScanThreadStarter* starter) {
+        rig.scanTiming = timing;
+        rig.scanThreadStarter = starter;
+        rig.store.values = {{kFMSystem, family},
+                            {kLastFrequency, int32_t(frequency)},
+                            {kRadioVolume, family == Aztech ? 4 : 1}};
+        // The current station wants stereo.
+        rig.putStation(1, "One", int32_t(frequency), 1);
+        return rig.start().scan();
+    }
 
-    RadioState state;
-    SimulatedCard card;
-    RecordingBus bus{{}, &card};
-    PortAccess io{&bus};
-    CardDispatch dispatch{state, io};
-    FakeDialWindow window{dispatch};
-    GatedTiming gated{state.ScanStop};
-    StationScan scan;
+    bool hasSampler() const { return scan.samplerRunning(); }
+    Receiver& receiver() { return *rig.receiver; }
+
+    ReceiverRig rig;
+    GatedTiming gated;
+    RadioState& state;
+    SimulatedCard& card;
+    RecordingBus& bus;
+    PortAccess& io;
+    FakeView& view;
+    StationScan& scan;
 };
 
 // Families with both a driver and a simulated card in this build.

@@ -84,14 +84,14 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
     BusyTiming timing;
     ScanBench b(GetParam(), Band().stations(), 91200000, &timing);
 
-    b.scan.Button3Click();
+    b.scan.scanUp();
     ASSERT_TRUE(b.hasSampler());
     size_t tunes = 0;
     // Two seconds, and on a loaded machine on until the sampler has met the tunes often enough.
     const auto start = std::chrono::steady_clock::now();
     auto enoughProbes = [&] { return b.bus.operationEnds().size() - tunes > 100u; };
     for (;;) {
-        b.window.setDialPosition(dialPositionFor(kTuned[tunes % std::size(kTuned)]));
+        b.view.setDialPosition(dialPositionFor(kTuned[tunes % std::size(kTuned)]));
         ++tunes;
         if (tunes % 64 != 0) continue;
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -99,13 +99,13 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
             (elapsed > std::chrono::seconds(2) && enoughProbes()))
             break;
     }
-    b.scan.StopScan();
+    b.scan.stop();
 
     const auto events = b.bus.events();
     const auto ends = b.bus.operationEnds();
     const auto broken = firstBrokenOperation(events, ends, referenceOperations(GetParam()));
     EXPECT_EQ(broken, std::nullopt) << "operation " << *broken << " of " << ends.size();
-    EXPECT_EQ(b.window.tunes.size(), tunes);
+    EXPECT_EQ(b.view.dialTunes.size(), tunes);
     const size_t probes = ends.size() - tunes;
     EXPECT_GT(probes, 100u) << "the sampler ran beside the tunes";
 }

@@ -41,28 +41,28 @@ class ScanOnFamily : public ::testing::TestWithParam<int32_t> {
 TEST_P(ScanOnFamily, UpFrom91_2StopsOnTheNextStation) {
     ScanBench b(GetParam(), {{91600000, false}, {101700000, true}}, 91200000);
 
-    b.scan.Button3Click();
-    EXPECT_FALSE(b.window.buttonsEnabled);
+    b.scan.scanUp();
+    EXPECT_FALSE(b.view.scanButtonsEnabled);
     EXPECT_TRUE(b.hasSampler());
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000}));
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000}));
 
     for (int step = 0; step < 3; ++step) {
         ASSERT_TRUE(b.gated.samples(4));
         EXPECT_EQ(b.state.ScanMisses.load(), 4) << "nothing but empty frequencies so far";
-        b.scan.Timer2Timer();
+        b.scan.tick();
         EXPECT_EQ(b.state.ScanMisses.load(), 0);
-        EXPECT_FALSE(b.window.buttonsEnabled);
+        EXPECT_FALSE(b.view.scanButtonsEnabled);
     }
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000, 91400000, 91500000, 91600000}));
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000, 91400000, 91500000, 91600000}));
 
     ASSERT_TRUE(b.gated.samples(4));
     EXPECT_EQ(b.state.ScanMisses.load(), 0) << "91.6 MHz carries a station";
-    b.scan.Timer2Timer();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    b.scan.tick();
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_FALSE(b.hasSampler());
     EXPECT_EQ(b.state.Frequency, 91600000u);
-    EXPECT_EQ(b.window.position, 4100);
-    EXPECT_EQ(b.window.tunes.size(), 4u) << "the stop tunes nothing";
+    EXPECT_EQ(b.view.dial, 4100);
+    EXPECT_EQ(b.view.dialTunes.size(), 4u) << "the stop tunes nothing";
     EXPECT_NE(b.card.band().stationAt(b.card.state().frequency), nullptr);
 }
 
@@ -83,11 +83,11 @@ TEST_P(ScanOnFamily, FirstStepPastABandEdge) {
         {
             SCOPED_TRACE("no miss at the first tick");
             ScanBench b(GetParam(), {}, c.start);
-            c.up ? b.scan.Button3Click() : b.scan.Button1Click();
+            c.up ? b.scan.scanUp() : b.scan.scanDown();
             EXPECT_EQ(b.state.Frequency, c.afterClick);
-            EXPECT_TRUE(b.window.tunes.empty()) << "the dial did not move";
-            b.scan.Timer2Timer();
-            EXPECT_TRUE(b.window.buttonsEnabled);
+            EXPECT_TRUE(b.view.dialTunes.empty()) << "the dial did not move";
+            b.scan.tick();
+            EXPECT_TRUE(b.view.scanButtonsEnabled);
             EXPECT_FALSE(b.hasSampler());
             EXPECT_EQ(b.state.Frequency, c.afterClick) << "kept as the first step left it";
             EXPECT_EQ(b.card.state().frequency / 100000u, c.start / 100000u);
@@ -96,60 +96,60 @@ TEST_P(ScanOnFamily, FirstStepPastABandEdge) {
             SCOPED_TRACE("misses at the first tick");
             // A station on the far edge only: the near one must not stop the scan on itself.
             ScanBench b(GetParam(), {{c.wrapsTo, false}}, c.start);
-            c.up ? b.scan.Button3Click() : b.scan.Button1Click();
+            c.up ? b.scan.scanUp() : b.scan.scanDown();
             ASSERT_TRUE(b.gated.samples(3));
-            b.scan.Timer2Timer();
+            b.scan.tick();
             EXPECT_EQ(b.state.Frequency, c.wrapsTo);
-            EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{c.wrapsTo}));
+            EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{c.wrapsTo}));
             EXPECT_EQ(b.state.ScanMisses.load(), 3) << "the wrap keeps the count";
             ASSERT_TRUE(b.gated.samples(3));
             EXPECT_EQ(b.state.ScanMisses.load(), 3) << "the edge carries a station";
-            b.scan.Timer2Timer();
+            b.scan.tick();
             EXPECT_EQ(b.state.Frequency, c.thenTo);
-            EXPECT_FALSE(b.window.buttonsEnabled);
-            b.scan.StopScan();
+            EXPECT_FALSE(b.view.scanButtonsEnabled);
+            b.scan.stop();
         }
     }
 }
 
 TEST_P(ScanOnFamily, DownFrom87_8WrapsAndPassesTheStationAt108) {
     ScanBench b(GetParam(), {{108000000, true}}, 87800000);
-    b.scan.Button1Click();
+    b.scan.scanDown();
     for (int tick = 0; tick < 4; ++tick) {
         ASSERT_TRUE(b.gated.samples(2));
-        b.scan.Timer2Timer();
+        b.scan.tick();
     }
-    EXPECT_EQ(b.window.tunes,
+    EXPECT_EQ(b.view.dialTunes,
               (std::vector<uint32_t>{87700000, 87600000, 87500000, 108000000, 107900000}));
-    EXPECT_FALSE(b.window.buttonsEnabled) << "still scanning";
+    EXPECT_FALSE(b.view.scanButtonsEnabled) << "still scanning";
     EXPECT_TRUE(b.hasSampler());
 }
 
 TEST_P(ScanOnFamily, ScanOnAMutedCardTunesAndClearsTheMuteMark) {
     ScanBench b(GetParam(), {{91300000, false}}, 91200000);
-    b.window.mute();
-    ASSERT_TRUE(b.window.muteMark);
-    b.scan.Button3Click();
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000}));
-    EXPECT_FALSE(b.window.muteMark);
-    EXPECT_EQ(b.window.trayPicture, 0);
+    b.receiver().mute();
+    ASSERT_TRUE(b.view.muteMark);
+    b.scan.scanUp();
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000}));
+    EXPECT_FALSE(b.view.muteMark);
+    EXPECT_EQ(b.view.trayPicture, 0);
     if (GetParam() == Aztech) {
         EXPECT_FALSE(b.card.state().muted) << "its tune ends a mute";
     }
     ASSERT_TRUE(b.gated.samples(3));
-    b.scan.Timer2Timer();
+    b.scan.tick();
     EXPECT_EQ(b.state.Frequency, 91300000u);
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
 }
 
 TEST_P(ScanOnFamily, TheNextStepGoesOnFromAFrequencySetDuringTheScan) {
     ScanBench b(GetParam(), {}, 91200000);
-    b.scan.Button3Click();
+    b.scan.scanUp();
     ASSERT_TRUE(b.gated.samples(2));
-    b.window.setDialPosition(dialPositionFor(100000000));
-    b.scan.Timer2Timer();
+    b.view.setDialPosition(dialPositionFor(100000000));
+    b.scan.tick();
     EXPECT_EQ(b.state.Frequency, 100100000u);
-    b.scan.StopScan();
+    b.scan.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ScanOnFamily, ::testing::Range(0, int(cardFamilies().size())));
@@ -158,13 +158,13 @@ TEST(Scan, CardOutsideTheFamiliesTakesNoSampleAndStopsAtTheFirstDecision) {
     for (int32_t card : {5, 7, -1}) {
         SCOPED_TRACE(card);
         ScanBench b(card, {}, 91200000);
-        b.scan.Button3Click();
+        b.scan.scanUp();
         EXPECT_TRUE(b.hasSampler());
         ASSERT_TRUE(b.gated.samples(10));
         EXPECT_EQ(b.state.ScanMisses.load(), 0);
         EXPECT_TRUE(b.bus.events().empty()) << "no port touched";
-        b.scan.Timer2Timer();
-        EXPECT_TRUE(b.window.buttonsEnabled);
+        b.scan.tick();
+        EXPECT_TRUE(b.view.scanButtonsEnabled);
         EXPECT_FALSE(b.hasSampler());
         EXPECT_EQ(b.state.Frequency, 91300000u);
     }
@@ -173,38 +173,38 @@ TEST(Scan, CardOutsideTheFamiliesTakesNoSampleAndStopsAtTheFirstDecision) {
 TEST(Scan, FailedThreadStartStopsAtTheNextTickAfterTheFirstStep) {
     FailingStarter starter;
     ScanBench b(Aztech, {}, 91200000, nullptr, &starter);
-    b.scan.Button3Click();
+    b.scan.scanUp();
     EXPECT_EQ(starter.calls, 1);
     EXPECT_FALSE(b.hasSampler());
-    EXPECT_EQ(b.window.tunes, (std::vector<uint32_t>{91300000}));
-    EXPECT_FALSE(b.window.buttonsEnabled);
-    b.scan.Timer2Timer();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{91300000}));
+    EXPECT_FALSE(b.view.scanButtonsEnabled);
+    b.scan.tick();
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_EQ(b.state.Frequency, 91300000u);
     EXPECT_EQ(b.gated.afterStopSleeps, 0) << "no thread to wait for";
     EXPECT_EQ(probesIn(b.bus), 0);
 }
 
-// The exit path: StopScan ends the sampler and releases it, then the window closes and mutes.
+// The exit path: stop ends the sampler and releases it, then the window closes and mutes.
 TEST(Scan, StopDuringAScanEndsTheSamplerBeforeTheExitMute) {
     ScanBench b(Aztech, {}, 91200000);
-    b.scan.Button3Click();
+    b.scan.scanUp();
     ASSERT_TRUE(b.gated.samples(3));
     const int probesBefore = probesIn(b.bus);
 
-    b.scan.StopScan();
+    b.scan.stop();
     EXPECT_FALSE(b.hasSampler());
     EXPECT_EQ(b.gated.afterStopSleeps, 1);
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_EQ(b.state.ScanStop.load(), 1);
     // The sampler woke on the flag and took its one last probe on an empty frequency...
     EXPECT_GT(probesIn(b.bus), probesBefore);
     // ...which must not make the next tick step while no scan runs.
     EXPECT_EQ(b.state.ScanMisses.load(), 0);
-    b.scan.Timer2Timer();
-    EXPECT_EQ(b.window.tunes.size(), 1u);
+    b.scan.tick();
+    EXPECT_EQ(b.view.dialTunes.size(), 1u);
 
-    b.window.mute();
+    b.receiver().mute();
     const auto events = b.bus.events();
     const auto ends = b.bus.operationEnds();
     ASSERT_GE(ends.size(), 2u);
@@ -216,14 +216,14 @@ TEST(Scan, StopDuringAScanEndsTheSamplerBeforeTheExitMute) {
 TEST(Scan, IdleTicksEnableTheButtonsAndResetWithoutWaiting) {
     ScanBench b(Aztech, {}, 91200000);
     for (int tick = 1; tick <= 3; ++tick) {
-        b.window.buttonsEnabled = false;
-        b.scan.Timer2Timer();
-        EXPECT_TRUE(b.window.buttonsEnabled);
+        b.view.scanButtonsEnabled = false;
+        b.scan.tick();
+        EXPECT_TRUE(b.view.scanButtonsEnabled);
         EXPECT_EQ(b.state.ScanStop.load(), 1);
         EXPECT_EQ(b.state.ScanMisses.load(), 0);
     }
     EXPECT_EQ(b.gated.afterStopSleeps, 0);
-    EXPECT_TRUE(b.window.tunes.empty());
+    EXPECT_TRUE(b.view.dialTunes.empty());
     EXPECT_EQ(b.state.Frequency, 91200000u);
     EXPECT_TRUE(b.bus.events().empty());
 }
@@ -276,13 +276,13 @@ TEST(Scan, ASampleFromBeforeAStepDoesNotCountAfterIt) {
     ScanBench b(Aztech, {{91400000, false}}, 91200000);
     holding.setNext(&b.bus);
     b.io.setBus(&holding);
-    b.scan.Button3Click();
+    b.scan.scanUp();
     ASSERT_TRUE(b.gated.samples(2));
 
     holding.holdNextRead();
     b.gated.grant(1);
     ASSERT_TRUE(holding.waitHeld());
-    std::thread tick([&] { b.scan.Timer2Timer(); });
+    std::thread tick([&] { b.scan.tick(); });
     // Give the tick the time to get as far as it can while the probe is held.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     holding.release();
@@ -291,25 +291,25 @@ TEST(Scan, ASampleFromBeforeAStepDoesNotCountAfterIt) {
 
     ASSERT_TRUE(b.gated.samples(3));
     EXPECT_EQ(b.state.ScanMisses.load(), 0);
-    b.scan.Timer2Timer();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    b.scan.tick();
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_EQ(b.state.Frequency, 91400000u);
 }
 
 // The program's own timing and thread: a scan found with real 10 ms samples.
 TEST(Scan, RealSamplerFindsTheStation) {
     ScanBench b(Aztech, {{91400000, false}}, 91200000, &realScanTiming());
-    b.scan.Button3Click();
+    b.scan.scanUp();
     ASSERT_TRUE(b.hasSampler());
     for (int i = 0; i < 500 && b.state.ScanMisses.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_GT(b.state.ScanMisses.load(), 0) << "91.3 MHz is empty";
-    b.scan.Timer2Timer();
+    b.scan.tick();
     EXPECT_EQ(b.state.Frequency, 91400000u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(b.state.ScanMisses.load(), 0) << "91.4 MHz carries a station";
-    b.scan.Timer2Timer();
-    EXPECT_TRUE(b.window.buttonsEnabled);
+    b.scan.tick();
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
     EXPECT_FALSE(b.hasSampler());
     EXPECT_EQ(b.state.Frequency, 91400000u);
 }

@@ -24,14 +24,14 @@ TEST(StationTable, PrefixTruncatesTheTenthAndPadsBelow100MHz) {
     for (const auto& c : cases) EXPECT_EQ(StationTable::frequencyPrefix(c.frequency), c.prefix);
 }
 
-TEST(StationTable, SetFreqSOnlyForExactlyOne) {
+TEST(StationTable, FrequencyPrefixesOnlyForExactlyOne) {
     StationTable t;
     t.store(3, "Jazz", 91200000, false);
     for (int32_t flag : {0, 2, -1}) {
-        t.SetFreqS(flag);
+        t.setFrequencyPrefixes(flag);
         EXPECT_EQ(t.caption(3), "Jazz") << flag;
     }
-    t.SetFreqS(1);
+    t.setFrequencyPrefixes(1);
     EXPECT_EQ(t.caption(3), "  91.2   Jazz");
     EXPECT_EQ(t.slot(4).Prefix, "  0.0   ");  // never used, still has a prefix
 }

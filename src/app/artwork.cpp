@@ -6,6 +6,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 
 #include "app/ui_fonts.h"
 
@@ -107,32 +109,50 @@ QColor trayOutline(int index) {
     }
 }
 
-// One tray picture in a 16 by 16 unit square.
-void drawTrayPicture(QPainter& p, int index) {
+// One tray picture drawn for a square of `n` pixels, fitted to whole pixels at that size
+// rather than scaled from one design: the square and the arcs' middle rows stay sharp.
+// From the left: the outer arc, a gap, the inner arc, a gap, the square, mirrored on the right.
+void drawTrayPicture(QPainter& p, int index, int n) {
     const bool inner = index != 3 && index != 5;
     const bool outer = index <= 2;
     const QColor fill = trayFill(index);
     const QColor arc = index == 1 ? QColor(0x6E, 0x6E, 0x6E) : fill;
-    p.setRenderHint(QPainter::Antialiasing, true);
 
-    // The square: pixel-aligned at 16 px so it stays crisp in the tray.
-    p.setPen(QPen(trayOutline(index), 1.0));
-    p.setBrush(fill);
-    p.drawRect(QRectF(5.5, 5.5, 5, 5));
-    p.setPen(QPen(fill.lighter(140), 1.0));
-    p.drawLine(QPointF(6.5, 6.5), QPointF(8.5, 6.5));
+    const int pen = std::max(1, int(std::lround(n / 12.0)));
+    const int squareLeft = int(std::lround(n * 5 / 16.0));
+    const int side = n - 2 * squareLeft;
+    const int innerGap = std::max(1, (squareLeft - 2 * pen) / 2);
+    const int innerLeft = squareLeft - innerGap - pen;
 
-    QPen arcPen(arc, 1.1, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(arcPen);
+    // The square, on the pixel grid: outline, fill, a lighter line along its top.
+    const int frame = std::max(1, n / 24);
+    const QRect square(squareLeft, squareLeft, side, side);
+    // (QRectF: smoothed edges when the picture is drawn scaled, as the launcher icon is.)
+    p.fillRect(QRectF(square), trayOutline(index));
+    const QRect face = square.adjusted(frame, frame, -frame, -frame);
+    p.fillRect(QRectF(face), fill);
+    p.fillRect(QRectF(face.left(), face.top(), std::max(1, face.width() / 2), frame),
+               fill.lighter(140));
+
+    // One-pixel arcs stay sharp drawn aliased; smoothing would only grey them out.
+    p.setRenderHint(QPainter::Antialiasing, pen > 1);
+    p.setPen(QPen(arc, pen, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
-    const QPointF c(8, 8);
-    auto arcs = [&](qreal radius, int halfSpan) {
+    const QPointF c(n / 2.0, n / 2.0);
+    auto arcs = [&](qreal radius, qreal halfSpan) {
         const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
-        p.drawArc(box, -halfSpan * 16, 2 * halfSpan * 16);         // right
-        p.drawArc(box, (180 - halfSpan) * 16, 2 * halfSpan * 16);  // left
+        const int a = int(std::lround(halfSpan * 16));
+        p.drawArc(box, -a, 2 * a);            // right
+        p.drawArc(box, 180 * 16 - a, 2 * a);  // left
     };
-    if (inner) arcs(4.5, 40);
-    if (outer) arcs(6.5, 42);
+    if (outer) arcs(n / 2.0 - pen / 2.0, 55);
+    if (inner) {
+        const qreal radius = n / 2.0 - innerLeft - pen / 2.0;
+        // As far round as it goes without touching the square.
+        const qreal clear = (side / 2.0 + pen / 2.0 + 0.25) / radius;
+        const qreal span = clear >= 1 ? 20 : std::min(50.0, std::acos(clear) * 180 / M_PI);
+        arcs(radius, span);
+    }
 }
 
 void drawMenuCell(QPainter& p, int cell) {
@@ -226,11 +246,8 @@ QImage background(qreal dpr) {
     p.drawRoundedRect(groove, 6, 6);
     p.setPen(QPen(QColor(kGrooveLight), 1.0));
     p.drawRoundedRect(groove.translated(1, 1), 6, 6);
-    // A thin rule above the panel pictures.
-    p.setPen(QPen(QColor(kGrooveDark), 1.0));
-    p.drawLine(QPointF(110.5, 334.5), QPointF(328.5, 334.5));
-    p.setPen(QPen(QColor(kGrooveLight), 1.0));
-    p.drawLine(QPointF(110.5, 335.5), QPointF(328.5, 335.5));
+    // Nothing more between the groove and the pictures: the editor's Save and Delete row sits
+    // there, on the plain body.
 
     // The product lettering, engraved: a light shadow under near-black letters.
     QFont font = arialFont(44, true);
@@ -265,7 +282,12 @@ QImage panelPicture(PanelPicture which, qreal dpr) {
     QImage image = canvas(size, dpr, QColor(kBodyGrey));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF key = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    // About ends where Configuration begins: each keeps a strip of body on that side, so the two
+    // read as two keys.
+    const qreal leftGap = which == PanelPicture::Configuration ? kPanelPictureGap : 0;
+    const qreal rightGap = which == PanelPicture::About ? kPanelPictureGap : 0;
+    const QRectF key =
+        QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5 + leftGap, 0.5, -0.5 - rightGap, -0.5);
     QLinearGradient shade(key.topLeft(), key.bottomLeft());
     shade.setColorAt(0, QColor(0xEE, 0xEE, 0xEE));
     shade.setColorAt(1, QColor(0xA6, 0xA6, 0xA6));
@@ -286,7 +308,7 @@ QImage panelPicture(PanelPicture which, qreal dpr) {
             maxPixels = 14;
             break;
     }
-    QRectF box = key.adjusted(3, 1, -3, -1);
+    QRectF box = key.adjusted(2, 1, -2, -1);
     if (which == PanelPicture::Broadcasting) {
         // The taller picture carries a little mast above its word.
         const qreal cx = size.width() / 2.0;
@@ -325,20 +347,19 @@ QImage closePicture(bool pressed, qreal dpr) {
 }
 
 QImage trayIconImage(int index, int pixels) {
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(std::max(pixels, 0), std::max(pixels, 0), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (index < 0 || index >= kTrayIconCount || pixels <= 0) return image;
     QPainter p(&image);
-    p.scale(pixels / 16.0, pixels / 16.0);
-    drawTrayPicture(p, index);
+    drawTrayPicture(p, index, pixels);
     return image;
 }
 
 QIcon trayIcon(int index) {
     QIcon icon;
     if (index < 0 || index >= kTrayIconCount) return icon;
-    for (int px : {16, 20, 22, 24, 32, 40, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(trayIconImage(index, px)));
+    // Every size a tray asks for, also at twice the pixels, so none is scaled.
+    for (int px : kTrayIconPixels) icon.addPixmap(QPixmap::fromImage(trayIconImage(index, px)));
     return icon;
 }
 
@@ -350,7 +371,18 @@ QImage menuCell(int cell, qreal dpr) {
     return image;
 }
 
-QImage applicationIconImage(int pixels) { return trayIconImage(0, pixels); }
+QImage applicationIconImage(int pixels) {
+    // One scalable picture for launchers (data/icons/kelvari.svg draws the same): the 48 pixel
+    // tray picture, scaled.
+    QImage image(std::max(pixels, 0), std::max(pixels, 0), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (pixels <= 0) return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(pixels / qreal(kApplicationIconDesign), pixels / qreal(kApplicationIconDesign));
+    drawTrayPicture(p, 0, kApplicationIconDesign);
+    return image;
+}
 
 QIcon applicationIcon() {
     QIcon icon;

@@ -25,14 +25,20 @@ QRegion backgroundRegion();
 enum class PanelPicture { About, Configuration, Broadcasting };
 QSize panelPictureSize(PanelPicture which);  // 40x23, 85x19, 79x30
 QImage panelPicture(PanelPicture which, qreal dpr = 1.0);
+// The body left free on About's right and on Configuration's left, which stand side by side.
+inline constexpr int kPanelPictureGap = 2;
 
 inline constexpr QSize kClosePictureSize{13, 17};
 QImage closePicture(bool pressed, qreal dpr = 1.0);
 
-// The notification-area pictures, indexes 0 to 6: a small square with radio-wave arcs.
+// The notification-area pictures, indexes 0 to 6: a small square with radio-wave arcs, the
+// arcs reaching the picture's left and right edges. Each size is drawn for its own pixels.
 inline constexpr int kTrayIconCount = 7;
 QImage trayIconImage(int index, int pixels = 16);
-// Index 0 to 6 at the sizes tray hosts ask for; an empty icon for any other index.
+// The sizes the icon carries: what trays use (16, 22, 24, 32, 48 and some between), each also
+// at device pixel ratio 2.
+inline constexpr int kTrayIconPixels[] = {16, 20, 22, 24, 32, 40, 44, 48, 64, 96};
+// Index 0 to 6 at those sizes; an empty icon for any other index.
 QIcon trayIcon(int index);
 
 // The tray menu's pictures, 10x10 each: 0 cross, 1 check mark, 2 wrench, 3 loudspeaker.
@@ -40,7 +46,9 @@ inline constexpr int kMenuCellCount = 4;
 inline constexpr QSize kMenuCellSize{10, 10};
 QImage menuCell(int cell, qreal dpr = 1.0);
 
-// The program's icon for desktops and launchers: the playing picture (index 0) drawn large.
+// The program's icon for desktops and launchers: the playing picture (index 0) as drawn for
+// kApplicationIconDesign pixels, scaled to any size.
+inline constexpr int kApplicationIconDesign = 48;
 QImage applicationIconImage(int pixels);
 QIcon applicationIcon();
 

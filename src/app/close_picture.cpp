@@ -14,6 +14,13 @@ ClosePicture::ClosePicture(QWidget* parent) : QWidget(parent) {
     setToolTip("Close");
 }
 
+void ClosePicture::showEvent(QShowEvent* event) {
+    // The window is often shown without being made active (no window manager, or one that
+    // leaves the focus where it was); Qt shows hints only in the active window unless told.
+    window()->setAttribute(Qt::WA_AlwaysShowToolTips);
+    QWidget::showEvent(event);
+}
+
 QSize ClosePicture::sizeHint() const { return artwork::kClosePictureSize; }
 
 void ClosePicture::setPressed(bool pressed) {

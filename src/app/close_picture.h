@@ -1,7 +1,7 @@
 #pragma once
 // The close picture in the window's upper right corner: one widget for the plain picture
-// (Image2) and the pressed one (Image3), so it keeps the press's moves and release while it
-// changes its look.
+// and the pressed one, so it keeps the press's moves and release while it changes its look.
+// Its "Close" hint shows on hover whether or not the window is active.
 #include <QWidget>
 
 namespace kelvari {
@@ -11,16 +11,17 @@ class ClosePicture : public QWidget {
   public:
     explicit ClosePicture(QWidget* parent = nullptr);
 
-    // The pressed picture is shown (Image3 visible, Image2 hidden).
+    // The pressed picture is shown.
     bool isPressed() const { return pressed_; }
     QSize sizeHint() const override;
 
   signals:
-    // A release while pressed (BitOkClick).
+    // A release while pressed: the properties apply.
     void clicked();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

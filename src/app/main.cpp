@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/artwork.h"
 #include "app/exit_signals.h"
-#include "app/form.h"
 #include "app/instance_server.h"
+#include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/mpris.h"
 #include "app/player_bridge.h"
+#include "app/tray.h"
 #include "core/command_line.h"
 #include "core/settings.h"
 #include "platform/claiming_bus.h"
@@ -183,7 +183,6 @@ int main(int argc, char** argv) {
     CardDispatch dispatch(state, io);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
-    app.setWindowIcon(artwork::applicationIcon());
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 
@@ -197,16 +196,16 @@ int main(int argc, char** argv) {
     if (channel) instances = std::make_unique<InstanceServer>(std::move(channel), player);
 #endif
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> window;
     try {
-        FormDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
+        WindowDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
         // Programs the window starts give these back before they run.
         deps.portGrant = grant;
         if (!options.simulate)
             deps.checkPortAccess = [&grant](const MessageSink& sink) {
                 CheckPortAccess(grant, sink);
             };
-        form = std::make_unique<TForm1>(std::move(deps));
+        window = std::make_unique<MainWindow>(std::move(deps));
     } catch (const std::exception& e) {
         // A logout or a kill while the box is open still ends the program.
         watchExitSignals(&app, [] { QCoreApplication::exit(1); });
@@ -214,12 +213,12 @@ int main(int argc, char** argv) {
         // Session managers and scripts must see that the start failed.
         return 1;
     }
-    QObject::connect(form.get(), &TForm1::exitFinished, &app, &QCoreApplication::quit);
-    player.setWindow(form.get());
+    QObject::connect(window.get(), &MainWindow::exitFinished, &app, &QCoreApplication::quit);
+    player.setWindow(window.get());
     // The icon shows once start-up has set its picture and hint.
-    form->showTrayIcon();
-    watchExitSignals(form.get(), [&form] { form->Close1Click(); });
+    window->tray()->showIcon();
+    watchExitSignals(window.get(), [&window] { window->receiver().quit(); });
     // For screenshots and manual checks: the window shown right away, as Properties would.
-    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) form->About1Click();
+    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) window->receiver().showWindow();
     return app.exec();
 }

@@ -7,8 +7,8 @@
 
 namespace kelvari {
 
-PictureButton::PictureButton(Painter draw, QWidget* parent)
-    : QWidget(parent), draw_(draw), size_(draw(1.0).size()) {
+PictureButton::PictureButton(Painter draw, QSize size, QWidget* parent)
+    : QWidget(parent), draw_(draw), size_(size) {
     setFixedSize(size_);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -41,12 +41,17 @@ QImage broadcasting(qreal dpr) {
 }
 }  // namespace
 
-PictureButton* makeAboutPicture(QWidget* parent) { return new PictureButton(about, parent); }
+PictureButton* makeAboutPicture(QWidget* parent) {
+    return new PictureButton(about, artwork::panelPictureSize(artwork::PanelPicture::About),
+                             parent);
+}
 PictureButton* makeConfigurationPicture(QWidget* parent) {
-    return new PictureButton(configuration, parent);
+    return new PictureButton(
+        configuration, artwork::panelPictureSize(artwork::PanelPicture::Configuration), parent);
 }
 PictureButton* makeBroadcastingPicture(QWidget* parent) {
-    return new PictureButton(broadcasting, parent);
+    return new PictureButton(
+        broadcasting, artwork::panelPictureSize(artwork::PanelPicture::Broadcasting), parent);
 }
 
 }  // namespace kelvari

@@ -9,9 +9,10 @@ namespace kelvari {
 class PictureButton : public QWidget {
     Q_OBJECT
   public:
-    // `draw` gives the picture at a device pixel ratio, so it is redrawn sharp on any screen.
+    // `draw` gives the picture at a device pixel ratio, so it is redrawn sharp on any screen;
+    // it is first asked when the button is painted.
     using Painter = QImage (*)(qreal dpr);
-    explicit PictureButton(Painter draw, QWidget* parent = nullptr);
+    PictureButton(Painter draw, QSize size, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return size_; }
 
@@ -31,8 +32,8 @@ class PictureButton : public QWidget {
 };
 
 // The three panel pictures.
-PictureButton* makeAboutPicture(QWidget* parent);          // Image9
-PictureButton* makeConfigurationPicture(QWidget* parent);  // Image13
-PictureButton* makeBroadcastingPicture(QWidget* parent);   // Image14
+PictureButton* makeAboutPicture(QWidget* parent);          // the information panel
+PictureButton* makeConfigurationPicture(QWidget* parent);  // the properties panel
+PictureButton* makeBroadcastingPicture(QWidget* parent);   // the station editor
 
 }  // namespace kelvari

@@ -1,30 +1,27 @@
 #include "app/player_bridge.h"
 
 #include <QTimer>
-#include <algorithm>
+#include <utility>
 
-#include "app/form.h"
-#include "app/win_scroll_bar.h"
-#include "core/tuning.h"
+#include "app/main_window.h"
+#include "core/receiver.h"
 
 namespace kelvari {
 
 PlayerBridge::PlayerBridge(QObject* owner) : QObject(owner) {}
 
-void PlayerBridge::setWindow(TForm1* window) {
+void PlayerBridge::setWindow(MainWindow* window) {
     window_ = window;
-    connect(window, &TForm1::shownChanged, this, &PlayerBridge::noteChange);
+    connect(window, &MainWindow::shownChanged, this, &PlayerBridge::noteChange);
     for (auto& action : std::exchange(waiting_, {})) act(std::move(action));
     noteChange();
 }
 
-void PlayerBridge::act(std::function<void(TForm1&)> action) {
-    if (!window_) {
+void PlayerBridge::act(std::function<void(Receiver&)> action) {
+    if (window_)
+        action(window_->receiver());
+    else
         waiting_.push_back(std::move(action));
-        return;
-    }
-    TForm1* window = window_;
-    window->afterStartup([window, action = std::move(action)] { action(*window); });
 }
 
 void PlayerBridge::noteChange() {
@@ -37,79 +34,46 @@ void PlayerBridge::noteChange() {
 }
 
 void PlayerBridge::toggleMute() {
-    act([](TForm1& w) { w.StatusIcon1Click(); });
+    act([](Receiver& r) { r.toggleMute(); });
 }
-
 void PlayerBridge::mute() {
-    act([](TForm1& w) {
-        if (!w.Mute1Checked()) w.StatusIcon1Click();
-    });
+    act([](Receiver& r) { r.mute(); });
 }
-
 void PlayerBridge::unmute() {
-    act([](TForm1& w) {
-        if (w.Mute1Checked()) w.StatusIcon1Click();
-    });
+    act([](Receiver& r) { r.unmute(); });
 }
-
-void PlayerBridge::chooseNeighbour(int direction) {
-    act([direction](TForm1& w) {
-        const int from = w.state().CurrentStation;
-        for (int step = 1; step <= StationTable::kSlots; ++step) {
-            const int slot =
-                ((from - 1 + direction * step) % StationTable::kSlots + StationTable::kSlots) %
-                    StationTable::kSlots +
-                1;
-            if (w.stations().slot(slot).Used) {
-                w.NClick(slot);
-                return;
-            }
-        }
-    });
+void PlayerBridge::nextStation() {
+    act([](Receiver& r) { r.nextStation(); });
 }
-
-void PlayerBridge::nextStation() { chooseNeighbour(1); }
-void PlayerBridge::previousStation() { chooseNeighbour(-1); }
-
+void PlayerBridge::previousStation() {
+    act([](Receiver& r) { r.previousStation(); });
+}
 void PlayerBridge::chooseStation(int32_t slot) {
-    act([slot](TForm1& w) {
-        if (StationTable::isSlot(slot) && w.stations().slot(slot).Used) w.NClick(slot);
-    });
+    act([slot](Receiver& r) { r.chooseStation(slot); });
 }
-
 void PlayerBridge::tuneTo(uint32_t frequency) {
-    act([frequency](TForm1& w) {
-        const int position = dialPositionFor(frequency);
-        if (w.ScrollBar1->value() == position)
-            w.ScrollBar1Change();
-        else
-            w.ScrollBar1->setValue(position);
-    });
+    act([frequency](Receiver& r) { r.tuneTo(frequency); });
 }
-
 void PlayerBridge::setVolume(int32_t position) {
-    act([position](TForm1& w) {
-        w.ScrollBar2->setValue(std::clamp(position, 0, kVolumePositions));
-    });
+    act([position](Receiver& r) { r.setVolume(position); });
 }
-
 void PlayerBridge::showWindow() {
-    act([](TForm1& w) { w.About1Click(); });
+    act([](Receiver& r) { r.showWindow(); });
 }
-
 void PlayerBridge::quit() {
-    act([](TForm1& w) { w.Close1Click(); });
+    act([](Receiver& r) { r.quit(); });
 }
 
 PlayerStatus PlayerBridge::status() const {
     if (!window_) return {};
-    return playerStatusOf(window_->state(), window_->stations(), window_->Mute1Checked());
+    Receiver& receiver = window_->receiver();
+    return playerStatusOf(receiver.state(), receiver.stations(), receiver.muted());
 }
 
 bool PlayerBridge::isStationStored(int32_t slot) const {
-    // Before the start-up has read the stations, the window judges the choice itself.
-    if (!window_ || !window_->startupComplete()) return true;
-    return window_->stations().slot(slot).Used;
+    // Before the start-up has read the stations, the receiver judges the choice itself.
+    if (!window_ || !window_->receiver().started()) return true;
+    return window_->receiver().stations().slot(slot).Used;
 }
 
 }  // namespace kelvari

@@ -1,8 +1,9 @@
 #pragma once
-// The players' actions (media keys, the panel, commands to the running program) on the window's
-// own handlers, and what the players are shown. Actions that arrive before the window exists or
-// while its start-up runs wait, in order, until it is through. `changed` follows the window's
-// changes whoever made them, once per turn of the event loop.
+// The players' actions (media keys, the panel, commands to the running program) on the
+// receiver's own user actions, the ones the tray and the window run, and what the players are
+// shown. Actions that arrive before the window exists wait, in order; the receiver itself holds
+// them while its start-up runs. `changed` follows what the window shows, whoever changed it,
+// once per turn of the event loop.
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -11,15 +12,16 @@
 
 namespace kelvari {
 
-class TForm1;
+class MainWindow;
+class Receiver;
 
 class PlayerBridge : public QObject, public PlayerControl {
     Q_OBJECT
   public:
     explicit PlayerBridge(QObject* owner = nullptr);
 
-    // The window, once it is built; waiting actions then run once its start-up is through.
-    void setWindow(TForm1* window);
+    // The window, once it is built; waiting actions then go to its receiver.
+    void setWindow(MainWindow* window);
 
     void toggleMute() override;
     void mute() override;
@@ -39,13 +41,11 @@ class PlayerBridge : public QObject, public PlayerControl {
     void changed();
 
   private:
-    // Runs the action on the window now, or once it can.
-    void act(std::function<void(TForm1&)> action);
-    void chooseNeighbour(int direction);
+    void act(std::function<void(Receiver&)> action);
     void noteChange();
 
-    TForm1* window_ = nullptr;
-    std::vector<std::function<void(TForm1&)>> waiting_;
+    MainWindow* window_ = nullptr;
+    std::vector<std::function<void(Receiver&)>> waiting_;
     bool changePending_ = false;
 };
 

@@ -21,8 +21,12 @@ class RadioGroup : public QGroupBox {
     int count() const { return int(buttons_.size()); }
     QRadioButton* button(int index) const { return buttons_.at(size_t(index)); }
 
+    // The least space between a caption's end and the next column's mark.
+    static constexpr int kCaptionGap = 4;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void placeItems();

@@ -12,7 +12,6 @@
 namespace kelvari {
 
 StatusIcon::StatusIcon(QObject* parent) : QObject(parent) {
-    for (int i = 0; i < artwork::kTrayIconCount; ++i) icons_[i] = artwork::trayIcon(i);
     probe_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     poll_.setInterval(2000);
@@ -35,8 +34,11 @@ void StatusIcon::printStats() {
 void StatusIcon::setIconIndex(int index) {
     if (index < 0 || index >= artwork::kTrayIconCount || index == index_) return;
     index_ = index;
+    // Each picture is drawn the first time it is shown: most runs never show some of them.
+    if (icons_[index].isNull()) icons_[index] = artwork::trayIcon(index);
     tray_.setIcon(icons_[index]);
     ++changes_;
+    emit pictureChanged(index);
 }
 
 void StatusIcon::setHint(const QString& text) {
@@ -44,6 +46,7 @@ void StatusIcon::setHint(const QString& text) {
     // Rich text with the name escaped: shown as typed both by hosts that render markup and by
     // Qt's own tooltip, which would show a bare "&lt;" literally.
     tray_.setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpacePre));
+    emit hintChanged(text);
 }
 
 void StatusIcon::show() {

@@ -53,12 +53,15 @@ class StatusIcon : public QObject {
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
 
   signals:
-    // A left click (StatusIcon1Click).
+    // A left click: the mute toggle.
     void clicked();
     // The right button, with the pointer's position; the menu set is already popped up.
     void menuRequested(QPoint globalPos);
     // false: no notification area, the program must show itself; true: one appeared.
     void trayAvailabilityChanged(bool available);
+    // The picture or the hint changed (what a stand-in for the icon shows).
+    void pictureChanged(int index);
+    void hintChanged(const QString& text);
 
   private:
     void pollForTray();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -11,9 +13,18 @@
 namespace kelvari {
 
 TrayFallback::TrayFallback(StatusIcon* icon, QWidget* window, QMenu* menu)
-    : QObject(window), window_(window), menu_(menu) {
+    : QObject(window), icon_(icon), window_(window), menu_(menu), note_(new QLabel(window)) {
+    note_->setTextFormat(Qt::PlainText);
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note_->setGeometry(kNotePlace);
+    note_->hide();
     connect(icon, &StatusIcon::trayAvailabilityChanged, this,
             [this](bool available) { setActive(!available); });
+    // Only a change between muted and playing matters, not the animation's pictures.
+    connect(icon, &StatusIcon::pictureChanged, this, [this](int index) {
+        if ((index == kMutedPicture) != noteMuted_) showNote();
+    });
+    connect(icon, &StatusIcon::hintChanged, this, [this] { showNote(); });
     connect(window_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (active_) menu_->popup(window_->mapToGlobal(pos));
     });
@@ -21,8 +32,25 @@ TrayFallback::TrayFallback(StatusIcon* icon, QWidget* window, QMenu* menu)
     window_->installEventFilter(this);
 }
 
+QString TrayFallback::noteText(const QString& station, bool muted) {
+    return QStringLiteral("%1\n%2\nRight-click: menu")
+        .arg(station.isEmpty() ? QStringLiteral("No station") : station,
+             muted ? QStringLiteral("Muted") : QStringLiteral("Playing"));
+}
+
+void TrayFallback::showNote() {
+    if (!active_) return;
+    const QString station =
+        QFontMetrics(note_->font())
+            .elidedText(icon_->hint().simplified(), Qt::ElideRight, note_->width());
+    noteMuted_ = icon_->iconIndex() == kMutedPicture;
+    note_->setText(noteText(station, noteMuted_));
+}
+
 void TrayFallback::setActive(bool active) {
     active_ = active;
+    note_->setVisible(active);
+    showNote();
     window_->setContextMenuPolicy(active ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
     if (active)
         window_->show();

@@ -1,7 +1,5 @@
 #include "app/tray_menu.h"
 
-#include <qdrawutil.h>
-
 #include <QAction>
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -36,6 +34,13 @@ class TrayMenuStyle : public QProxyStyle {
         if (type != CT_MenuItem) return base;
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         return item ? menu_->itemSize(*item, base) : base;
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        // Room for the frame paintEvent draws.
+        if (metric == PM_MenuPanelWidth) return TrayMenu::kFrameWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
   private:
@@ -155,8 +160,10 @@ void TrayMenu::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
-    painter.fillRect(rect(), palette().window());
-    if (frame > 0) qDrawShadePanel(&painter, rect(), palette(), false, frame);
+    // A dark line all round, so the menu's edge shows on a light desktop as on a dark one.
+    // (Filled, not stroked: a line at a whole coordinate spills over at a pixel ratio of 2.)
+    painter.fillRect(rect(), QColor(kFrameColour));
+    painter.fillRect(rect().adjusted(frame, frame, -frame, -frame), palette().window());
     TrayMenuDrawMargin(painter, marginRect());
     for (QAction* action : actions()) {
         const QRect r = actionGeometry(action);
@@ -186,9 +193,11 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
                         kPictureBox, kPictureBox);
         const bool pressed = menuChecked(action);
         if (pressed) {
-            // A pressed button: sunken frame on a lighter face, picture one pixel in.
-            const QBrush face(palette().color(QPalette::Midlight));
-            qDrawShadePanel(&painter, box, palette(), true, 1, &face);
+            // Pressed in as plainly as the window's Stereo and Mono buttons: a dark face, shadow
+            // along the top and left, light along the bottom and right, picture one pixel in.
+            painter.fillRect(box, QColor(kPressedLight));
+            painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
+            painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
         }
         const QImage picture = artwork::menuCell(params.cell, devicePixelRatioF());
         const QPoint at = box.topLeft() + QPoint(2, 2) + (pressed ? QPoint(1, 1) : QPoint());

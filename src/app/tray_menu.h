@@ -3,6 +3,7 @@
 // product name written upwards, each item's picture by its Tag left of the caption, a marked
 // item's picture drawn as a pressed button instead of a check mark, the default item in bold,
 // every item one pixel taller than the style makes it.
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QMenu>
@@ -19,6 +20,12 @@ class TrayMenu : public QMenu {
     static constexpr int kLeftMargin = 20;     // the strip
     static constexpr int kMinTextOffset = 12;  // from the item's left to its caption, at least
     static constexpr int kPictureBox = 14;     // a 10x10 picture and its button frame
+    static constexpr int kFrameWidth = 1;      // the line drawn round the menu
+    static constexpr QRgb kFrameColour = 0xFF6E6E6E;
+    // A marked item's pressed picture, in the window's pressed Stereo and Mono colours.
+    static constexpr QRgb kPressedFace = 0xFF8A8A8A;
+    static constexpr QRgb kPressedShadow = 0xFF404040;
+    static constexpr QRgb kPressedLight = 0xFFF4F4F4;
 
     explicit TrayMenu(QWidget* parent = nullptr);
 

@@ -11,7 +11,7 @@ const char* const kProgramUsage =
     "\n"
     "  --simulate        drive the built-in simulated card, never the real ports\n"
     "  --port-log FILE   write every port access to FILE, one line each\n"
-    "  --help            show this text\n"
+    "  -h, --help        show this text\n"
     "\n"
     "Commands for the running Kelvari (it is started once; a second start shows its window):\n"
     "  --mute, --unmute, --toggle-mute\n"

@@ -21,7 +21,7 @@ struct RadioState : CardState {
     std::atomic<int32_t> ScanMisses{0};
     std::atomic<int32_t> ScanStop{0};
     int32_t AnimCounter = 0;
-    // ScanThread lives with the scan (core/scan.h), which owns the thread object.
+    // The sampling thread lives with the scan (core/scan.h), which owns the thread object.
 };
 
 }  // namespace kelvari

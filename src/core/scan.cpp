@@ -47,13 +47,13 @@ StationScan::StationScan(CardDispatch& dispatch, ScanWindow& window, ScanTiming&
       starter_(starter) {}
 
 StationScan::~StationScan() {
-    if (!ScanThread.joinable()) return;
+    if (!sampler_.joinable()) return;
     state_.ScanStop.store(1);
-    ScanThread.join();
+    sampler_.join();
 }
 
-void StationScan::Button3Click() { startScan(+100000); }
-void StationScan::Button1Click() { startScan(-100000); }
+void StationScan::scanUp() { startScan(+100000); }
+void StationScan::scanDown() { startScan(-100000); }
 
 void StationScan::startScan(int32_t step) {
     window_.setScanButtonsEnabled(false);
@@ -65,11 +65,11 @@ void StationScan::startScan(int32_t step) {
     state_.ScanStop.store(0);
     // The buttons are disabled while a sampler runs; should one exist anyway, it carries on
     // counting for this scan (a second std::thread over a running one would end the process).
-    if (ScanThread.joinable()) return;
-    ScanThread = starter_.start([this] { ScanSampler(); });
+    if (sampler_.joinable()) return;
+    sampler_ = starter_.start([this] { sampleLoop(); });
 }
 
-void StationScan::ScanSampler() {
+void StationScan::sampleLoop() {
     // A Card outside 0 to 4 selects no driver: the dispatch touches no port and answers 0,
     // so no sample is taken.
     while (state_.ScanStop.load() == 0) {
@@ -80,10 +80,10 @@ void StationScan::ScanSampler() {
     }
 }
 
-void StationScan::Timer2Timer() {
+void StationScan::tick() {
     if (state_.ScanMisses.load() <= 0) {
         window_.setScanButtonsEnabled(true);
-        StopScan();
+        stop();
         return;
     }
     // A no-signal answer from the old frequency counted after the clear would carry the scan
@@ -101,17 +101,17 @@ void StationScan::Timer2Timer() {
     window_.setDialPosition(dialPositionFor(frequency));
 }
 
-void StationScan::StopScan() {
+void StationScan::stop() {
     state_.ScanMisses.store(0);
     window_.setScanButtonsEnabled(true);
     state_.ScanStop.store(1);
-    if (!ScanThread.joinable()) return;
-    ScanThread.join();
+    if (!sampler_.joinable()) return;
+    sampler_.join();
     // The sampler's last probe may have counted after the clear above; left standing, it would
     // make the next tick step although no scan runs.
     state_.ScanMisses.store(0);
     timing_.afterStopSleep();
-    ScanThread = std::thread();
+    sampler_ = std::thread();
 }
 
 }  // namespace kelvari

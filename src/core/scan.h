@@ -15,11 +15,11 @@ namespace kelvari {
 class ScanWindow {
   public:
     virtual ~ScanWindow() = default;
-    // ScrollBar1's setValue: clamps to 0..20500 and, when the position changes, runs
-    // ScrollBar1Change synchronously (snap, Frequency, Tune, playing mark and picture).
+    // Moves the dial: clamps to 0..20500 and, when the position changes, runs the dial's
+    // handler synchronously (snap, Frequency, Tune, playing mark and picture).
     // A tick calls it with the sampler held off, so it must not call back into the scan.
     virtual void setDialPosition(int position) = 0;
-    // Button1 and Button3 together.
+    // The scan down and scan up buttons together.
     virtual void setScanButtonsEnabled(bool enabled) = 0;
 };
 
@@ -64,18 +64,18 @@ class StationScan {
     StationScan(const StationScan&) = delete;
     StationScan& operator=(const StationScan&) = delete;
 
-    void Button3Click();  // scan up
-    void Button1Click();  // scan down
-    void Timer2Timer();   // every 700 ms, scanning or not
+    void scanUp();
+    void scanDown();
+    void tick();  // every 700 ms, scanning or not
     // Ends the scan and waits for the sampler, with no limit. Also the exit path's first step.
-    void StopScan();
+    void stop();
 
-    // A sampling thread exists (ScanThread is not none).
-    bool samplerRunning() const { return ScanThread.joinable(); }
+    // A sampling thread exists.
+    bool samplerRunning() const { return sampler_.joinable(); }
 
   private:
     void startScan(int32_t step);
-    void ScanSampler();
+    void sampleLoop();
 
     RadioState& state_;
     CardDispatch& dispatch_;
@@ -85,7 +85,7 @@ class StationScan {
     // Held by the sampler from a probe to its count and by the tick from the clear to the new
     // tune, so a sample taken before a step never counts after it.
     std::mutex sampleLock_;
-    std::thread ScanThread;
+    std::thread sampler_;
 };
 
 }  // namespace kelvari

@@ -1,5 +1,5 @@
 #pragma once
-// One tick of the tray icon's animation and stereo indicator (Timer1Timer).
+// One tick of the tray icon's animation and stereo indicator (every 10 ms).
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -26,9 +26,9 @@ constexpr int dialPositionFor(uint32_t frequency) {
 // The dial's 50 kHz grid: down to a multiple of 100, plus 50 when the rest is 50 or more.
 int snapDialPosition(int position);
 
-// Progress1: where the dial stands in the band, in percent.
+// The dial's bar: where the dial stands in the band, in percent.
 int dialPercent(int position);
-// Progress2: the volume in percent.
+// The volume bar: the volume in percent.
 int volumePercent(int position);
 
 // The card level for a volume slider position, by the family's volume rule (Aztech has four

@@ -41,7 +41,7 @@ std::string StationTable::frequencyPrefix(uint32_t frequency) {
     return prefix;
 }
 
-void StationTable::SetFreqS(int32_t freqInNames) {
+void StationTable::setFrequencyPrefixes(int32_t freqInNames) {
     for (StationSlot& s : slots_) s.Prefix = freqInNames == 1 ? frequencyPrefix(s.Frequency) : "";
 }
 

@@ -36,7 +36,7 @@ class StationTable {
     void load(SettingsKey& key);
 
     // Rebuilds every slot's prefix: "  91.2   " when freqInNames is exactly 1, else empty.
-    void SetFreqS(int32_t freqInNames);
+    void setFrequencyPrefixes(int32_t freqInNames);
     static std::string frequencyPrefix(uint32_t frequency);
 
     // Save's in-memory step, then its writes: Name, Stereo (1 or 0), Freq.

@@ -218,7 +218,8 @@ Options:
                       sim: the built-in simulated card; hardware: the real ports
   --read LIST         what the dry bus reads, in order, the last repeating: 0xNN,0xNN,...
                       (every read gives 0xff without it)
-  --stereo-wanted N   StereoWanted to start with (default 1; only the Aztech tune reads it)
+  --stereo-wanted N   StereoWanted to start with: 1 (the default) stereo, any other number
+                      mono; only the Aztech tune reads it
   --card-volume N     CardVolume to start with, 0 to 255 (default 1)
   --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
   --trace             print every port access, one a line: "out 0x350 0x82",
@@ -228,8 +229,9 @@ Options:
 Commands:
   tune HZ             tune to HZ hertz (the dial's band is 87500000 to 108000000)
   mute                silence the card
-  unmute              bring the audio back at CardVolume
-  volume LEVEL        set the card's level (Aztech 0, 1, 4 or 5; the others 0 to 15)
+  unmute              bring the audio back (Aztech and Zoltrix at CardVolume)
+  volume LEVEL        set the card's level, 0 to 255 (the program uses 0, 1, 4 and 5 on
+                      Aztech, 0 to 15 on the others)
   probe               print "probe 1" when no station is heard, "probe 0" otherwise
   stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
 
@@ -237,8 +239,7 @@ With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
 ports ()" + portTableText(false, " ") +
            R"() needs root.
-Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments
-or a card not supported yet.
+Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments.
 )";
 }
 

@@ -16,10 +16,15 @@
 #include <vector>
 
 #include "app/flat_progress.h"
-#include "app/form.h"
+#include "app/information_panel.h"
+#include "app/main_window.h"
 #include "app/menu_item.h"
+#include "app/properties_panel.h"
 #include "app/radio_group.h"
+#include "app/station_editor.h"
 #include "app/status_icon.h"
+#include "app/tray.h"
+#include "app/tray_menu.h"
 #include "app/up_down.h"
 #include "app/win_scroll_bar.h"
 #include "core/dispatch.h"
@@ -81,35 +86,35 @@ struct FormRig {
     bool accessGranted = true;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
-    TForm1& start() {
-        FormDeps deps{dispatch,
-                      guardedStore,
-                      [this](const MessageSink& sink) {
-                          if (!accessGranted) sink("Access error", "no access");
-                      },
-                      "Linux test",
-                      [this](const std::string& t, const std::string& x) {
-                          accessBoxes.push_back({t, x});
-                          if (duringAccessMessage) duringAccessMessage();
-                      },
-                      [this](const std::string& t, const std::string& x) {
-                          errorBoxes.push_back({t, x});
-                      }};
+    MainWindow& start() {
+        WindowDeps deps{dispatch,
+                        guardedStore,
+                        [this](const MessageSink& sink) {
+                            if (!accessGranted) sink("Access error", "no access");
+                        },
+                        "Linux test",
+                        [this](const std::string& t, const std::string& x) {
+                            accessBoxes.push_back({t, x});
+                            if (duringAccessMessage) duringAccessMessage();
+                        },
+                        [this](const std::string& t, const std::string& x) {
+                            errorBoxes.push_back({t, x});
+                        }};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
-        form = std::make_unique<TForm1>(std::move(deps));
+        form = std::make_unique<MainWindow>(std::move(deps));
         return *form;
     }
 
     // A second run of the program on the same settings.
-    TForm1& restart() {
+    MainWindow& restart() {
         form.reset();
         return start();
     }
 
-    StationTable& stations() { return form->stations(); }
+    const StationTable& stations() { return form->receiver().stations(); }
 
     int32_t stored(const std::string& name) const {
         return std::get<int32_t>(store.values.at(name));
@@ -156,11 +161,11 @@ inline std::vector<PortEvent> expectedMute(const RadioState& now) {
 }
 
 // Visible station items, top to bottom, as slot numbers.
-inline std::vector<int> visibleStations(TForm1& f) {
+inline std::vector<int> visibleStations(MainWindow& f) {
     std::vector<int> out;
-    for (QAction* a : f.TrayMenu->actions())
+    for (QAction* a : f.tray()->menu()->actions())
         for (int i = 1; i <= 20; ++i)
-            if (a == f.stationItem(i) && a->isVisible()) out.push_back(i);
+            if (a == f.tray()->stationItem(i) && a->isVisible()) out.push_back(i);
     return out;
 }
 

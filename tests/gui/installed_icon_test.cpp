@@ -22,15 +22,16 @@ void InstalledIconTest::matchesTheProgramsPicture_data() {
 }
 
 // Two renderers never agree on every edge pixel, so each channel may be off a little; a changed
-// colour, a missing arc or a moved square is off by far more, over many pixels.
+// colour, a missing arc or a moved square is off by far more, over many pixels. Compared
+// premultiplied: the colour of a pixel that is all but transparent does not show.
 void InstalledIconTest::matchesTheProgramsPicture() {
     QFETCH(int, pixels);
     const QString path = QStringLiteral(KELVARI_ICON_DIR "/%1x%1/kelvari.png").arg(pixels);
     QImage installed(path);
     QVERIFY2(!installed.isNull(), qPrintable(path + " cannot be read"));
-    installed = installed.convertToFormat(QImage::Format_ARGB32);
-    const QImage drawn =
-        kelvari::artwork::applicationIconImage(pixels).convertToFormat(QImage::Format_ARGB32);
+    installed = installed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn = kelvari::artwork::applicationIconImage(pixels).convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(installed.size(), drawn.size());
 
     int off = 0;

@@ -28,23 +28,23 @@ void ScanFormTest::scanUpStopsOnTheNextStation() {
     rig.store.values["FMSystem"] = int32_t(family);
     testing::GatedTiming timing(rig.state.ScanStop);
     rig.scanTiming = &timing;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     QCOMPARE(rig.state.Frequency, 91200000u);
 
-    f.Button3->click();
-    QVERIFY(!f.Button3->isEnabled() && !f.Button1->isEnabled());
+    f.editor()->scanUpButton()->click();
+    QVERIFY(!f.editor()->scanUpButton()->isEnabled() && !f.editor()->scanDownButton()->isEnabled());
     QCOMPARE(rig.state.Frequency, 91300000u);
     for (uint32_t next : {91400000u, 91500000u, 91600000u}) {
         QVERIFY(timing.samples(3));
-        f.Timer2Timer();
+        f.receiver().scanTick();
         QCOMPARE(rig.state.Frequency, next);
     }
     QVERIFY(timing.samples(3));
-    f.Timer2Timer();
+    f.receiver().scanTick();
     QCOMPARE(rig.state.Frequency, 91600000u);
-    QVERIFY(f.Button3->isEnabled() && f.Button1->isEnabled());
-    QVERIFY(!f.scan().samplerRunning());
-    QCOMPARE(f.ScrollBar1->value(), 4100);
+    QVERIFY(f.editor()->scanUpButton()->isEnabled() && f.editor()->scanDownButton()->isEnabled());
+    QVERIFY(!f.receiver().scan().samplerRunning());
+    QCOMPARE(f.editor()->dial()->value(), 4100);
     const uint32_t tuned = rig.card.state().frequency;
     QVERIFY2(tuned > 91550000u && tuned < 91650000u, qPrintable(QString::number(tuned)));
 }
@@ -54,16 +54,16 @@ void ScanFormTest::exitDuringAScanEndsTheSamplerBeforeTheMute() {
     rig.store.values["MuteOnExit"] = int32_t(0);
     testing::GatedTiming timing(rig.state.ScanStop);
     rig.scanTiming = &timing;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     bool finished = false;
-    QObject::connect(&f, &TForm1::exitFinished, [&] { finished = true; });
+    QObject::connect(&f, &MainWindow::exitFinished, [&] { finished = true; });
 
-    f.Button1->click();
+    f.editor()->scanDownButton()->click();
     QVERIFY(timing.samples(2));
-    QVERIFY(f.scan().samplerRunning());
-    f.Close1Click();
+    QVERIFY(f.receiver().scan().samplerRunning());
+    f.receiver().quit();
     QVERIFY(finished);
-    QVERIFY(!f.scan().samplerRunning());
+    QVERIFY(!f.receiver().scan().samplerRunning());
     QCOMPARE(timing.afterStopSleeps, 1);
     // The mute is the last operation: no probe follows it.
     QCOMPARE(rig.lastOperation(), expectedMute(rig.state));

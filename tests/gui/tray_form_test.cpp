@@ -21,11 +21,11 @@ void putStation(MemorySettingsStore& store, int slot, const std::string& name, i
 }
 
 // Runs `ticks` ticks of the timer and gives the pictures after each.
-std::vector<int> tick(TForm1& f, int ticks) {
+std::vector<int> tick(MainWindow& f, int ticks) {
     std::vector<int> pictures;
     for (int i = 0; i < ticks; ++i) {
-        f.Timer1Timer();
-        pictures.push_back(f.StatusIcon1->iconIndex());
+        f.receiver().trayTick();
+        pictures.push_back(f.tray()->icon()->iconIndex());
     }
     return pictures;
 }
@@ -56,7 +56,7 @@ struct PlayingRig : FormRig {
         store.values["AnimTray"] = animTray;
         putStation(store, 1, "One", int32_t(frequency), stereo);
         start();
-        form->stationItem(1)->trigger();
+        form->tray()->stationItem(1)->trigger();
         bus.clear();
     }
 };
@@ -75,6 +75,7 @@ class TrayFormTest : public QObject {
     void itemParametersByTagOnTheRealMenu();
     void marginStripOfTheRealMenu();
     void trayClickTogglesMuteOncePerDoubleClick();
+    void theMenuIsMadeOnTheFirstRightClick();
     void trayClickDuringTheAccessMessageWaits();
     void withoutATrayTheWindowStandsIn();
 };
@@ -115,8 +116,8 @@ void TrayFormTest::timerTable() {
     QFETCH(std::vector<int>, pictures);
     QFETCH(bool, reads);
     PlayingRig rig(card, animTray, frequency, stereo);
-    TForm1& f = *rig.form;
-    QCOMPARE(f.StatusIcon1->iconIndex(), 0);  // the choice showed "playing"
+    MainWindow& f = *rig.form;
+    QCOMPARE(f.tray()->icon()->iconIndex(), 0);  // the choice showed "playing"
     rig.state.AnimCounter = 0;
 
     // Two cycles: the second starts from the counter's wrap.
@@ -140,52 +141,52 @@ void TrayFormTest::timerTable() {
 
 void TrayFormTest::aztechIconFollowsTheStereoReport() {
     PlayingRig rig(0, 0, kStereoStation, 1);
-    TForm1& f = *rig.form;
+    MainWindow& f = *rig.form;
     QCOMPARE(tick(f, 2), (std::vector<int>{2, 2}));
-    f.MonoBClick();  // the card receives mono: no stereo report
-    QCOMPARE(f.StatusIcon1->iconIndex(), 0);
+    f.receiver().monoClicked();  // the card receives mono: no stereo report
+    QCOMPARE(f.tray()->icon()->iconIndex(), 0);
     QCOMPARE(tick(f, 2), (std::vector<int>{0, 0}));
-    f.StereoBClick();
+    f.receiver().stereoClicked();
     QCOMPARE(tick(f, 1), std::vector<int>{2});
     // Tuned off the station: nothing received, no stereo.
-    f.ScrollBar1->setValue(f.ScrollBar1->value() + 500);
+    f.editor()->dial()->setValue(f.editor()->dial()->value() + 500);
     QCOMPARE(tick(f, 1), std::vector<int>{0});
 }
 
 void TrayFormTest::mutedLeavesPictureOneAndReadsNothing() {
     for (int card : {0, 1}) {
         PlayingRig rig(card, 1, kStereoStation, 1);
-        TForm1& f = *rig.form;
-        f.TurnOFF1Click();
-        QVERIFY(f.Mute1Checked());
-        QCOMPARE(f.StatusIcon1->iconIndex(), 1);
+        MainWindow& f = *rig.form;
+        f.receiver().toggleMute();
+        QVERIFY(f.tray()->muteMarked());
+        QCOMPARE(f.tray()->icon()->iconIndex(), 1);
         rig.bus.clear();
-        const int changes = f.StatusIcon1->changeCount();
+        const int changes = f.tray()->icon()->changeCount();
         rig.state.AnimCounter = 0;
         QCOMPARE(tick(f, 40), std::vector<int>(40, 1));
         QCOMPARE(rig.state.AnimCounter, 9);  // the counter goes on: 40 ticks, wrapped at 31
         QVERIFY(rig.bus.events().empty());
-        QCOMPARE(f.StatusIcon1->changeCount(), changes);
+        QCOMPARE(f.tray()->icon()->changeCount(), changes);
 
         // Unmuting shows 0 at once; the next tick takes over with the counter where it is.
-        f.TurnOFF1Click();
-        QCOMPARE(f.StatusIcon1->iconIndex(), 0);
+        f.receiver().toggleMute();
+        QCOMPARE(f.tray()->icon()->iconIndex(), 0);
         QCOMPARE(tick(f, 1), std::vector<int>{5});  // counter 10
     }
 }
 
 void TrayFormTest::animationTurnedOffResetsOnTheNextTick() {
     PlayingRig rig(1, 1, kMonoStation, 0);
-    TForm1& f = *rig.form;
+    MainWindow& f = *rig.form;
     rig.state.AnimCounter = 0;
     QCOMPARE(tick(f, 15).back(), 5);
-    const int changes = f.StatusIcon1->changeCount();
+    const int changes = f.tray()->icon()->changeCount();
     rig.state.AnimTray = 0;  // what the properties apply does
     QCOMPARE(tick(f, 1), std::vector<int>{2});
     QCOMPARE(rig.state.AnimCounter, 0);
     // Only the one change reached the desktop, not one per tick.
     tick(f, 20);
-    QCOMPARE(f.StatusIcon1->changeCount(), changes + 1);
+    QCOMPARE(f.tray()->icon()->changeCount(), changes + 1);
 }
 
 void TrayFormTest::drawnMenuHoldsTheItemsInOrder() {
@@ -193,26 +194,30 @@ void TrayFormTest::drawnMenuHoldsTheItemsInOrder() {
         FormRig rig;
         putStation(rig.store, 18, "Eighteen", 100000000, 0);
         putStation(rig.store, 17, "Seventeen", 99000000, 0);
-        TForm1& f = rig.start();
-        f.TrayMenu->renderToImage();  // lays the menu out
-        const QList<QAction*> order = {
-            f.stationItem(17), f.stationItem(18), f.N21, f.Mute1, f.Properties1, f.N22, f.Exit1};
+        MainWindow& f = rig.start();
+        f.tray()->menu()->renderToImage();  // lays the menu out
+        const QList<QAction*> order = {f.tray()->stationItem(17),  f.tray()->stationItem(18),
+                                       f.tray()->stationsEnd(),    f.tray()->muteItem(),
+                                       f.tray()->propertiesItem(), f.tray()->commandsSeparator(),
+                                       f.tray()->exitItem()};
         for (qsizetype i = 1; i < order.size(); ++i)
-            QVERIFY2(f.TrayMenu->actionGeometry(order[i - 1]).bottom() <
-                         f.TrayMenu->actionGeometry(order[i]).top(),
+            QVERIFY2(f.tray()->menu()->actionGeometry(order[i - 1]).bottom() <
+                         f.tray()->menu()->actionGeometry(order[i]).top(),
                      qPrintable(order[i]->objectName()));
-        QVERIFY(f.TrayMenu->actionGeometry(f.stationItem(1)).isEmpty());
+        QVERIFY(f.tray()->menu()->actionGeometry(f.tray()->stationItem(1)).isEmpty());
     }
     {
         // No stations: the commands alone, the separator on top.
         FormRig rig;
-        TForm1& f = rig.start();
-        f.TrayMenu->renderToImage();
-        QCOMPARE(f.TrayMenu->actionAt(f.TrayMenu->actionGeometry(f.N21).center()), f.N21);
+        MainWindow& f = rig.start();
+        f.tray()->menu()->renderToImage();
+        QCOMPARE(f.tray()->menu()->actionAt(
+                     f.tray()->menu()->actionGeometry(f.tray()->stationsEnd()).center()),
+                 f.tray()->stationsEnd());
         for (int i = 1; i <= 20; ++i)
-            QVERIFY(f.TrayMenu->actionGeometry(f.stationItem(i)).isEmpty());
-        QVERIFY(f.TrayMenu->actionGeometry(f.N21).top() <= 6);
-        QVERIFY(!f.Mute1->isCheckable());
+            QVERIFY(f.tray()->menu()->actionGeometry(f.tray()->stationItem(i)).isEmpty());
+        QVERIFY(f.tray()->menu()->actionGeometry(f.tray()->stationsEnd()).top() <= 6);
+        QVERIFY(!f.tray()->muteItem()->isCheckable());
     }
 }
 
@@ -221,42 +226,43 @@ void TrayFormTest::itemParametersByTagOnTheRealMenu() {
     putStation(rig.store, 5, "Five", 95000000, 0);
     putStation(rig.store, 17, "Seventeen", 99000000, 0);
     rig.store.values["LastStantion"] = 5;
-    TForm1& f = rig.start();
-    const auto cellOf = [&](QAction* a) { return f.TrayMenu->TrayMenuGetItemParams(a).cell; };
-    QCOMPARE(cellOf(f.Exit1), 0);
-    QCOMPARE(cellOf(f.Properties1), 2);
-    QCOMPARE(cellOf(f.Mute1), 3);
-    QCOMPARE(cellOf(f.N21), -1);
-    QCOMPARE(cellOf(f.N22), -1);
-    QCOMPARE(cellOf(f.stationItem(5)), 1);
-    QCOMPARE(cellOf(f.stationItem(17)), -1);
+    MainWindow& f = rig.start();
+    const auto cellOf = [&](QAction* a) { return f.tray()->menu()->TrayMenuGetItemParams(a).cell; };
+    QCOMPARE(cellOf(f.tray()->exitItem()), 0);
+    QCOMPARE(cellOf(f.tray()->propertiesItem()), 2);
+    QCOMPARE(cellOf(f.tray()->muteItem()), 3);
+    QCOMPARE(cellOf(f.tray()->stationsEnd()), -1);
+    QCOMPARE(cellOf(f.tray()->commandsSeparator()), -1);
+    QCOMPARE(cellOf(f.tray()->stationItem(5)), 1);
+    QCOMPARE(cellOf(f.tray()->stationItem(17)), -1);
 
     // Choosing 17 moves the check-mark picture.
-    f.stationItem(17)->trigger();
-    QCOMPARE(cellOf(f.stationItem(5)), -1);
-    QCOMPARE(cellOf(f.stationItem(17)), 1);
-    const TrayMenu::ItemParams params = f.TrayMenu->TrayMenuGetItemParams(f.stationItem(17));
+    f.tray()->stationItem(17)->trigger();
+    QCOMPARE(cellOf(f.tray()->stationItem(5)), -1);
+    QCOMPARE(cellOf(f.tray()->stationItem(17)), 1);
+    const TrayMenu::ItemParams params =
+        f.tray()->menu()->TrayMenuGetItemParams(f.tray()->stationItem(17));
     QFontMetrics metrics(params.font);
     QVERIFY(metrics.ascent() + metrics.descent() <= 13);
 
     // The Mute picture is drawn pressed exactly while muted; nothing else changes.
-    const QImage playing = f.TrayMenu->renderToImage();
-    f.TurnOFF1Click();
-    const QImage muted = f.TrayMenu->renderToImage();
-    const QRect mute = f.TrayMenu->actionGeometry(f.Mute1);
+    const QImage playing = f.tray()->menu()->renderToImage();
+    f.receiver().toggleMute();
+    const QImage muted = f.tray()->menu()->renderToImage();
+    const QRect mute = f.tray()->menu()->actionGeometry(f.tray()->muteItem());
     QVERIFY(playing.copy(mute) != muted.copy(mute));
-    const QRect exit = f.TrayMenu->actionGeometry(f.Exit1);
+    const QRect exit = f.tray()->menu()->actionGeometry(f.tray()->exitItem());
     QCOMPARE(playing.copy(exit), muted.copy(exit));
-    f.TurnOFF1Click();
-    QCOMPARE(f.TrayMenu->renderToImage(), playing);
+    f.receiver().toggleMute();
+    QCOMPARE(f.tray()->menu()->renderToImage(), playing);
 }
 
 void TrayFormTest::marginStripOfTheRealMenu() {
     FormRig rig;
     putStation(rig.store, 3, "Three", 95000000, 0);
-    TForm1& f = rig.start();
-    const QImage image = f.TrayMenu->renderToImage();
-    const QRect strip = f.TrayMenu->marginRect();
+    MainWindow& f = rig.start();
+    const QImage image = f.tray()->menu()->renderToImage();
+    const QRect strip = f.tray()->menu()->marginRect();
     QCOMPARE(strip.width(), 20);
     QVERIFY(strip.height() >= image.height() - 4);
     // 0xA47308 read blue-green-red at the top, grey 128 at the bottom (the right edge is clear of
@@ -270,78 +276,101 @@ void TrayFormTest::marginStripOfTheRealMenu() {
         for (int x = strip.left(); x <= strip.right(); ++x) inside += isWhite(image.pixel(x, y));
     QVERIFY2(inside > 40, qPrintable(QString::number(inside)));
     // The items right of the strip: nothing of the strip's colours there.
-    const QRect item = f.TrayMenu->actionGeometry(f.Exit1);
+    const QRect item = f.tray()->menu()->actionGeometry(f.tray()->exitItem());
     QVERIFY(item.left() > strip.right());
     QVERIFY(!near(image.pixelColor(item.right() - 1, item.top() + 1), 8, 115, 164));
 }
 
 void TrayFormTest::trayClickTogglesMuteOncePerDoubleClick() {
     PlayingRig rig(0, 0, kStereoStation, 1);
-    TForm1& f = *rig.form;
+    MainWindow& f = *rig.form;
     qint64 now = 100000;
-    f.StatusIcon1->setClock([&] { return now; });
+    f.tray()->icon()->setClock([&] { return now; });
 
-    f.StatusIcon1->handleActivation(QSystemTrayIcon::Trigger);
-    QVERIFY(f.Mute1Checked());
-    QCOMPARE(f.StatusIcon1->iconIndex(), 1);
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::Trigger);
+    QVERIFY(f.tray()->muteMarked());
+    QCOMPARE(f.tray()->icon()->iconIndex(), 1);
     QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
     const size_t operations = rig.operationCount();
 
     // A double click: XEmbed sends Trigger, then DoubleClick; one toggle.
     now += 5000;
-    f.StatusIcon1->handleActivation(QSystemTrayIcon::Trigger);
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::Trigger);
     now += 150;
-    f.StatusIcon1->handleActivation(QSystemTrayIcon::DoubleClick);
-    QVERIFY(!f.Mute1Checked());
-    QCOMPARE(f.StatusIcon1->iconIndex(), 0);
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::DoubleClick);
+    QVERIFY(!f.tray()->muteMarked());
+    QCOMPARE(f.tray()->icon()->iconIndex(), 0);
     QCOMPARE(rig.operationCount(), operations + 1);
     QCOMPARE(rig.lastOperation(),
              expectedOperation(rig.state.Card, rig.state.Port, rig.state.StereoWanted,
                                rig.state.CardVolume, [](CardDispatch& d) { d.Unmute(); }));
 
     // The Mute item toggles the same way; the right button pops the drawn menu up.
-    f.Mute1->trigger();
-    QVERIFY(f.Mute1Checked());
-    f.StatusIcon1->handleActivation(QSystemTrayIcon::Context);
-    QTRY_VERIFY(f.TrayMenu->isVisible());
-    f.TrayMenu->hide();
+    f.tray()->muteItem()->trigger();
+    QVERIFY(f.tray()->muteMarked());
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
+    QTRY_VERIFY(f.tray()->menu()->isVisible());
+    f.tray()->menu()->hide();
+}
+
+// A program that stays in the tray loads no fonts for a menu nobody opened.
+void TrayFormTest::theMenuIsMadeOnTheFirstRightClick() {
+    FormRig rig;
+    putStation(rig.store, 4, "Four", 95000000, 0);
+    MainWindow& f = rig.start();
+    f.tray()->muteItem()->trigger();  // the items work without the menu
+    QVERIFY(f.tray()->muteMarked());
+    QVERIFY(f.findChildren<TrayMenu*>().isEmpty());
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
+    QCOMPARE(f.findChildren<TrayMenu*>().size(), 1);
+    TrayMenu* menu = f.findChildren<TrayMenu*>().first();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->defaultAction(), f.tray()->propertiesItem());
+    QCOMPARE(visibleStations(f), std::vector<int>{4});
+    QCOMPARE(menuTag(f.tray()->stationItem(1)), int(TagCurrentStation));
+    menu->hide();
+    // The next right click pops up the same menu.
+    f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(f.findChildren<TrayMenu*>().size(), 1);
+    menu->hide();
 }
 
 void TrayFormTest::trayClickDuringTheAccessMessageWaits() {
     FormRig rig;
     rig.accessGranted = false;
-    TForm1* during = nullptr;
+    MainWindow* during = nullptr;
     rig.duringAccessMessage = [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TForm1*>(w)) during = f;
+            if (auto* f = qobject_cast<MainWindow*>(w)) during = f;
         QVERIFY(during);
-        during->StatusIcon1->handleActivation(QSystemTrayIcon::Trigger);
+        during->tray()->icon()->handleActivation(QSystemTrayIcon::Trigger);
     };
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     QCOMPARE(during, &f);
-    QVERIFY(!f.Mute1Checked());  // start-up tuned; the click has not run yet
-    QTRY_VERIFY(f.Mute1Checked());
+    QVERIFY(!f.tray()->muteMarked());  // start-up tuned; the click has not run yet
+    QTRY_VERIFY(f.tray()->muteMarked());
     QCOMPARE(rig.lastOperation(), expectedMute(rig.state));
 }
 
 void TrayFormTest::withoutATrayTheWindowStandsIn() {
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     bool tray = false;
-    f.StatusIcon1->setAvailabilityProbe([&] { return tray; });
-    f.StatusIcon1->setPollInterval(10);
-    f.showTrayIcon();
-    QVERIFY(f.trayFallback && f.trayFallback->isActive());
+    f.tray()->icon()->setAvailabilityProbe([&] { return tray; });
+    f.tray()->icon()->setPollInterval(10);
+    f.tray()->showIcon();
+    QVERIFY(f.tray()->fallback() && f.tray()->fallback()->isActive());
     QVERIFY(f.isVisible());
     QCOMPARE(f.contextMenuPolicy(), Qt::CustomContextMenu);
     emit f.customContextMenuRequested(QPoint(5, 5));
-    QTRY_VERIFY(f.TrayMenu->isVisible());
-    f.TrayMenu->hide();
+    QTRY_VERIFY(f.tray()->menu()->isVisible());
+    f.tray()->menu()->hide();
 
     tray = true;
     QTRY_VERIFY(!f.isVisible());
-    QVERIFY(!f.trayFallback->isActive());
-    QVERIFY(f.StatusIcon1->isTrayAvailable());
+    QVERIFY(!f.tray()->fallback()->isActive());
+    QVERIFY(f.tray()->icon()->isTrayAvailable());
 }
 
 QTEST_MAIN(TrayFormTest)

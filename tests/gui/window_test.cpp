@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include "app/artwork.h"
 #include "app/close_picture.h"
@@ -36,27 +37,13 @@ const std::vector<std::string> kApplyWrites{"FMSystem",    "TuneOnStartup", "Rad
                                             "FreqInNames", "AnimTray",      "MuteOnExit",
                                             "FMRadioPort"};
 
-// Which items carry the current-station mark.
-std::vector<int> markedStations(TForm1& f) {
-    std::vector<int> out;
-    for (int i = 1; i <= StationTable::kSlots; ++i)
-        if (menuTag(f.stationItem(i)) == TagCurrentStation) out.push_back(i);
-    return out;
-}
-
-void storeStation(MemorySettingsStore& store, int slot, const std::string& name,
-                  int32_t frequency) {
-    const std::string n = "N" + std::to_string(slot);
-    store.values[n + "Name"] = name;
-    store.values[n + "Freq"] = frequency;
-    store.values[n + "Stereo"] = int32_t(1);
-}
-
-// The panel switching as a row of visibilities: Image9, Image13, Image14, Panel1 to Panel4.
-QString shownParts(TForm1& f) {
+// The panel switching as a row of visibilities: the About, Configuration and Broadcasting
+// pictures, then the information, properties and editor panels and the button strip.
+QString shownParts(MainWindow& f) {
     QString out;
-    for (QWidget* w : std::initializer_list<QWidget*>{f.Image9, f.Image13, f.Image14, f.Panel1,
-                                                      f.Panel2, f.Panel3, f.Panel4})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             f.aboutPicture(), f.configurationPicture(), f.broadcastingPicture(), f.information(),
+             f.properties(), f.editor(), f.editor()->buttonStrip()})
         out += w->isHidden() ? QLatin1Char('-') : QLatin1Char('x');
     return out;
 }
@@ -75,10 +62,6 @@ class WindowTest : public QObject {
     void closePicture_data();
     void closePicture();
     void applyWritesInOrderAndHides();
-    void applyReplacesAnOddPort();
-    void applyMarksTheEditorSlotOnlyWhenUsed_data();
-    void applyMarksTheEditorSlotOnlyWhenUsed();
-    void applyStoreErrorKeepsTheWindowAndTheValues();
     void leavingAChoiceTakesEffectBeforeApply();
     void anotherWindowTakingTheFocusIsNoExit();
     void links();
@@ -87,20 +70,30 @@ class WindowTest : public QObject {
 
 void WindowTest::windowIsShapedHiddenAndCentred() {
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     QVERIFY(f.isHidden());
     QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(f.windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // no taskbar entry
     QVERIFY(!f.testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(f.size(), QSize(355, 388));
     QCOMPARE(f.windowTitle(), QString("Kelvari 3.1"));
-    QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY((f.geometry().center() - screen.center()).manhattanLength() <= 2);
-    // Cut before it is first shown.
-    QCOMPARE(f.mask(), artwork::backgroundRegion());
+    // A window that stays hidden costs nothing: its controls, pictures and shape are made when
+    // it is first shown, before the desktop shows it.
+    QVERIFY(f.mask().isEmpty());
+    QVERIFY(!f.isBuilt());
+    QVERIFY(f.findChildren<QLabel*>().isEmpty());
+    f.winId();
+    QRegion maskWhenVisible;
+    QObject::connect(f.windowHandle(), &QWindow::visibleChanged, &f, [&](bool visible) {
+        if (visible) maskWhenVisible = f.mask();
+    });
 
-    f.About1Click();
+    f.receiver().showWindow();
+    QCOMPARE(maskWhenVisible, artwork::backgroundRegion());
+    QVERIFY(f.isBuilt());
+    QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(f.mask(), artwork::backgroundRegion());
     // The outline: the corners and the notch right of the lettering tab are cut, the body is
@@ -114,14 +107,15 @@ void WindowTest::windowIsShapedHiddenAndCentred() {
 
 void WindowTest::nothingIsDrawnOutsideTheShape() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
     const QRegion shape = artwork::backgroundRegion();
-    for (QWidget* picture : {static_cast<QWidget*>(f.Image14), static_cast<QWidget*>(f.Image13),
-                             static_cast<QWidget*>(f.Image9)}) {
+    for (QWidget* picture : {static_cast<QWidget*>(f.broadcastingPicture()),
+                             static_cast<QWidget*>(f.configurationPicture()),
+                             static_cast<QWidget*>(f.aboutPicture())}) {
         // Every panel in turn: no control reaches past the outline.
         for (QWidget* child : f.findChildren<QWidget*>())
-            if (child->isVisibleTo(&f) && child != f.Image1) {
+            if (child->isVisibleTo(&f) && child != f.background()) {
                 const QRect r(child->mapTo(&f, QPoint(0, 0)), child->size());
                 QVERIFY2(shape.intersected(r) == QRegion(r),
                          qPrintable(child->objectName() + child->metaObject()->className()));
@@ -132,7 +126,7 @@ void WindowTest::nothingIsDrawnOutsideTheShape() {
         image.fill(Qt::magenta);
         f.clearMask();
         f.render(&image);
-        f.FormActivate();
+        f.applyShape();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 if (!shape.contains(QPoint(x, y)) && image.pixel(x, y) != qRgb(0, 0, 0))
@@ -144,43 +138,45 @@ void WindowTest::nothingIsDrawnOutsideTheShape() {
 
 void WindowTest::dragsOnTheBackgroundOnly() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QVERIFY(f.FormShaper1->isActive());
-    QSignalSpy moves(f.FormShaper1, &WindowShaper::moveStarted);
-    sendMouse(f.Image1, QEvent::MouseButtonPress, {20, 250}, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(f.Image1, QEvent::MouseButtonRelease, {20, 250}, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(f.shaper()->isActive());
+    QSignalSpy moves(f.shaper(), &WindowShaper::moveStarted);
+    sendMouse(f.background(), QEvent::MouseButtonPress, {20, 250}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(f.background(), QEvent::MouseButtonRelease, {20, 250}, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(moves.count(), 1);
     // A press on a panel or its caption moves nothing.
-    click(f.Panel1, {150, 150});
-    click(f.Label2);
+    click(f.information(), {150, 150});
+    click(f.information()->runningOnCaption());
     QCOMPARE(moves.count(), 1);
 }
 
 void WindowTest::controlsFitTheirPlaces() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    QCOMPARE(f.Label9->text(), QString("v3.11b"));
-    QCOMPARE(f.Label9->geometry(), QRect(79, 79, 46, 18));
-    QVERIFY(f.Label9->font().bold());
-    QVERIFY(f.Label9->sizeHint().width() <= 46 && f.Label9->sizeHint().height() <= 18);
-    QCOMPARE(f.Image2->geometry(), QRect(337, 109, 13, 17));
-    QCOMPARE(f.Image9->geometry(), QRect(117, 344, 40, 23));
-    QCOMPARE(f.Image13->geometry(), QRect(157, 352, 85, 19));
-    QCOMPARE(f.Image14->geometry(), QRect(244, 338, 79, 30));
-    QCOMPARE(f.Panel1->geometry(), QRect(40, 128, 281, 161));
-    QCOMPARE(f.Panel2->geometry(), QRect(47, 118, 276, 187));
-    QCOMPARE(f.Panel3->geometry(), QRect(48, 119, 277, 192));
-    QCOMPARE(f.Panel4->geometry(), QRect(146, 317, 159, 27));
-    QCOMPARE(f.Label2->text(), QString("Running on "));
-    QCOMPARE(f.Label4->text(), QString("Linux test"));
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
+    QCOMPARE(f.versionLabel()->text(), QString("v3.11b"));
+    QCOMPARE(f.versionLabel()->geometry(), QRect(79, 79, 46, 18));
+    QVERIFY(f.versionLabel()->font().bold());
+    QVERIFY(f.versionLabel()->sizeHint().width() <= 46 &&
+            f.versionLabel()->sizeHint().height() <= 18);
+    QCOMPARE(f.closePicture()->geometry(), QRect(337, 109, 13, 17));
+    QCOMPARE(f.aboutPicture()->geometry(), QRect(117, 344, 40, 23));
+    QCOMPARE(f.configurationPicture()->geometry(), QRect(157, 352, 85, 19));
+    QCOMPARE(f.broadcastingPicture()->geometry(), QRect(244, 338, 79, 30));
+    QCOMPARE(f.information()->geometry(), QRect(40, 128, 281, 161));
+    QCOMPARE(f.properties()->geometry(), QRect(47, 118, 276, 187));
+    QCOMPARE(f.editor()->geometry(), QRect(48, 119, 277, 192));
+    QCOMPARE(f.editor()->buttonStrip()->geometry(), QRect(146, 317, 159, 27));
+    QCOMPARE(f.information()->runningOnCaption()->text(), QString("Running on "));
+    QCOMPARE(f.information()->systemLine()->text(), QString("Linux test"));
 
     // Every panel shown in turn: no control overlaps a sibling or leaves its parent, and every
     // caption fits its control.
-    for (QWidget* picture : {static_cast<QWidget*>(f.Image13), static_cast<QWidget*>(f.Image14),
-                             static_cast<QWidget*>(f.Image9)}) {
+    for (QWidget* picture : {static_cast<QWidget*>(f.configurationPicture()),
+                             static_cast<QWidget*>(f.broadcastingPicture()),
+                             static_cast<QWidget*>(f.aboutPicture())}) {
         click(picture);
         QList<QWidget*> parents;
         for (QWidget* w : f.findChildren<QWidget*>())
@@ -218,8 +214,8 @@ void WindowTest::controlsFitTheirPlaces() {
     }
     // A group box's frame and caption run past its controls, never under them: drawn alone
     // (no children), the group box leaves every control's place untouched.
-    f.Image13Click();
-    for (QGroupBox* group : f.Panel2->findChildren<QGroupBox*>()) {
+    f.showPropertiesPanel();
+    for (QGroupBox* group : f.properties()->findChildren<QGroupBox*>()) {
         const QColor untouched(1, 2, 3);
         QImage alone(group->size(), QImage::Format_ARGB32);
         alone.fill(untouched);
@@ -237,29 +233,32 @@ void WindowTest::controlsFitTheirPlaces() {
         }
     }
     // Links: blue and underlined, the addresses kept in one place.
-    QCOMPARE(f.Label31->text(), QString(kHomePage));
-    QCOMPARE(f.Label33->text(), QString(kMailAddress));
-    for (QLabel* link : {f.Label31, f.Label33}) {
+    QCOMPARE(f.information()->homePageLink()->text(), QString(kHomePage));
+    QCOMPARE(f.information()->mailLink()->text(), QString(kMailAddress));
+    for (QLabel* link : {f.information()->homePageLink(), f.information()->mailLink()}) {
         QVERIFY(link->font().underline());
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
     }
-    for (QWidget* w : {static_cast<QWidget*>(f.Image9), static_cast<QWidget*>(f.Image13),
-                       static_cast<QWidget*>(f.Image14), static_cast<QWidget*>(f.Label31),
-                       static_cast<QWidget*>(f.Label33)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.aboutPicture()), static_cast<QWidget*>(f.configurationPicture()),
+          static_cast<QWidget*>(f.broadcastingPicture()),
+          static_cast<QWidget*>(f.information()->homePageLink()),
+          static_cast<QWidget*>(f.information()->mailLink())})
         QCOMPARE(w->cursor().shape(), Qt::PointingHandCursor);
 }
 
 void WindowTest::panelSwitching() {
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     QCOMPARE(shownParts(f), QString("-xxx---"));  // At start: information, About hidden.
     // In sequence, so each picture is clicked coming from each of the others.
     const struct {
         QWidget* picture;
-        const char* shown;  // Image9, Image13, Image14, Panel1 to Panel4
+        const char* shown;  // three pictures, three panels, the button strip
     } table[] = {
-        {f.Image14, "xx---xx"}, {f.Image9, "-xxx---"},  {f.Image13, "x-x-x--"},
-        {f.Image14, "xx---xx"}, {f.Image13, "x-x-x--"}, {f.Image9, "-xxx---"},
+        {f.broadcastingPicture(), "xx---xx"},  {f.aboutPicture(), "-xxx---"},
+        {f.configurationPicture(), "x-x-x--"}, {f.broadcastingPicture(), "xx---xx"},
+        {f.configurationPicture(), "x-x-x--"}, {f.aboutPicture(), "-xxx---"},
     };
     for (const auto& row : table) {
         click(row.picture);
@@ -269,12 +268,12 @@ void WindowTest::panelSwitching() {
 
 void WindowTest::reopensOnTheLastPanel() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    click(f.Image14);
-    f.BitOkClick();
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
+    click(f.broadcastingPicture());
+    f.receiver().applyProperties();
     QVERIFY(f.isHidden());
-    f.About1Click();
+    f.receiver().showWindow();
     QVERIFY(f.isVisible());
     QCOMPARE(shownParts(f), QString("xx---xx"));
 }
@@ -295,35 +294,35 @@ void WindowTest::closePicture() {
     QFETCH(QList<QPoint>, moves);
     QFETCH(bool, applied);
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
     rig.store.writeLog.clear();
     // Any button presses it.
     const Qt::MouseButton button = moves.isEmpty() ? Qt::RightButton : Qt::LeftButton;
-    sendMouse(f.Image2, QEvent::MouseButtonPress, {6, 8}, button, button);
-    QVERIFY(f.Image2->isPressed());
+    sendMouse(f.closePicture(), QEvent::MouseButtonPress, {6, 8}, button, button);
+    QVERIFY(f.closePicture()->isPressed());
     QPoint last(6, 8);
     for (const QPoint& p : moves)
-        sendMouse(f.Image2, QEvent::MouseMove, last = p, Qt::NoButton, button);
-    sendMouse(f.Image2, QEvent::MouseButtonRelease, last, button, Qt::NoButton);
-    QVERIFY(!f.Image2->isPressed());
+        sendMouse(f.closePicture(), QEvent::MouseMove, last = p, Qt::NoButton, button);
+    sendMouse(f.closePicture(), QEvent::MouseButtonRelease, last, button, Qt::NoButton);
+    QVERIFY(!f.closePicture()->isPressed());
     QCOMPARE(f.isHidden(), applied);
     QCOMPARE(rig.store.writeLog, applied ? kApplyWrites : std::vector<std::string>{});
 }
 
 void WindowTest::applyWritesInOrderAndHides() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
     rig.store.writeLog.clear();
-    f.CheckBox1->setChecked(false);
-    f.CheckBox3->setChecked(false);
-    f.RadioGroup2->setItemIndex(3);
-    f.RadioGroup1->setItemIndex(0);
-    f.RadioGroup3->setItemIndex(1);
-    f.ScrollBar2->setValue(9);
+    f.properties()->tuneOnStartupBox()->setChecked(false);
+    f.properties()->animateTrayBox()->setChecked(false);
+    f.properties()->cardChoice()->setItemIndex(3);
+    f.properties()->onExitChoice()->setItemIndex(0);
+    f.properties()->portChoice()->setItemIndex(1);
+    f.properties()->volumeSlider()->setValue(9);
     const size_t operations = rig.operationCount();
-    f.BitOkClick();
+    f.receiver().applyProperties();
 
     QCOMPARE(rig.store.writeLog, kApplyWrites);
     QCOMPARE(rig.stored("FMSystem"), 3);
@@ -342,121 +341,51 @@ void WindowTest::applyWritesInOrderAndHides() {
     QCOMPARE(rig.operationCount(), operations);
 }
 
-void WindowTest::applyReplacesAnOddPort() {
-    FormRig rig;
-    rig.store.values["FMRadioPort"] = int32_t(768);
-    TForm1& f = rig.start();
-    QCOMPARE(rig.state.Port.load(), uint16_t(768));
-    QCOMPARE(f.RadioGroup3->itemIndex(), 5);
-    f.BitOkClick();
-    QCOMPARE(rig.stored("FMRadioPort"), 856);
-    QCOMPARE(rig.state.Port.load(), uint16_t(0x358));
-
-    // No selection (never from the user, but guarded): the port stays.
-    f.RadioGroup3->setItemIndex(-1);
-    f.RadioGroup3Exit();
-    f.BitOkClick();
-    QCOMPARE(rig.state.Port.load(), uint16_t(0x358));
-    QCOMPARE(rig.stored("FMRadioPort"), 856);
-}
-
-void WindowTest::applyMarksTheEditorSlotOnlyWhenUsed_data() {
-    QTest::addColumn<int>("editorSlot");
-    QTest::addColumn<int>("current");
-    QTest::addColumn<std::vector<int>>("marked");
-    QTest::newRow("used slot") << 3 << 3 << std::vector<int>{3};
-    QTest::newRow("empty slot") << 5 << 2 << std::vector<int>{};
-}
-
-void WindowTest::applyMarksTheEditorSlotOnlyWhenUsed() {
-    QFETCH(int, editorSlot);
-    QFETCH(int, current);
-    QFETCH(std::vector<int>, marked);
-    FormRig rig;
-    storeStation(rig.store, 2, "Two", 101700000);
-    storeStation(rig.store, 3, "Three", 104300000);
-    rig.store.values["LastStantion"] = int32_t(2);
-    TForm1& f = rig.start();
-    QCOMPARE(markedStations(f), std::vector<int>{2});
-    f.UpDown2->setPosition(editorSlot);
-    f.BitOkClick();
-    QCOMPARE(rig.state.CurrentStation, current);
-    QCOMPARE(markedStations(f), marked);
-    // The apply stores no current station.
-    QCOMPARE(rig.stored("LastStantion"), 2);
-}
-
-void WindowTest::applyStoreErrorKeepsTheWindowAndTheValues() {
-    FormRig rig;
-    storeStation(rig.store, 3, "Three", 104300000);
-    TForm1& f = rig.start();
-    f.About1Click();
-    rig.store.writeLog.clear();
-    rig.store.failWrites = true;
-    f.RadioGroup2->setItemIndex(2);
-    f.RadioGroup3->setItemIndex(0);
-    f.CheckBox2->setChecked(false);
-    f.UpDown2->setPosition(3);
-    f.BitOkClick();
-
-    QCOMPARE(rig.errorBoxes.size(), size_t(1));
-    QVERIFY(rig.errorBoxes[0].text.find("FMSystem") != std::string::npos);
-    QVERIFY(f.isVisible());
-    QVERIFY(rig.store.writeLog.empty());
-    QCOMPARE(rig.stored("FMSystem"), 0);
-    // What was taken from the controls stays in effect; the rest of the apply did not run.
-    QCOMPARE(rig.state.Card.load(), 2);
-    QCOMPARE(rig.state.Port.load(), uint16_t(0x20C));
-    QCOMPARE(rig.state.FreqInNames, 0);
-    QCOMPARE(rig.state.CurrentStation, 1);
-    QCOMPARE(markedStations(f), std::vector<int>{1});
-}
-
 void WindowTest::leavingAChoiceTakesEffectBeforeApply() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    click(f.Image13);
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
+    click(f.configurationPicture());
     f.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f));
 
     // Picking Zoltrix changes nothing until the focus leaves the choice for the slider.
-    QTest::mouseClick(f.RadioGroup2->button(3), Qt::LeftButton, {}, {5, 6});
-    QCOMPARE(f.RadioGroup2->itemIndex(), 3);
-    QVERIFY(f.RadioGroup2->button(3)->hasFocus());
+    QTest::mouseClick(f.properties()->cardChoice()->button(3), Qt::LeftButton, {}, {5, 6});
+    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 3);
+    QVERIFY(f.properties()->cardChoice()->button(3)->hasFocus());
     QCOMPARE(rig.state.Card.load(), 0);
-    f.ScrollBar2->setFocus();
+    f.properties()->volumeSlider()->setFocus();
     QCOMPARE(rig.state.Card.load(), 3);
-    f.ScrollBar2->setValue(9);
+    f.properties()->volumeSlider()->setValue(9);
     QCOMPARE(rig.lastOperation(), expectedOperation(3, 0x350, rig.state.StereoWanted, 0,
                                                     [](CardDispatch& d) { d.SetVolume(9); }));
 
-    QTest::mouseClick(f.RadioGroup3->button(2), Qt::LeftButton, {}, {5, 6});
+    QTest::mouseClick(f.properties()->portChoice()->button(2), Qt::LeftButton, {}, {5, 6});
     QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
-    click(f.Image14);  // switching panels leaves the choice too
+    click(f.broadcastingPicture());  // switching panels leaves the choice too
     QCOMPARE(rig.state.Port.load(), uint16_t(0x30C));
     QCOMPARE(rig.store.writeLog.size(), size_t(9));  // nothing stored: only the first defaults
 
     // The window going away (no new focus widget) is no exit.
-    click(f.Image13);
-    QTest::mouseClick(f.RadioGroup2->button(1), Qt::LeftButton, {}, {5, 6});
-    QCOMPARE(f.RadioGroup2->itemIndex(), 1);
+    click(f.configurationPicture());
+    QTest::mouseClick(f.properties()->cardChoice()->button(1), Qt::LeftButton, {}, {5, 6});
+    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 1);
     f.hide();
     QCOMPARE(rig.state.Card.load(), 3);
 }
 
 void WindowTest::anotherWindowTakingTheFocusIsNoExit() {
     FormRig rig;
-    TForm1& f = rig.start();
-    f.About1Click();
-    click(f.Image13);
+    MainWindow& f = rig.start();
+    f.receiver().showWindow();
+    click(f.configurationPicture());
     f.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    QTest::mouseClick(f.RadioGroup2->button(3), Qt::LeftButton, {}, {5, 6});
-    QTest::mouseClick(f.RadioGroup3->button(1), Qt::LeftButton, {}, {5, 6});
+    QTest::mouseClick(f.properties()->cardChoice()->button(3), Qt::LeftButton, {}, {5, 6});
+    QTest::mouseClick(f.properties()->portChoice()->button(1), Qt::LeftButton, {}, {5, 6});
     QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
     QCOMPARE(rig.state.Card.load(), 3);  // left for the port choice
-    QVERIFY(f.RadioGroup3->button(1)->hasFocus());
+    QVERIFY(f.properties()->portChoice()->button(1)->hasFocus());
 
     // An error box or any other window taking the focus leaves the window, not the choice:
     // the port shown there is not taken.
@@ -473,18 +402,18 @@ void WindowTest::anotherWindowTakingTheFocusIsNoExit() {
 
 void WindowTest::links() {
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     std::vector<QString> started, shown;
     bool startWorks = true;
-    f.MailUrl->setRunningAsRoot([] { return false; });
-    f.MailUrl->setStart([&](const QUrl& url) {
+    f.information()->launcher()->setRunningAsRoot([] { return false; });
+    f.information()->launcher()->setStart([&](const QUrl& url) {
         started.push_back(url.toString(QUrl::FullyEncoded));
         return startWorks;
     });
-    f.MailUrl->setShowAddress([&](const QString& a) { shown.push_back(a); });
+    f.information()->launcher()->setShowAddress([&](const QString& a) { shown.push_back(a); });
 
-    click(f.Label31);
-    click(f.Label33);
+    click(f.information()->homePageLink());
+    click(f.information()->mailLink());
     QCOMPARE(started, (std::vector<QString>{"https://kelvari.test",
                                             "mailto:mail@kelvari.test?subject=Kelvari%203.1"}));
     QVERIFY(shown.empty());
@@ -495,20 +424,20 @@ void WindowTest::links() {
 
     // No opener could be started: the address is shown instead.
     startWorks = false;
-    click(f.Label33);
+    click(f.information()->mailLink());
     QCOMPARE(shown, std::vector<QString>{kMailAddress});
 }
 
 void WindowTest::linksAsRootShowTheAddress() {
     FormRig rig;
-    TForm1& f = rig.start();
+    MainWindow& f = rig.start();
     std::vector<QString> shown;
     int started = 0;
-    f.MailUrl->setRunningAsRoot([] { return true; });
-    f.MailUrl->setStart([&](const QUrl&) { return ++started, true; });
-    f.MailUrl->setShowAddress([&](const QString& a) { shown.push_back(a); });
-    f.Label31Click();
-    f.Label33Click();
+    f.information()->launcher()->setRunningAsRoot([] { return true; });
+    f.information()->launcher()->setStart([&](const QUrl&) { return ++started, true; });
+    f.information()->launcher()->setShowAddress([&](const QString& a) { shown.push_back(a); });
+    f.information()->openHomePage();
+    f.information()->startMail();
     QCOMPARE(started, 0);
     QCOMPARE(shown, (std::vector<QString>{kHomePage, kMailAddress}));
 }

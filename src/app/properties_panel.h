@@ -1,0 +1,53 @@
+#pragma once
+// The properties panel: the card and port choices, the volume slider, the options and the
+// on-exit choice. A choice takes effect when the focus leaves it; the rest at the apply.
+#include <QWidget>
+
+#include "core/receiver_view.h"
+
+class QCheckBox;
+class QGroupBox;
+
+namespace kelvari {
+
+class FlatProgress;
+class RadioGroup;
+class Receiver;
+class WinScrollBar;
+
+class PropertiesPanel : public QWidget {
+    Q_OBJECT
+  public:
+    PropertiesPanel(Receiver& receiver, QWidget* window);
+    // Once the controls show their first values: from here on a change runs its handler.
+    void connectHandlers();
+
+    PropertiesShown shown() const;
+    void showValues(const PropertiesShown& shown);
+    void setVolumePosition(int position);
+    void showVolumePercent(int percent);
+
+    RadioGroup* cardChoice() const { return cardChoice_; }
+    RadioGroup* portChoice() const { return portChoice_; }
+    RadioGroup* onExitChoice() const { return onExitChoice_; }
+    WinScrollBar* volumeSlider() const { return volumeSlider_; }
+    FlatProgress* volumeBar() const { return volumeBar_; }
+    QCheckBox* tuneOnStartupBox() const { return tuneOnStartup_; }
+    QCheckBox* frequencyInNamesBox() const { return frequencyInNames_; }
+    QCheckBox* animateTrayBox() const { return animateTray_; }
+
+  private:
+    Receiver& receiver_;
+    RadioGroup* cardChoice_;
+    RadioGroup* portChoice_;
+    QGroupBox* volumeBox_;
+    FlatProgress* volumeBar_;
+    WinScrollBar* volumeSlider_;
+    QGroupBox* optionsBox_;
+    QCheckBox* frequencyInNames_;
+    QCheckBox* animateTray_;
+    QCheckBox* tuneOnStartup_;
+    RadioGroup* onExitChoice_;
+};
+
+}  // namespace kelvari

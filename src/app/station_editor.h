@@ -1,0 +1,72 @@
+#pragma once
+// The station editor: the slot number and its arrows, the name box, the frequency readout,
+// Stereo and Mono, the dial and its bar, the scan buttons, and the strip with Save and Delete
+// below the panel.
+#include <QWidget>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+class QShortcut;
+class QToolButton;
+
+namespace kelvari {
+
+class FlatProgress;
+class Receiver;
+class UpDown;
+class WinScrollBar;
+
+class StationEditor : public QWidget {
+    Q_OBJECT
+  public:
+    StationEditor(Receiver& receiver, QWidget* window);
+    // Once the controls show their first values: from here on a change runs its handler.
+    void connectHandlers();
+
+    // The panel and its button strip together.
+    void setShown(bool shown);
+
+    void setDialPosition(int position);
+    int dialPosition() const;
+    void showDialReadout(int percent, int kilohertz);
+    int slotNumber() const;
+    void setSlotNumber(int slot);
+    std::string nameBoxText() const;
+    void setNameBoxText(const std::string& text);
+    void showStereo(bool stereo);
+    void setScanButtonsEnabled(bool enabled);
+
+    WinScrollBar* dial() const { return dial_; }
+    FlatProgress* dialBar() const { return dialBar_; }
+    QLineEdit* frequencyBox() const { return frequencyBox_; }
+    QLineEdit* slotNumberBox() const { return slotNumberBox_; }
+    UpDown* slotArrows() const { return slotArrows_; }
+    QLineEdit* nameBox() const { return nameBox_; }
+    QToolButton* stereoButton() const { return stereoButton_; }
+    QToolButton* monoButton() const { return monoButton_; }
+    QPushButton* scanDownButton() const { return scanDownButton_; }
+    QPushButton* scanUpButton() const { return scanUpButton_; }
+    QWidget* buttonStrip() const { return buttonStrip_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* deleteButton() const { return deleteButton_; }
+
+  private:
+    Receiver& receiver_;
+    QLineEdit* slotNumberBox_;
+    UpDown* slotArrows_;
+    QLineEdit* nameBox_;
+    QLineEdit* frequencyBox_;
+    QToolButton* stereoButton_;
+    QToolButton* monoButton_;
+    FlatProgress* dialBar_;
+    WinScrollBar* dial_;
+    QPushButton* scanDownButton_;
+    QPushButton* scanUpButton_;
+    QWidget* buttonStrip_;
+    QPushButton* saveButton_;
+    QPushButton* deleteButton_;
+    QShortcut* cancelShortcut_;
+};
+
+}  // namespace kelvari

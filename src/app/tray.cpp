@@ -1,0 +1,125 @@
+#include "app/tray.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/menu_item.h"
+#include "app/status_icon.h"
+#include "app/tray_fallback.h"
+#include "app/tray_menu.h"
+#include "core/receiver.h"
+
+namespace kelvari {
+namespace {
+
+// A menu caption shows '&' as typed only when doubled, and a tab would start the shortcut
+// column: it is shown as white space.
+QString menuCaption(const std::string& text) {
+    return QString::fromStdString(text)
+        .replace(QLatin1Char('&'), QStringLiteral("&&"))
+        .replace(QLatin1Char('\t'), QStringLiteral("    "));
+}
+
+QAction* command(QObject* owner, const char* caption, const char* name, int tag) {
+    auto* item = new QAction(QString::fromUtf8(caption), owner);
+    item->setObjectName(QString::fromUtf8(name));
+    setMenuTag(item, tag);
+    return item;
+}
+
+QAction* separator(QObject* owner, const char* name) {
+    auto* item = new QAction(owner);
+    item->setSeparator(true);
+    item->setObjectName(QString::fromUtf8(name));
+    return item;
+}
+
+}  // namespace
+
+Tray::Tray(Receiver& receiver, QWidget* window)
+    : QObject(window), receiver_(receiver), window_(window) {
+    icon_ = new StatusIcon(this);
+    for (int i = 1; i <= StationTable::kSlots; ++i) {
+        QAction* item = command(this, "", "", TagNone);
+        item->setObjectName(QStringLiteral("station%1").arg(i));
+        item->setVisible(false);
+        stationItems_[size_t(i - 1)] = item;
+    }
+    stationsEnd_ = separator(this, "stationsEnd");
+    muteItem_ = command(this, "&Mute", "mute", TagMute);
+    setMenuChecked(muteItem_, false);
+    propertiesItem_ = command(this, "P&roperties...", "properties", TagProperties);
+    commandsSeparator_ = separator(this, "commandsEnd");
+    exitItem_ = command(this, "E&xit", "exit", TagExit);
+    // The drawn menu needs the fonts, which cost more of the start than anything else: it is
+    // made on the first right click. From then on the icon pops it up itself.
+    connect(icon_, &StatusIcon::menuRequested, this, [this](QPoint pos) {
+        if (menu_) return;
+        menu();
+        menu_->popup(pos);
+        menu_->activateWindow();
+    });
+    // Only a desktop without a notification area needs the window to stand in, with the menu.
+    // The stand-in is made when the icon reports that, and hears the report once more: a
+    // listener connected while the report is under way does not get it.
+    connect(icon_, &StatusIcon::trayAvailabilityChanged, this, [this](bool available) {
+        if (available || fallback_) return;
+        fallback_ = new TrayFallback(icon_, window_, menu());
+        emit icon_->trayAvailabilityChanged(false);
+    });
+
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setInterval(10);
+    connect(tickTimer_, &QTimer::timeout, this, [this] { receiver_.trayTick(); });
+
+    // Clicks and choices that arrive while a start-up message is open wait in the receiver.
+    connect(icon_, &StatusIcon::clicked, this, [this] { receiver_.toggleMute(); });
+    for (int i = 1; i <= StationTable::kSlots; ++i)
+        connect(stationItem(i), &QAction::triggered, this,
+                [this, i] { receiver_.chooseStation(i); });
+    connect(muteItem_, &QAction::triggered, this, [this] { receiver_.toggleMute(); });
+    connect(propertiesItem_, &QAction::triggered, this, [this] { receiver_.showWindow(); });
+    connect(exitItem_, &QAction::triggered, this, [this] { receiver_.quit(); });
+}
+
+void Tray::showMuted(bool muted) {
+    setMenuChecked(muteItem_, muted);
+    icon_->setIconIndex(muted ? 1 : 0);
+}
+
+bool Tray::muteMarked() const { return menuChecked(muteItem_); }
+
+// The icon hands a picture to the desktop only when it differs from the one shown.
+void Tray::showPicture(int picture) { icon_->setIconIndex(picture); }
+
+void Tray::showHint(const std::string& text) { icon_->setHint(QString::fromStdString(text)); }
+
+void Tray::showStationItem(int slot, const std::string& caption, bool visible) {
+    QAction* item = stationItem(slot);
+    item->setText(menuCaption(caption));
+    item->setVisible(visible);
+}
+
+void Tray::markStationItem(int slot) {
+    for (QAction* item : stationItems_) setMenuTag(item, TagNone);
+    if (StationTable::isSlot(slot)) setMenuTag(stationItem(slot), TagCurrentStation);
+}
+
+void Tray::startTick() { tickTimer_->start(); }
+void Tray::stopTick() { tickTimer_->stop(); }
+
+TrayMenu* Tray::menu() {
+    if (menu_) return menu_;
+    menu_ = new TrayMenu(window_);
+    for (QAction* item : stationItems_) menu_->addAction(item);
+    menu_->addActions({stationsEnd_, muteItem_, propertiesItem_, commandsSeparator_, exitItem_});
+    menu_->setDefaultAction(propertiesItem_);
+    // The right button pops this menu up ourselves, drawn by us, on every kind of tray host.
+    icon_->setMenu(menu_);
+    return menu_;
+}
+
+void Tray::showIcon() { icon_->show(); }
+
+}  // namespace kelvari

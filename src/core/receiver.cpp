@@ -1,0 +1,386 @@
+#include "core/receiver.h"
+
+#include <algorithm>
+
+#include "core/settings.h"
+#include "core/tray_animation.h"
+#include "core/tuning.h"
+
+namespace kelvari {
+
+namespace {
+constexpr const char* kEmptySlotName = "<none>";
+}  // namespace
+
+Receiver::Receiver(ReceiverDeps deps, ReceiverView& view)
+    : deps_(std::move(deps)), view_(view), dispatch_(deps_.dispatch) {
+    scan_ = std::make_unique<StationScan>(
+        dispatch_, view_, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
+        deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
+}
+
+Receiver::~Receiver() = default;
+
+void Receiver::start() {
+    RadioState& s = state();
+
+    // Hidden until the tray menu shows the window.
+    view_.hideWindow();
+
+    // Port access, then the system line.
+    if (deps_.checkPortAccess) deps_.checkPortAccess();
+    view_.showSystemLine(deps_.systemLine);
+
+    // One settings group: the nine values, then the station table.
+    std::optional<uint16_t> refusedPort;
+    {
+        auto key = deps_.store.openKey();
+        const TopLevelValues v = readTopLevelValues(*key);
+        dispatch_.setCard(v.Card);
+        s.Frequency = v.Frequency;
+        s.CurrentStation = v.CurrentStation;
+        s.TuneOnStartup = v.TuneOnStartup;
+        s.FreqInNames = v.FreqInNames;
+        s.AnimTray = v.AnimTray;
+        s.MuteOnExit = v.MuteOnExit;
+        dispatch_.setPort(v.Port);
+        refusedPort = v.refusedPort;
+        s.VolumePosition = v.VolumePosition;
+
+        stations_.load(*key);
+        stations_.setFrequencyPrefixes(s.FreqInNames);
+        rebuildStationItems();
+        key->commit();
+    }
+    // Told once the group is written, like the access message.
+    if (refusedPort && deps_.accessMessage)
+        deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
+
+    // The slider clamps to 0 to 15; a change runs volumeMoved.
+    view_.setVolumePosition(s.VolumePosition);
+
+    // The card's level for the position as read, also when the slider did not move.
+    if (const auto level = volumeLevelFor(s.Card.load(), s.VolumePosition))
+        s.CardVolume.store(*level);
+
+    // The properties panel; a port outside the table leaves the port choice as it is.
+    PropertiesShown shown = view_.propertiesShown();
+    if (const int index = portTableIndex(s.Port.load()); index >= 0) shown.portChoice = index;
+    shown.cardChoice = s.Card.load();
+    shown.onExitChoice = s.MuteOnExit;
+    shown.tuneOnStartup = s.TuneOnStartup != 0;
+    shown.frequencyInNames = s.FreqInNames != 0;
+    shown.animateTray = s.AnimTray != 0;
+    view_.showProperties(shown);
+
+    // The editor on the current station, the dial placed for Frequency.
+    showCurrentStation();
+
+    // Tuned or muted as chosen.
+    if (s.TuneOnStartup == 1) {
+        dispatch_.Tune(s.Frequency);
+        showPlaying();
+    } else {
+        dispatch_.Mute();
+        showMutedMark();
+    }
+
+    started_ = true;
+    // What arrived while a start-up message was open runs once start() has returned.
+    if (!waiting_.empty())
+        view_.runLater([this] {
+            auto waiting = std::move(waiting_);
+            for (auto& action : waiting) {
+                if (exited_) break;  // nothing runs after the exit path
+                action();
+            }
+        });
+}
+
+bool Receiver::whenStarted(std::function<void()> action) {
+    if (started_) return true;
+    waiting_.push_back(std::move(action));
+    return false;
+}
+
+void Receiver::showPlaying() {
+    muted_ = false;
+    view_.showMuted(false);
+}
+
+void Receiver::showMutedMark() {
+    muted_ = true;
+    view_.showMuted(true);
+}
+
+void Receiver::showCurrentStation() {
+    RadioState& s = state();
+    const StationSlot& slot = stations_.slot(s.CurrentStation);
+
+    s.StereoWanted = slot.Stereo ? 1 : 0;
+    view_.showStereo(slot.Stereo);
+    view_.showTrayHint(slot.Name);
+    view_.setDialPosition(dialPositionFor(s.Frequency));
+    view_.setEditorSlot(s.CurrentStation);
+    view_.setNameBoxText(slot.Name);
+    markCurrentStation(s.CurrentStation);
+}
+
+void Receiver::rebuildStationItems() {
+    for (int i = 1; i <= StationTable::kSlots; ++i)
+        view_.showStationItem(i, stations_.caption(i), stations_.slot(i).Used);
+}
+
+void Receiver::markCurrentStation(int slot) {
+    view_.markStationItem(StationTable::isSlot(slot) ? slot : 0);
+}
+
+// ---- User actions ----
+
+void Receiver::toggleMute() {
+    if (!whenStarted([this] { toggleMute(); })) return;
+    if (muted_) {
+        dispatch_.Unmute();
+        showPlaying();
+    } else {
+        dispatch_.Mute();
+        showMutedMark();
+    }
+}
+
+void Receiver::mute() {
+    if (!whenStarted([this] { mute(); })) return;
+    if (!muted_) toggleMute();
+}
+
+void Receiver::unmute() {
+    if (!whenStarted([this] { unmute(); })) return;
+    if (muted_) toggleMute();
+}
+
+void Receiver::chooseStation(int slot) {
+    if (!whenStarted([this, slot] { chooseStation(slot); })) return;
+    if (!stations_.slot(slot).Used) return;
+    tuneStation(slot);
+}
+
+void Receiver::tuneStation(int slotNumber) {
+    RadioState& s = state();
+    s.CurrentStation = slotNumber;
+    markCurrentStation(slotNumber);
+    const StationSlot& slot = stations_.slot(slotNumber);
+    s.Frequency = slot.Frequency;
+    s.StereoWanted = slot.Stereo ? 1 : 0;
+    dispatch_.Tune(s.Frequency);
+    showPlaying();
+    view_.showTrayHint(slot.Name);
+    showTunedStation();
+}
+
+void Receiver::showTunedStation() {
+    RadioState& s = state();
+    view_.setDialPosition(dialPositionFor(s.Frequency));
+    view_.setEditorSlot(s.CurrentStation);
+    const StationSlot& slot = stations_.slot(s.CurrentStation);
+    view_.setNameBoxText(slot.Name);
+    view_.showStereo(slot.Stereo);
+    // Frequency as it stands now: what the card was last tuned to.
+    settingsGroup([&](SettingsKey& key) {
+        key.WriteInteger(kLastFrequency, int32_t(s.Frequency));
+        key.WriteInteger(kLastStantion, s.CurrentStation);
+    });
+}
+
+void Receiver::nextStation() {
+    if (!whenStarted([this] { nextStation(); })) return;
+    chooseNeighbour(+1);
+}
+
+void Receiver::previousStation() {
+    if (!whenStarted([this] { previousStation(); })) return;
+    chooseNeighbour(-1);
+}
+
+void Receiver::chooseNeighbour(int direction) {
+    const int from = state().CurrentStation;
+    for (int step = 1; step <= StationTable::kSlots; ++step) {
+        const int slot =
+            ((from - 1 + direction * step) % StationTable::kSlots + StationTable::kSlots) %
+                StationTable::kSlots +
+            1;
+        if (stations_.slot(slot).Used) {
+            tuneStation(slot);
+            return;
+        }
+    }
+}
+
+void Receiver::tuneTo(uint32_t frequency) {
+    if (!whenStarted([this, frequency] { tuneTo(frequency); })) return;
+    const int position = dialPositionFor(frequency);
+    // A dial already there reports no change: run its handler as a move would.
+    if (view_.dialPosition() == position)
+        dialMoved(position);
+    else
+        view_.setDialPosition(position);
+}
+
+void Receiver::setVolume(int position) {
+    if (!whenStarted([this, position] { setVolume(position); })) return;
+    view_.setVolumePosition(position);
+}
+
+void Receiver::showWindow() {
+    if (!whenStarted([this] { showWindow(); })) return;
+    view_.showWindow();
+}
+
+void Receiver::quit() {
+    if (!whenStarted([this] { quit(); })) return;
+    if (exited_) return;
+    exited_ = true;
+    // The scan first, then the ticks, then the on-exit mute, so no probe or stereo read
+    // follows it.
+    scan_->stop();
+    view_.stopTicks();
+    if (state().MuteOnExit == 0) dispatch_.Mute();
+    view_.finishExit();
+}
+
+// ---- Control handlers ----
+
+void Receiver::dialMoved(int position) {
+    RadioState& s = state();
+    const int snapped = snapDialPosition(position);
+    // Moving to the snapped position runs this handler once more, nested, before going on.
+    view_.setDialPosition(snapped);
+    const int percent = dialPercent(snapped);
+    s.Frequency = frequencyForDialPosition(snapped);
+    dispatch_.Tune(s.Frequency);
+    showPlaying();
+    view_.showDialReadout(percent, snapped + kDialBaseKhz);
+}
+
+void Receiver::volumeMoved(int position) {
+    RadioState& s = state();
+    s.VolumePosition = position;
+    view_.showVolumePercent(volumePercent(position));
+    if (const auto level = volumeLevelFor(s.Card.load(), position)) dispatch_.SetVolume(*level);
+}
+
+void Receiver::stereoClicked() {
+    state().StereoWanted = 1;
+    dispatch_.Tune(state().Frequency);
+    showPlaying();
+}
+
+void Receiver::monoClicked() {
+    state().StereoWanted = 0;
+    dispatch_.Tune(state().Frequency);
+    showPlaying();
+}
+
+void Receiver::editorSlotChanged(int slotNumber) {
+    RadioState& s = state();
+    const StationSlot& slot = stations_.slot(slotNumber);
+    if (slot.Used) {
+        s.Frequency = slot.Frequency;
+        view_.setNameBoxText(slot.Name);
+        s.StereoWanted = slot.Stereo ? 1 : 0;
+        view_.showStereo(slot.Stereo);
+        dispatch_.Tune(s.Frequency);
+        showPlaying();
+    } else {
+        s.StereoWanted = 0;
+        view_.showStereo(false);
+        view_.setNameBoxText(kEmptySlotName);
+    }
+    view_.setDialPosition(dialPositionFor(s.Frequency));
+}
+
+void Receiver::saveClicked() {
+    const RadioState& s = state();
+    const int slot = view_.editorSlot();
+    // The in-memory change stays even when the write fails.
+    stations_.store(slot, view_.nameBoxText(), s.Frequency, s.StereoWanted != 0);
+    if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
+    stations_.setFrequencyPrefixes(s.FreqInNames);
+    rebuildStationItems();
+}
+
+void Receiver::deleteClicked() {
+    const int slot = view_.editorSlot();
+    stations_.markDeleted(slot);
+    if (!settingsGroup([&](SettingsKey& key) { StationTable::deleteSlotValues(key, slot); }))
+        return;
+    rebuildStationItems();
+    editorSlotChanged(view_.editorSlot());
+}
+
+void Receiver::cardChoiceLeft(int index) { dispatch_.setCard(index); }
+
+void Receiver::portChoiceLeft(int index) {
+    if (index >= 0) dispatch_.setPort(PortTable[index]);
+}
+
+void Receiver::applyProperties() {
+    RadioState& s = state();
+    const PropertiesShown shown = view_.propertiesShown();
+    s.TuneOnStartup = shown.tuneOnStartup ? 1 : 0;
+    s.FreqInNames = shown.frequencyInNames ? 1 : 0;
+    s.AnimTray = shown.animateTray ? 1 : 0;
+    cardChoiceLeft(shown.cardChoice);
+    s.MuteOnExit = shown.onExitChoice;
+    portChoiceLeft(shown.portChoice);
+
+    // On a store error the values above stay in effect and the window stays shown.
+    if (!settingsGroup([&](SettingsKey& key) {
+            key.WriteInteger(kFMSystem, s.Card.load());
+            key.WriteInteger(kTuneOnStartup, s.TuneOnStartup);
+            key.WriteInteger(kRadioVolume, s.VolumePosition);
+            key.WriteInteger(kFreqInNames, s.FreqInNames);
+            key.WriteInteger(kAnimTray, s.AnimTray);
+            key.WriteInteger(kMuteOnExit, s.MuteOnExit);
+            // The port as an unsigned 16-bit number.
+            key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
+        }))
+        return;
+
+    stations_.setFrequencyPrefixes(s.FreqInNames);
+    rebuildStationItems();
+    // The editor's slot becomes the current station only when it holds one.
+    const int slot = view_.editorSlot();
+    if (stations_.slot(slot).Used) {
+        s.CurrentStation = slot;
+        markCurrentStation(slot);
+    } else {
+        markCurrentStation(0);
+    }
+    view_.hideWindow();
+}
+
+void Receiver::scanUpClicked() { scan_->scanUp(); }
+void Receiver::scanDownClicked() { scan_->scanDown(); }
+void Receiver::scanTick() { scan_->tick(); }
+
+void Receiver::trayTick() {
+    // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
+    const std::optional<int> picture =
+        TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
+    // The view hands a picture to the desktop only when it differs from the one shown.
+    if (picture) view_.showTrayPicture(*picture);
+}
+
+bool Receiver::settingsGroup(const std::function<void(SettingsKey&)>& group) {
+    try {
+        auto key = deps_.store.openKey();
+        group(*key);
+        key->commit();
+        return true;
+    } catch (const SettingsError& e) {
+        view_.showError(e.what());
+        return false;
+    }
+}
+
+}  // namespace kelvari

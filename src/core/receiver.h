@@ -1,0 +1,124 @@
+#pragma once
+// The receiver: the start-up sequence, the handlers behind every control and menu item, the
+// properties apply, the scan and the exit path, as plain C++. It reads and shows everything
+// through a ReceiverView, so the sequences are tested without a window.
+//
+// Two kinds of entry: the control handlers (dialMoved, volumeMoved, editorSlotChanged, ...) run
+// when the view's control changes, exactly as its widget reports it; the user actions
+// (toggleMute, chooseStation, tuneTo, quit, ...) are what the tray, the desktop's media keys or
+// a command to the running program ask for, and wait while the start-up is still under way.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dispatch.h"
+#include "core/receiver_view.h"
+#include "core/scan.h"
+#include "platform/port_access_check.h"
+#include "platform/settings_store.h"
+#include "stations/station_table.h"
+
+namespace kelvari {
+
+// What the receiver works with; the program passes the real ones, tests their stand-ins.
+struct ReceiverDeps {
+    CardDispatch& dispatch;
+    SettingsStore& store;
+    // The start-up port-access check, which shows its own message when it must (may be empty).
+    std::function<void()> checkPortAccess;
+    // Where start-up's other "Access error" goes: a stored port it will not use.
+    MessageSink accessMessage;
+    // The information panel's system line.
+    std::string systemLine;
+    // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
+    ScanTiming* scanTiming = nullptr;
+    ScanThreadStarter* scanThreadStarter = nullptr;
+};
+
+class Receiver {
+  public:
+    // Nothing runs and the view is not called until start().
+    Receiver(ReceiverDeps deps, ReceiverView& view);
+    ~Receiver();
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    // The start-up sequence: settings, card, panels, then tuned or muted. A store error escapes
+    // (SettingsError); the program shows it and ends.
+    void start();
+    // False until start() has returned: user actions arriving meanwhile (while the access
+    // message is open) wait, and run from the event loop in order once it has.
+    bool started() const { return started_; }
+
+    // User actions.
+    void toggleMute();
+    void mute();    // nothing when muted already
+    void unmute();  // nothing when playing already
+    // A used slot as the tray menu chooses it: tuned, marked and stored as the current station.
+    // An unused slot or a number outside 1 to 20 does nothing.
+    void chooseStation(int slot);
+    // The used slot after (before) the current one, round the end; nothing when none is used.
+    void nextStation();
+    void previousStation();
+    // The dial moved to the frequency's place: snapped to the 50 kHz grid and tuned, also when
+    // the dial stands there already.
+    void tuneTo(uint32_t frequency);
+    // The volume slider moved to `position` (clamped to 0 to 15).
+    void setVolume(int position);
+    void showWindow();
+    // The exit path, once: the scan ends, the ticks stop, the card is muted when so chosen.
+    void quit();
+
+    // Control handlers.
+    void dialMoved(int position);
+    void volumeMoved(int position);
+    void stereoClicked();
+    void monoClicked();
+    void editorSlotChanged(int slot);
+    void saveClicked();
+    void deleteClicked();
+    // The choice left by the focus takes effect at once, before any apply.
+    void cardChoiceLeft(int index);
+    void portChoiceLeft(int index);
+    void applyProperties();
+    void scanUpClicked();
+    void scanDownClicked();
+    // Every 700 ms: the scan steps on or stops.
+    void scanTick();
+    // Every 10 ms: the tray picture's animation and the Aztech stereo report.
+    void trayTick();
+
+    bool muted() const { return muted_; }
+    RadioState& state() { return dispatch_.state(); }
+    CardDispatch& dispatch() { return dispatch_; }
+    const StationTable& stations() const { return stations_; }
+    StationScan& scan() { return *scan_; }
+
+  private:
+    // Runs now, or once the start-up is through; false when it waits.
+    bool whenStarted(std::function<void()> action);
+    void showPlaying();
+    void showMutedMark();
+    void showCurrentStation();
+    void rebuildStationItems();
+    void markCurrentStation(int slot);
+    void showTunedStation();
+    void tuneStation(int slot);
+    void chooseNeighbour(int direction);
+    // Runs a settings group; a store error is shown and ends only the calling handler.
+    bool settingsGroup(const std::function<void(SettingsKey&)>& group);
+
+    ReceiverDeps deps_;
+    ReceiverView& view_;
+    CardDispatch& dispatch_;
+    StationTable stations_;
+    std::unique_ptr<StationScan> scan_;
+    // The mute mark's record: the toggle goes by it.
+    bool muted_ = false;
+    bool started_ = false;
+    bool exited_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
+
+}  // namespace kelvari

@@ -1,0 +1,223 @@
+#pragma once
+// The receiver over a fake view on the simulated card: the view's dial, volume slider and slot
+// number behave like their widgets (a position from code clamped, the handler run only on a
+// change, nested when the handler moves the control itself); everything shown is recorded.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dispatch.h"
+#include "core/receiver.h"
+#include "core/tuning.h"
+#include "drivers/card_family.h"
+#include "platform/memory_settings_store.h"
+#include "platform/recording_bus.h"
+#include "platform/simulated_card/simulated_card.h"
+
+namespace kelvari::testing {
+
+class FakeView : public ReceiverView {
+  public:
+    Receiver* receiver = nullptr;
+
+    // Controls that run a handler.
+    int dial = 0;
+    int volume = 0;
+    int slot = 1;
+    // What is shown.
+    bool visible = false;
+    bool scanButtonsEnabled = true;
+    int scanButtonEnables = 0;
+    bool ticking = true;
+    int exits = 0;
+    std::vector<std::string> errors;
+    std::string systemLine;
+    PropertiesShown properties;
+    int volumePercent = 0;
+    int dialPercent = 0;
+    int readoutKhz = -1;  // -1: the frequency box is still empty
+    std::string nameBox;
+    bool stereoDown = true;
+    bool muteMark = false;
+    int trayPicture = 0;
+    std::string trayHint = "Kelvari";
+    std::array<std::string, StationTable::kSlots + 1> itemCaption{};
+    std::array<bool, StationTable::kSlots + 1> itemVisible{};
+    int markedItem = 0;
+    std::vector<std::function<void()>> later;
+    // Every Tune the dial's handler issued, in order (read back from the state after it).
+    std::vector<uint32_t> dialTunes;
+
+    void setDialPosition(int position) override {
+        position = std::clamp(position, kDialMin, kDialMax);
+        if (position == dial) return;
+        dial = position;
+        receiver->dialMoved(position);
+        dialTunes.push_back(receiver->state().Frequency);
+    }
+    void setScanButtonsEnabled(bool enabled) override {
+        scanButtonsEnabled = enabled;
+        if (enabled) ++scanButtonEnables;
+    }
+    void showWindow() override { visible = true; }
+    void hideWindow() override { visible = false; }
+    void runLater(std::function<void()> action) override { later.push_back(std::move(action)); }
+    void stopTicks() override { ticking = false; }
+    void finishExit() override {
+        visible = false;
+        ++exits;
+    }
+    void showError(const std::string& text) override { errors.push_back(text); }
+    void showSystemLine(const std::string& text) override { systemLine = text; }
+    PropertiesShown propertiesShown() const override { return properties; }
+    void showProperties(const PropertiesShown& shown) override {
+        properties = shown;
+        // The choices show an index above the last item as the last item.
+        properties.cardChoice = std::min(shown.cardChoice, int(cardFamilies().size()) - 1);
+        properties.onExitChoice = std::min(shown.onExitChoice, 1);
+    }
+    void setVolumePosition(int position) override {
+        position = std::clamp(position, 0, kVolumePositions);
+        if (position == volume) return;
+        volume = position;
+        receiver->volumeMoved(position);
+    }
+    void showVolumePercent(int percent) override { volumePercent = percent; }
+    int dialPosition() const override { return dial; }
+    void showDialReadout(int percent, int kilohertz) override {
+        dialPercent = percent;
+        readoutKhz = kilohertz;
+    }
+    int editorSlot() const override { return slot; }
+    // The arrows set the position, then the box's text: the handler runs when the text changes.
+    void setEditorSlot(int s) override {
+        s = std::clamp(s, 1, StationTable::kSlots);
+        if (s == slot) return;
+        slot = s;
+        receiver->editorSlotChanged(s);
+    }
+    std::string nameBoxText() const override { return nameBox; }
+    void setNameBoxText(const std::string& text) override { nameBox = text; }
+    void showStereo(bool stereo) override { stereoDown = stereo; }
+    void showMuted(bool muted) override {
+        muteMark = muted;
+        trayPicture = muted ? 1 : 0;
+    }
+    void showTrayPicture(int picture) override { trayPicture = picture; }
+    void showTrayHint(const std::string& text) override { trayHint = text; }
+    void showStationItem(int s, const std::string& caption, bool shown) override {
+        itemCaption.at(size_t(s)) = caption;
+        itemVisible.at(size_t(s)) = shown;
+    }
+    void markStationItem(int s) override { markedItem = s; }
+
+    // What the event loop would run next.
+    void runWaiting() {
+        auto actions = std::move(later);
+        for (auto& a : actions) a();
+    }
+    std::vector<int> visibleItems() const {
+        std::vector<int> out;
+        for (int i = 1; i <= StationTable::kSlots; ++i)
+            if (itemVisible[size_t(i)]) out.push_back(i);
+        return out;
+    }
+};
+
+// The receiver on a recording bus in front of the simulated card, the settings in memory.
+struct ReceiverRig {
+    RadioState state;
+    SimulatedCard card;
+    RecordingBus bus{{}, &card};
+    PortAccess io{&bus};
+    CardDispatch dispatch{state, io};
+    MemorySettingsStore store;
+    FakeView view;
+    bool accessGranted = true;
+    std::vector<std::string> accessMessages;
+    // Runs inside the port-access check, while the start-up is under way.
+    std::function<void()> duringAccessMessage;
+    ScanTiming* scanTiming = nullptr;
+    ScanThreadStarter* scanThreadStarter = nullptr;
+    std::unique_ptr<Receiver> receiver;
+
+    explicit ReceiverRig(Band band = Band()) : card(state.Card, state.Port, std::move(band)) {}
+
+    // Builds the receiver on a view as the window leaves it before start-up.
+    Receiver& make() {
+        view = FakeView{};
+        ReceiverDeps deps{dispatch, store,
+                          [this] {
+                              if (accessGranted) return;
+                              accessMessages.push_back("Access error");
+                              if (duringAccessMessage) duringAccessMessage();
+                          },
+                          [this](const std::string& title, const std::string& text) {
+                              accessMessages.push_back(title + ": " + text);
+                          },
+                          "Linux test"};
+        deps.scanTiming = scanTiming;
+        deps.scanThreadStarter = scanThreadStarter;
+        receiver = std::make_unique<Receiver>(std::move(deps), view);
+        view.receiver = receiver.get();
+        return *receiver;
+    }
+    Receiver& start() {
+        make();
+        receiver->start();
+        return *receiver;
+    }
+    // A second run of the program on the same settings.
+    Receiver& restart() {
+        receiver.reset();
+        return start();
+    }
+
+    void putStation(int slot, const std::string& name, int32_t frequency, int32_t stereo) {
+        store.values[StationTable::nameValue(slot)] = name;
+        store.values[StationTable::freqValue(slot)] = frequency;
+        store.values[StationTable::stereoValue(slot)] = stereo;
+    }
+    int32_t stored(const std::string& name) const {
+        return std::get<int32_t>(store.values.at(name));
+    }
+    std::string storedString(const std::string& name) const {
+        return std::get<std::string>(store.values.at(name));
+    }
+    // The accesses of the last complete card operation.
+    std::vector<PortEvent> lastOperation() const {
+        const auto ends = bus.operationEnds();
+        const auto events = bus.events();
+        if (ends.empty()) return {};
+        const size_t from = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+        return {events.begin() + long(from), events.begin() + long(ends.back())};
+    }
+    size_t operationCount() const { return bus.operationEnds().size(); }
+};
+
+// What one operation writes on a fresh card in the given state.
+inline std::vector<PortEvent> expectedOperation(const RadioState& now,
+                                                const std::function<void(CardDispatch&)>& op) {
+    RadioState s;
+    s.Card = now.Card.load();
+    s.Port = now.Port.load();
+    s.StereoWanted = now.StereoWanted;
+    s.CardVolume = now.CardVolume.load();
+    SimulatedCard card(s.Card, s.Port);
+    RecordingBus bus({}, &card);
+    PortAccess io(&bus);
+    CardDispatch d(s, io);
+    op(d);
+    return bus.events();
+}
+inline std::vector<PortEvent> expectedTune(const RadioState& now, uint32_t frequency) {
+    return expectedOperation(now, [&](CardDispatch& d) { d.Tune(frequency); });
+}
+inline std::vector<PortEvent> expectedMute(const RadioState& now) {
+    return expectedOperation(now, [](CardDispatch& d) { d.Mute(); });
+}
+
+}  // namespace kelvari::testing
