@@ -190,7 +190,6 @@ int main(int argc, char** argv) {
     // and later starts of the program.
     PlayerBridge player;
     MprisService mpris(player);
-    mpris.publish();
 #ifndef _WIN32
     std::unique_ptr<InstanceServer> instances;
     if (channel) instances = std::make_unique<InstanceServer>(std::move(channel), player);
@@ -215,6 +214,8 @@ int main(int argc, char** argv) {
     }
     QObject::connect(window.get(), &MainWindow::exitFinished, &app, &QCoreApplication::quit);
     player.setWindow(window.get());
+    // On the bus once there is a radio to show.
+    mpris.publish();
     // The icon shows once start-up has set its picture and hint.
     window->tray()->showIcon();
     watchExitSignals(window.get(), [&window] { window->receiver().quit(); });
