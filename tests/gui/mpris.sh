@@ -38,16 +38,18 @@ printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\SOFTWARE\Ostrami\Kelvari 1.0]'
   >"$settings"
 value() { grep -a "^\"$1\"=" "$settings" | cut -d= -f2 | tr -d '\r'; }
 
+# Every PropertiesChanged on the bus, from before the program starts.
+dbus-monitor "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
+  >"$work/signals" 2>/dev/null &
+pids+=($!)
+sleep 0.3
+
 log="$work/ports"
 "$program" --simulate --port-log "$log" >"$work/out" 2>"$work/err" &
 kelvari=$!
 pids+=($kelvari)
 for _ in $(seq 200); do playerctl -l 2>/dev/null | grep -qx kelvari && break; sleep 0.05; done
 playerctl -l 2>/dev/null | grep -qx kelvari || { echo "FAIL: no player on the bus: $(cat "$work/err")" >&2; exit 1; }
-dbus-monitor "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
-  >"$work/signals" 2>/dev/null &
-pids+=($!)
-sleep 0.3
 
 # The port writes since the last mark (the Aztech's stereo reads left out).
 mark() { marked=$(wc -l <"$log"); }
@@ -67,7 +69,7 @@ tunes() {
 # Waits until the player shows what is expected (the calls return before the handlers run).
 wait_for() {
   local want=$1; shift
-  for _ in $(seq 60); do [ "$("$@" 2>/dev/null)" = "$want" ] && return 0; sleep 0.05; done
+  for _ in $(seq 200); do [ "$("$@" 2>/dev/null)" = "$want" ] && return 0; sleep 0.05; done
   return 1
 }
 property() {
@@ -151,14 +153,13 @@ same "--volume 16 status" "$?" 2
 same players "$(playerctl -l 2>/dev/null | grep -c kelvari)" 1
 
 # Every change was signalled, whoever made it: the commands' too.
-sleep 0.3
-signals=$(tr -s ' \n' ' ' <"$work/signals")
 for part in 'string "PlaybackStatus" variant string "Paused"' \
             'string "PlaybackStatus" variant string "Playing"' \
             'string "xesam:title" variant string "Nineteen"' \
             'string "xesam:title" variant string "99.1 MHz"' \
             'string "Volume" variant double 0.2'; do
-  grep -qF -- "$part" <<<"$signals" || fail "no PropertiesChanged with $part"
+  for _ in $(seq 100); do tr -s ' \n' ' ' <"$work/signals" | grep -qF -- "$part" && break; sleep 0.05; done
+  tr -s ' \n' ' ' <"$work/signals" | grep -qF -- "$part" || fail "no PropertiesChanged with $part"
 done
 
 # Quit takes the exit path: muted on exit (the muted card is muted once more), status 0.
@@ -188,13 +189,36 @@ for _ in $(seq 200); do [ -s "$log" ] && break; sleep 0.05; done
 sleep 0.5
 mark
 nobus --mute || fail "--mute without a bus: status $?"
-for _ in $(seq 60); do [ -n "$(writes_since)" ] && break; sleep 0.05; done
+for _ in $(seq 200); do [ -n "$(writes_since)" ] && break; sleep 0.05; done
 same "--mute without a bus: port writes" "$(writes_since)" "$(trace mute)"
 nobus --quit || fail "--quit without a bus: status $?"
 wait $kelvari
 same "status after --quit" "$?" 0
 grep -v -e '^QStandardPaths' -e 'does not support' "$work/err" >"$work/said"
 [ ! -s "$work/said" ] || fail "without a bus the program said: $(cat "$work/said")"
+
+# Two starts at once: one runs, the other hands over and ends with 0.
+nobus --simulate 2>/dev/null &
+first=$!
+nobus --simulate 2>/dev/null &
+second=$!
+pids+=($first $second)
+ended=""
+for _ in $(seq 200); do
+  kill -0 $first 2>/dev/null || { ended=$first; break; }
+  kill -0 $second 2>/dev/null || { ended=$second; break; }
+  sleep 0.05
+done
+if [ -z "$ended" ]; then
+  fail "two starts at once: both still run"
+else
+  wait $ended
+  same "the start that handed over" "$?" 0
+  nobus --quit || fail "--quit after two starts: status $?"
+  running=$first; [ $ended = $first ] && running=$second
+  wait $running
+  same "the one that ran, after --quit" "$?" 0
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "mpris: all checks passed"
