@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/card_owner.h"
 #include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
 #include "tools/card_tool.h"
@@ -18,24 +17,9 @@ std::string hex3(uint16_t port) {
     return text;
 }
 
-// The real ports, held with the card's claim for as long as they are used.
-struct OwnedHardwareBus : kelvari::HardwarePortBus {
-    OwnedHardwareBus(std::vector<kelvari::PortRange> ranges, kelvari::CardClaim claim)
-        : HardwarePortBus(std::move(ranges)), claim(std::move(claim)) {}
-    kelvari::CardClaim claim;
-};
-
 // The port comes from the command line of whoever runs us, not from a file someone else may
 // have edited: as root it may be any port, otherwise only the card ports.
 std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error) {
-    // Another program driving the card would interleave its port sequences with ours.
-    kelvari::CardClaim claim;
-    try {
-        claim = kelvari::claimCard(kelvari::CardName::port(port));
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
     const kelvari::PortAccessGrant grant = kelvari::acquirePortAccess(port, [] { return true; });
     if (!grant.granted) {
         error = "no access to the I/O ports: " + grant.missing + " (run kelvarictl as root)";
@@ -49,7 +33,7 @@ std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error
             return nullptr;
         }
     }
-    return std::make_unique<OwnedHardwareBus>(grant.ranges, std::move(claim));
+    return std::make_unique<kelvari::HardwarePortBus>(grant.ranges);
 }
 #endif
 
@@ -58,7 +42,8 @@ std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error
 int main(int argc, char** argv) {
     kelvari::CardToolHooks hooks;
 #ifndef _WIN32
-    hooks.openHardware = openHardware;
+    // Another program driving the card would interleave its port sequences with ours.
+    hooks.openHardware = kelvari::claimingTheCard(openHardware);
 #endif
     try {
         return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
