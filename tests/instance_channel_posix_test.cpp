@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,51 @@ TEST(InstanceChannel, ProgramsOfOtherUsersAreNotTrusted) {
     EXPECT_EQ(start.result(), "none");
     server.join();
     EXPECT_FALSE(served);
+}
+
+// A program of user 65534 holding the channel of `path` and answering one start with "shown".
+pid_t nobodyHolds(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        auto channel = InstanceChannel::claim(path);
+        (void)!::write(ready[1], channel ? "y" : "n", 1);
+        if (channel) serve(*channel, 1, {0, "shown"});
+        ::_exit(0);
+    }
+    char ok = 0;
+    if (::read(ready[0], &ok, 1) != 1 || ok != 'y') return -1;
+    return child;
+}
+
+TEST(InstanceChannel, RootHandsOverOnlyToTheProgramOfTheSettingsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the channel as another user";
+    const std::string folder = "/tmp/kelvari-channel-test-" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0755);
+    ::mkdir((folder + "/users").c_str(), 0700);
+    ::mkdir((folder + "/roots").c_str(), 0700);
+    ASSERT_EQ(::chown((folder + "/users").c_str(), 65534, 65534), 0);
+
+    // sudo -E on the user's settings: handed to the user's program.
+    const pid_t user = nobodyHolds(folder + "/users/kelvari.reg");
+    ASSERT_GT(user, 0);
+    const auto reply = handOver(folder + "/users/kelvari.reg", {});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, "shown");
+    ::waitpid(user, nullptr, 0);
+
+    // Root's own settings, whose channel another user holds: not handed over.
+    const pid_t squatter = nobodyHolds(folder + "/roots/kelvari.reg");
+    ASSERT_GT(squatter, 0);
+    EXPECT_EQ(handOver(folder + "/roots/kelvari.reg", {"--quit"}, 500), std::nullopt);
+    ::kill(squatter, SIGKILL);
+    ::waitpid(squatter, nullptr, 0);
+
+    ::rmdir((folder + "/users").c_str());
+    ::rmdir((folder + "/roots").c_str());
+    ::rmdir(folder.c_str());
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // hold the name, and the kernel drops it when the holder ends, however it ends, so there is no
 // leftover file to clean up and no race between two starts. A later start hands its command
 // line over the channel and prints the answer. Both ends check the other's user: commands come
-// only from the holder's own user (or root), and are handed only to a program of ours.
+// only from the holder's own user (or root), and are handed only to a program of ours (or, for
+// root, to one of the user whose folder the settings are in).
 #include <functional>
 #include <memory>
 #include <optional>

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -100,6 +101,18 @@ bool peerTrusted(int fd, bool rootToo) {
     return peer.uid == ::geteuid() || (rootToo && peer.uid == 0);
 }
 
+// Root started on a user's settings (sudo -E keeps XDG_CONFIG_HOME) hands over to that user's
+// program: whose folder the settings are in is whose program may hold their channel.
+bool ownerOfSettings(int fd, const std::string& settingsPath) {
+    if (::geteuid() != 0) return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    struct stat folder {};
+    const std::string path = std::filesystem::path(settingsPath).parent_path().string();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           ::stat(path.c_str(), &folder) == 0 && folder.st_uid == peer.uid;
+}
+
 struct Fd {
     int fd;
     ~Fd() {
@@ -164,7 +177,7 @@ std::optional<HandOverReply> handOver(const std::string& settingsPath,
         if (errno != EAGAIN) return std::nullopt;
         return HandOverReply{1, "Kelvari is running but does not answer"};
     }
-    if (!peerTrusted(fd.fd, false)) return std::nullopt;
+    if (!peerTrusted(fd.fd, false) && !ownerOfSettings(fd.fd, settingsPath)) return std::nullopt;
     const uint32_t count = uint32_t(std::min<size_t>(commandLine.size(), kMaxArguments));
     bool sent = sendAll(fd.fd, &count, sizeof count, deadline);
     for (uint32_t i = 0; sent && i < count; ++i) sent = sendText(fd.fd, commandLine[i], deadline);
