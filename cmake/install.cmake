@@ -32,6 +32,10 @@ if(UNIX AND NOT APPLE)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvari/autostart)
     install(FILES ${KELVARI_ICON_SVG}
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    # The tray's animation frames, drawn at build time (the theme's own index stays out).
+    install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/share/icons/hicolor/
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
+            FILES_MATCHING PATTERN "kelvari-tray-*.png")
 
     # Fixed sizes for panels and menus that do not scale the SVG themselves.
     find_program(KELVARI_RSVG_CONVERT rsvg-convert)

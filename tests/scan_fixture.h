@@ -100,6 +100,9 @@ struct ScanBench {
         return rig.start().scan();
     }
 
+    // The sampler waits on `gated`, which goes before the rig that owns the scan: stop it first.
+    ~ScanBench() { scan.stop(); }
+
     bool hasSampler() const { return scan.samplerRunning(); }
     Receiver& receiver() { return *rig.receiver; }
 

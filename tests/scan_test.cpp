@@ -125,6 +125,25 @@ TEST_P(ScanOnFamily, DownFrom87_8WrapsAndPassesTheStationAt108) {
     EXPECT_TRUE(b.hasSampler());
 }
 
+// 108.0 MHz is in the band: an ordinary step onto it tunes it and finds its station.
+TEST_P(ScanOnFamily, UpFrom107_8StepsOntoTheStationAt108) {
+    ScanBench b(GetParam(), {{108000000, true}}, 107800000);
+    b.scan.scanUp();
+    ASSERT_TRUE(b.gated.samples(2));
+    b.scan.tick();
+    EXPECT_EQ(b.view.dialTunes, (std::vector<uint32_t>{107900000, 108000000}));
+    EXPECT_EQ(b.state.ScanMisses.load(), 0) << "an ordinary step clears the count";
+
+    ASSERT_TRUE(b.gated.samples(2));
+    EXPECT_EQ(b.state.ScanMisses.load(), 0) << "108.0 MHz carries a station";
+    b.scan.tick();
+    EXPECT_TRUE(b.view.scanButtonsEnabled);
+    EXPECT_FALSE(b.hasSampler());
+    EXPECT_EQ(b.state.Frequency, 108000000u);
+    EXPECT_EQ(b.view.dial, kDialMax);
+    EXPECT_EQ(b.card.state().frequency / 100000u, 1080u);
+}
+
 TEST_P(ScanOnFamily, ScanOnAMutedCardTunesAndClearsTheMuteMark) {
     ScanBench b(GetParam(), {{91300000, false}}, 91200000);
     b.receiver().mute();

@@ -1,7 +1,9 @@
 #pragma once
-// The notification-area icon over QSystemTrayIcon: a picture by index (0 to 6), a plain-text
-// hint, a left click that toggles once also for a double click, and the right button popping
-// up our own drawn menu at the pointer (never handed to the desktop to draw).
+// The notification-area icon: a picture by index (0 to 6), a plain-text hint, a left click that
+// toggles once also for a double click, and the menu on the right button. Two kinds of hosts:
+// a StatusNotifierItem host (a watcher on the session bus) gets our item and draws the menu
+// exported to it; an XEmbed notification area gets QSystemTrayIcon, and the right button pops
+// up our own drawn menu at the pointer. The bus host is preferred when both are there.
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
@@ -9,10 +11,14 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+class QAction;
 class QMenu;
 
 namespace kelvari {
+
+class StatusNotifierItem;
 
 class StatusIcon : public QObject {
     Q_OBJECT
@@ -29,21 +35,31 @@ class StatusIcon : public QObject {
     // Pictures handed to the desktop so far.
     int changeCount() const { return changes_; }
 
-    // The hint, as plain text (tray hosts render markup, so it is escaped on the way).
+    // The hint, as plain text. An XEmbed area renders markup, so it gets it escaped; a bus
+    // host shows the title as typed. An empty hint shows no tooltip at all.
     void setHint(const QString& text);
     QString hint() const { return hint_; }
-    QString desktopToolTip() const { return tray_.toolTip(); }
+    // The tooltip the XEmbed icon carries.
+    QString desktopToolTip() const;
 
     // The menu popped up on the right button. Not owned.
     void setMenu(QMenu* menu) { menu_ = menu; }
+    // The items a bus host draws as the menu, in order (the drawn menu's); not owned.
+    void exportMenu(const QList<QAction*>& items);
 
     // Puts the icon in the notification area. Without one, reports trayAvailable(false) and
-    // watches for one appearing (every pollInterval), then shows the icon and reports true.
+    // watches for one appearing (a bus watcher at once, an XEmbed area every pollInterval),
+    // then shows the icon and reports true; the same when the host goes and comes back.
     void show();
     void hide();
     bool isTrayAvailable() const { return trayAvailable_; }
+    // Which host shows the icon now.
+    enum class Host { None, Bus, XEmbed };
+    Host host() const { return host_; }
+    StatusNotifierItem* busItem() const { return busItem_; }
 
-    // Seams: what says whether a notification area exists, and the clock for the double click.
+    // Seams: what says whether an XEmbed notification area exists, and the clock for the double
+    // click.
     void setAvailabilityProbe(std::function<bool()> probe) { probe_ = std::move(probe); }
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
     void setPollInterval(int ms) { poll_.setInterval(ms); }
@@ -64,10 +80,17 @@ class StatusIcon : public QObject {
     void hintChanged(const QString& text);
 
   private:
-    void pollForTray();
+    void updateHost();
+    void setAvailable(bool available);
+    QSystemTrayIcon& xembedIcon();
+    const QIcon& icon(int index);
     void printStats();
 
-    QSystemTrayIcon tray_;
+    // Made only when an XEmbed area is used: Qt picks its own bus icon for a QSystemTrayIcon
+    // made while a watcher is up, and keeps that choice for the whole run.
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    StatusNotifierItem* busItem_;
+    Host host_ = Host::None;
     QIcon icons_[7];
     int index_ = -1;
     int changes_ = 0;

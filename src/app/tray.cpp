@@ -52,6 +52,10 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     propertiesItem_ = command(this, "P&roperties...", "properties", TagProperties);
     commandsSeparator_ = separator(this, "commandsEnd");
     exitItem_ = command(this, "E&xit", "exit", TagExit);
+    // A bus tray host draws the menu itself from these, without the drawn one.
+    QList<QAction*> items(stationItems_.begin(), stationItems_.end());
+    items << stationsEnd_ << muteItem_ << propertiesItem_ << commandsSeparator_ << exitItem_;
+    icon_->exportMenu(items);
     // The drawn menu needs the fonts, which cost more of the start than anything else: it is
     // made on the first right click. From then on the icon pops it up itself.
     connect(icon_, &StatusIcon::menuRequested, this, [this](QPoint pos) {
@@ -115,7 +119,8 @@ TrayMenu* Tray::menu() {
     for (QAction* item : stationItems_) menu_->addAction(item);
     menu_->addActions({stationsEnd_, muteItem_, propertiesItem_, commandsSeparator_, exitItem_});
     menu_->setDefaultAction(propertiesItem_);
-    // The right button pops this menu up ourselves, drawn by us, on every kind of tray host.
+    // The right button pops this menu up ourselves, drawn by us, on an XEmbed area and for a
+    // bus host that asks for it (ContextMenu).
     icon_->setMenu(menu_);
     return menu_;
 }

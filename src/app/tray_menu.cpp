@@ -74,26 +74,25 @@ TrayMenu::TrayMenu(QWidget* parent) : QMenu(parent) {
     setSeparatorsCollapsible(false);
 }
 
+int TrayMenu::pictureCell(int tag) {
+    switch (tag) {
+        case TagExit:
+            return 0;
+        case TagProperties:
+            return 2;
+        case TagMute:
+            return 3;
+        case TagCurrentStation:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
 TrayMenu::ItemParams TrayMenu::TrayMenuGetItemParams(const QAction* item) const {
     ItemParams params;
     params.font = itemFont();
-    switch (menuTag(item)) {
-        case TagExit:
-            params.cell = 0;
-            break;
-        case TagProperties:
-            params.cell = 2;
-            break;
-        case TagMute:
-            params.cell = 3;
-            break;
-        case TagCurrentStation:
-            params.cell = 1;
-            break;
-        default:
-            params.cell = -1;
-            break;
-    }
+    params.cell = pictureCell(menuTag(item));
     return params;
 }
 

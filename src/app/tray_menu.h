@@ -35,6 +35,9 @@ class TrayMenu : public QMenu {
         QFont font;
         int cell = -1;  // picture cell 0 to 3, or -1 for none
     };
+    // The picture cell an item of this Tag shows, or -1 for none (also for the menu handed to
+    // bus hosts, which needs no drawn menu).
+    static int pictureCell(int tag);
     // The font and picture of an item, asked before it is drawn.
     ItemParams TrayMenuGetItemParams(const QAction* item) const;
     // Paints the margin strip.

@@ -13,6 +13,7 @@ class StartupTuningTest : public QObject {
   private slots:
     void startUpIsShownOnThePanels();
     void controlsReachTheirHandlers();
+    void volumeSliderGivesAnAztechCardItsFourLevels();
     void exitItemAndWindowCloseTakeTheExitPathOnce();
     void choicesDuringTheAccessMessageWaitForTheConstructor();
     void dialKeysGoTheWindowsWay();
@@ -92,6 +93,31 @@ void StartupTuningTest::controlsReachTheirHandlers() {
     QCOMPARE(rig.errorBoxes.size(), size_t(1));
     QCOMPARE(rig.errorBoxes[0].title, std::string("Kelvari"));
     QCOMPARE(rig.errorBoxes[0].text, std::string("Failed to set data for 'N2Name'"));
+}
+
+// Sixteen slider positions, four Aztech levels: every step the user takes reaches the card as
+// the level of its group of four.
+void StartupTuningTest::volumeSliderGivesAnAztechCardItsFourLevels() {
+    FormRig rig;
+    rig.store.values["FMSystem"] = int32_t(Aztech);
+    rig.store.values["RadioVolume"] = 0;
+    MainWindow& f = rig.start();
+    WinScrollBar* slider = f.properties()->volumeSlider();
+    const int levels[16] = {0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5};
+    QCOMPARE(slider->value(), 0);
+    // Up through every position and back down to 0, one step at a time.
+    int position = 0;
+    for (const auto action :
+         {QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepSub}) {
+        for (int step = 0; step < 15; ++step) {
+            const size_t operations = rig.operationCount();
+            slider->triggerAction(action);
+            position += action == QAbstractSlider::SliderSingleStepAdd ? 1 : -1;
+            QCOMPARE(slider->value(), position);
+            QCOMPARE(rig.operationCount(), operations + 1);
+            QCOMPARE(rig.card.state().volume, levels[position]);
+        }
+    }
 }
 
 void StartupTuningTest::exitItemAndWindowCloseTakeTheExitPathOnce() {

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include "app/status_notifier_item.h"
 #include "app/tray_fallback.h"
 
 using kelvari::StatusIcon;
@@ -56,12 +57,25 @@ void StatusIconTest::clicksToggleOncePerDoubleClick() {
     icon.handleActivation(QSystemTrayIcon::Trigger);
     QCOMPARE(clicks.count(), 2);
 
+    // gtk-sni: an Activate for each press and one more for the double click itself.
+    now += 5000;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    now += 100;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    now += 50;
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    QCOMPARE(clicks.count(), 3);
+    now += interval;  // the next click, well after the double click
+    icon.handleActivation(QSystemTrayIcon::Trigger);
+    QCOMPARE(clicks.count(), 4);
+    icon.handleActivation(QSystemTrayIcon::DoubleClick);  // back to a clean state
+
     // Two clicks further apart are two toggles.
     now += 5000;
     icon.handleActivation(QSystemTrayIcon::Trigger);
     now += interval;
     icon.handleActivation(QSystemTrayIcon::Trigger);
-    QCOMPARE(clicks.count(), 4);
+    QCOMPARE(clicks.count(), 6);
 
     // XEmbed's third press of a triple click is a click of its own: the double click has ended.
     now += 5000;
@@ -70,10 +84,10 @@ void StatusIconTest::clicksToggleOncePerDoubleClick() {
     icon.handleActivation(QSystemTrayIcon::DoubleClick);
     now += 100;
     icon.handleActivation(QSystemTrayIcon::Trigger);
-    QCOMPARE(clicks.count(), 6);
+    QCOMPARE(clicks.count(), 8);
 
     icon.handleActivation(QSystemTrayIcon::MiddleClick);
-    QCOMPARE(clicks.count(), 6);
+    QCOMPARE(clicks.count(), 8);
 }
 
 void StatusIconTest::rightButtonRequestsTheMenu() {
@@ -103,6 +117,13 @@ void StatusIconTest::hintIsPlainText() {
     QTextDocument rendered;
     rendered.setHtml(shown);
     QCOMPARE(rendered.toPlainText().replace(QChar::Nbsp, ' '), name);
+    // A bus host shows the title as typed: it gets the name itself.
+    QCOMPARE(icon.busItem()->toolTip().title, name);
+
+    // No hint, no tooltip: not even an empty paragraph, which pops up an empty box.
+    icon.setHint(QString());
+    QCOMPARE(icon.desktopToolTip(), QString());
+    QCOMPARE(icon.busItem()->toolTip().title, QString());
 }
 
 void StatusIconTest::withoutATrayTheWindowStandsIn() {

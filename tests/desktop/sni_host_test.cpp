@@ -1,0 +1,483 @@
+// The tray icon on a StatusNotifierItem host: Debian's watcher and gtk-sni-tray on a throwaway
+// display and a private bus, the program's item and menu read back through the bus, the host's
+// clicks given with xdotool, and what the host shows taken from screenshots.
+#include <QBuffer>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/artwork.h"
+#include "desktop_session.h"
+
+using kelvari::desktop::DesktopSession;
+using kelvari::desktop::Preset;
+
+namespace {
+
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
+constexpr const char* kWindowTitle = "Kelvari 3.1";
+
+// One menu item as the host reads it.
+struct Item {
+    int id = 0;
+    QVariantMap properties;
+};
+
+// Reads a GetLayout reply's (ia{sv}av) by hand, so the wire types are checked as a host sees
+// them, not through the program's own types.
+QList<Item> readLayout(const QDBusArgument& arg) {
+    QList<Item> items;
+    int id = 0;
+    QVariantMap rootProperties;
+    arg.beginStructure();
+    arg >> id >> rootProperties;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QDBusVariant child;
+        arg >> child;
+        const QDBusArgument inner = child.variant().value<QDBusArgument>();
+        Item item;
+        inner.beginStructure();
+        inner >> item.id >> item.properties;
+        inner.beginArray();
+        while (!inner.atEnd()) {
+            QDBusVariant grandchild;
+            inner >> grandchild;
+        }
+        inner.endArray();
+        inner.endStructure();
+        items.append(item);
+    }
+    arg.endArray();
+    arg.endStructure();
+    return items;
+}
+
+class SignalCounter : public QObject {
+    Q_OBJECT
+  public:
+    int count = 0;
+    QDBusMessage last;
+  public slots:
+    void seen(const QDBusMessage& message) {
+        ++count;
+        last = message;
+    }
+};
+
+}  // namespace
+
+class SniHostTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void itemAndMenuAsTheHostReadsThem();
+    void menuItemsAct();
+    void hostDrawsTheIconAndTheMenu();
+    void doubleClickTogglesOnce();
+    void emptyHintGivesNoToolTip();
+    void registersAgainWhenAWatcherComes();
+    void stillIconCostsTheBusNothing_data();
+    void stillIconCostsTheBusNothing();
+
+  private:
+    // A desktop with the watcher and the host up, then the program, registered.
+    std::unique_ptr<DesktopSession> hostedDesktop(const std::vector<Preset>& presets, int current,
+                                                  bool animate = false);
+    // The messages the program sends on the bus in `ms`, as dbus-monitor sees them.
+    int messagesFromKelvari(DesktopSession& d, int ms);
+    QVariant itemProperty(DesktopSession& d, const QString& name, QString* signature = nullptr);
+    QList<Item> menuLayout(DesktopSession& d, QString* signature = nullptr);
+    void menuEvent(DesktopSession& d, int id);
+    int shownIndex(DesktopSession& d) {
+        return itemProperty(d, "IconName").toString().section('-', -1).toInt();
+    }
+    // The icon's box on the host's bar.
+    QRect iconBox(DesktopSession& d, const QString& shotName, QImage* shot = nullptr);
+
+    QString busName_;
+};
+
+std::unique_ptr<DesktopSession> SniHostTest::hostedDesktop(const std::vector<Preset>& presets,
+                                                           int current, bool animate) {
+    auto d = std::make_unique<DesktopSession>();
+    if (!d->ready()) {
+        qWarning("%s", qPrintable(d->problem()));
+        return nullptr;
+    }
+    d->writeSettings(presets, current, animate);
+    d->startWatcher();
+    d->startSniHost();
+    if (!QTest::qWaitFor([&] { return d->hostRegistered(); }, 15000)) {
+        qWarning("the host did not register with the watcher");
+        return nullptr;
+    }
+    d->startKelvari();
+    if (!QTest::qWaitFor([&] { return !d->kelvariBusName().isEmpty(); }, 15000)) {
+        qWarning("kelvari took no bus name");
+        return nullptr;
+    }
+    busName_ = d->kelvariBusName();
+    if (!QTest::qWaitFor([&] { return d->registeredItems().contains(busName_); }, 15000)) {
+        qWarning("kelvari's item did not reach the watcher");
+        return nullptr;
+    }
+    return d;
+}
+
+QVariant SniHostTest::itemProperty(DesktopSession& d, const QString& name, QString* signature) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        busName_, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kItemInterface) << name;
+    const QDBusMessage reply = d.bus().call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qWarning("Get %s: %s", qPrintable(name), qPrintable(reply.errorMessage()));
+        return {};
+    }
+    const QDBusVariant value = reply.arguments().at(0).value<QDBusVariant>();
+    if (signature) {
+        const QVariant v = value.variant();
+        *signature = v.canConvert<QDBusArgument>() ? v.value<QDBusArgument>().currentSignature()
+                                                   : QString::fromLatin1(v.typeName());
+    }
+    return value.variant();
+}
+
+QList<Item> SniHostTest::menuLayout(DesktopSession& d, QString* signature) {
+    QDBusMessage call = QDBusMessage::createMethodCall(busName_, QStringLiteral("/MenuBar"),
+                                                       QString::fromLatin1(kMenuInterface),
+                                                       QStringLiteral("GetLayout"));
+    call << 0 << -1 << QStringList();
+    const QDBusMessage reply = d.bus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qWarning("GetLayout: %s", qPrintable(reply.errorMessage()));
+        return {};
+    }
+    if (signature) *signature = reply.signature();
+    return readLayout(reply.arguments().at(1).value<QDBusArgument>());
+}
+
+void SniHostTest::menuEvent(DesktopSession& d, int id) {
+    QDBusMessage call = QDBusMessage::createMethodCall(busName_, QStringLiteral("/MenuBar"),
+                                                       QString::fromLatin1(kMenuInterface),
+                                                       QStringLiteral("Event"));
+    call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    const QDBusMessage reply = d.bus().call(call, QDBus::Block, 5000);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+}
+
+QRect SniHostTest::iconBox(DesktopSession& d, const QString& shotName, QImage* shotOut) {
+    const QImage shot = d.screenshot(shotName);
+    if (shotOut) *shotOut = shot;
+    if (shot.isNull()) return {};
+    // The bar is 30 pixels high across the top in its own colour; the icon sits at its end.
+    const QRgb bar = shot.pixel(5, 5);
+    return kelvari::desktop::differingBox(shot, QRect(0, 0, shot.width(), 30), bar);
+}
+
+// Everything a host reads: the item's properties with their wire types, the tooltip as plain
+// text, the pictures by themed name, and the menu's items, order, marks and pictures.
+void SniHostTest::itemAndMenuAsTheHostReadsThem() {
+    auto d = hostedDesktop({{1, "Radio <One> & Co", 91200000}, {3, "Jazz_FM", 103500000}}, 1);
+    QVERIFY(d);
+
+    QString signature;
+    const QVariant tip = itemProperty(*d, "ToolTip", &signature);
+    QCOMPARE(signature, QString("(sa(iiay)ss)"));
+    QString iconName, title, text;
+    {
+        const QDBusArgument arg = tip.value<QDBusArgument>();
+        arg.beginStructure();
+        arg >> iconName;
+        arg.beginArray();
+        int pictures = 0;
+        while (!arg.atEnd()) {
+            int w, h;
+            QByteArray bytes;
+            arg.beginStructure();
+            arg >> w >> h >> bytes;
+            arg.endStructure();
+            ++pictures;
+        }
+        arg.endArray();
+        arg >> title >> text;
+        arg.endStructure();
+        QCOMPARE(pictures, 0);
+    }
+    QCOMPARE(title, QString("Radio <One> & Co"));  // as typed, no markup
+    QCOMPARE(text, QString());
+
+    QCOMPARE(itemProperty(*d, "ItemIsMenu").toBool(), false);
+    QCOMPARE(itemProperty(*d, "Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
+    QCOMPARE(itemProperty(*d, "Status").toString(), QString("Active"));
+    QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
+    // Only a name goes over the bus. Not installed by a package, the pictures are put in the
+    // user's own icon folder, where the host's theme finds them; no folder of our own to scan.
+    itemProperty(*d, "IconPixmap", &signature);
+    QCOMPARE(signature, QString("a(iiay)"));
+    QCOMPARE(itemProperty(*d, "IconThemePath").toString(), QString());
+    for (int px : {16, 22, 24, 32, 48}) {
+        for (int index = 0; index < kelvari::artwork::kTrayIconCount; ++index) {
+            const QString file =
+                d->path(QStringLiteral("data/icons/hicolor/%1x%1/apps/kelvari-tray-%2.png")
+                            .arg(px)
+                            .arg(index));
+            const QImage installed(file);
+            QVERIFY2(!installed.isNull(), qPrintable(file));
+            QCOMPARE(
+                installed.convertToFormat(QImage::Format_ARGB32),
+                kelvari::artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+    // A shared tree gets no index of ours: it would hide the system's hicolor theme.
+    QVERIFY(!QFile::exists(d->path("data/icons/hicolor/index.theme")));
+
+    const QList<Item> items = menuLayout(*d, &signature);
+    QCOMPARE(signature, QString("u(ia{sv}av)"));
+    struct Expected {
+        const char* label;  // empty: a separator
+        const char* toggle;
+        int state;
+        int cell;
+    };
+    const Expected expected[] = {
+        {"Radio <One> && Co", "radio", 1, 1},  // the current station, with its picture
+        {"Jazz__FM", "radio", 0, -1},         {"", "", 0, -1}, {"_Mute", "checkmark", 0, 3},
+        {"P_roperties...", "", 0, 2},         {"", "", 0, -1}, {"E_xit", "", 0, 0},
+    };
+    QCOMPARE(items.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QVariantMap& p = items[i].properties;
+        const Expected& e = expected[i];
+        const QString where = QStringLiteral("item %1").arg(i);
+        if (!*e.label) {
+            QVERIFY2(p.value("type").toString() == "separator", qPrintable(where));
+            continue;
+        }
+        // dbusmenu writes a plain '&' as is and marks the mnemonic with '_'.
+        QString label = QString::fromUtf8(e.label);
+        label.replace("&&", "&");
+        QCOMPARE(p.value("label").toString(), label);
+        QCOMPARE(p.value("toggle-type").toString(), QString::fromLatin1(e.toggle));
+        if (*e.toggle) QCOMPARE(p.value("toggle-state").toInt(), e.state);
+        const QByteArray png = p.value("icon-data").toByteArray();
+        QCOMPARE(png.isEmpty(), e.cell < 0);
+        if (e.cell >= 0) {
+            QImage picture;
+            QVERIFY(picture.loadFromData(png, "PNG"));
+            QCOMPARE(picture.convertToFormat(QImage::Format_ARGB32),
+                     kelvari::artwork::menuCell(e.cell).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+}
+
+// Every item acts when the host sends its click; the menu and the icon follow at once.
+void SniHostTest::menuItemsAct() {
+    auto d = hostedDesktop({{1, "Radio One", 91200000}, {3, "Jazz FM", 103500000}}, 1);
+    QVERIFY(d);
+    QList<Item> items = menuLayout(*d);
+    QCOMPARE(items.size(), 7);
+    const int jazz = items[1].id, mute = items[3].id, properties = items[4].id,
+              exitItem = items[6].id;
+
+    // A host redraws an open menu from the update signal alone.
+    SignalCounter updates;
+    QVERIFY(d->bus().connect(busName_, "/MenuBar", kMenuInterface, "ItemsPropertiesUpdated",
+                             &updates, SLOT(seen(QDBusMessage))));
+
+    auto logSize = [&] { return QFile(d->portLog()).size(); };
+    QTRY_VERIFY_WITH_TIMEOUT(logSize() > 0, 10000);
+
+    // Mute: the card is muted (the log gains its writes), the mark and the picture follow.
+    qint64 before = logSize();
+    menuEvent(*d, mute);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
+                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(menuLayout(*d)[3].properties.value("toggle-state").toInt(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count > 0, 5000);
+    QCOMPARE(updates.last.signature(), QString("a(ia{sv})a(ias)"));
+    QVERIFY(logSize() > before);
+    {
+        QFile log(d->portLog());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(before);
+        QVERIFY2(log.readAll().contains("out "), "no card write after Mute");
+    }
+
+    // A station: tuned and playing, the current mark moves to it, the tooltip names it.
+    before = logSize();
+    menuEvent(*d, jazz);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"),
+                              5000);
+    items = menuLayout(*d);
+    QCOMPARE(items[0].properties.value("toggle-state").toInt(), 0);
+    QCOMPARE(items[1].properties.value("toggle-state").toInt(), 1);
+    QCOMPARE(items[1].properties.value("icon-data").toByteArray().isEmpty(), false);
+    QCOMPARE(items[0].properties.value("icon-data").toByteArray().isEmpty(), true);
+    QCOMPARE(items[3].properties.value("toggle-state").toInt(), 0);
+    QVERIFY(logSize() > before);
+
+    // Properties shows the window; Exit ends the program.
+    QVERIFY(!d->windowShown(kWindowTitle));
+    menuEvent(*d, properties);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown(kWindowTitle), 5000);
+    menuEvent(*d, exitItem);
+    QVERIFY(d->kelvari()->waitForFinished(10000));
+    QCOMPARE(d->kelvari()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(d->kelvari()->exitCode(), 0);
+}
+
+// The host shows the picture, and the right button opens the host's menu, not the drawn one.
+void SniHostTest::hostDrawsTheIconAndTheMenu() {
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1);
+    QVERIFY(d);
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(*d, "sni-icon")).width() >= 12, 10000);
+    QVERIFY2(box.width() <= 32 && box.height() <= 32 && box.right() > 700,
+             qPrintable(QStringLiteral("icon box %1,%2 %3x%4")
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())));
+
+    QImage before;
+    iconBox(*d, "sni-before-menu", &before);
+    d->xdotool({"mousemove", QString::number(box.center().x()), QString::number(box.center().y()),
+                "click", "3"});
+    QImage after;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (iconBox(*d, "sni-menu", &after),
+         kelvari::desktop::changedPixels(before, after, QRect(450, 30, 350, 200)) > 2000),
+        5000);
+    // The drawn menu's blue strip is nowhere: the host draws the menu.
+    const int strip = kelvari::desktop::pixelsNear(after, kelvari::desktop::kDrawnMenuBlue, 24);
+    QCOMPARE(strip, 0);
+    d->xdotool({"key", "Escape"});
+
+    // A host that asks for the menu (ContextMenu) gets the drawn one.
+    QDBusMessage call = QDBusMessage::createMethodCall(busName_, "/StatusNotifierItem",
+                                                       kItemInterface, "ContextMenu");
+    call << box.center().x() << box.bottom();
+    const QDBusMessage reply = d->bus().call(call, QDBus::Block, 5000);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        kelvari::desktop::pixelsNear(d->screenshot("sni-drawn-menu"),
+                                     kelvari::desktop::kDrawnMenuBlue, 24) >= 10,
+        5000);
+    d->xdotool({"key", "Escape"});
+}
+
+// gtk-sni sends an Activate for each press and one more for the double click: one toggle.
+void SniHostTest::doubleClickTogglesOnce() {
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1);
+    QVERIFY(d);
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(*d, "sni-icon-dbl")).width() >= 12, 10000);
+    QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
+    d->xdotool({"mousemove", QString::number(box.center().x()), QString::number(box.center().y()),
+                "click", "--repeat", "2", "--delay", "80", "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
+                              5000);
+    QTest::qWait(1500);  // anything late would have toggled back by now
+    QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"));
+    // A single click later is a toggle of its own.
+    d->xdotool({"click", "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"),
+                              5000);
+}
+
+// With no station there is no hint: the tooltip is empty, not an empty paragraph.
+void SniHostTest::emptyHintGivesNoToolTip() {
+    auto d = hostedDesktop({}, 1);
+    QVERIFY(d);
+    const QVariant tip = itemProperty(*d, "ToolTip");
+    const QDBusArgument arg = tip.value<QDBusArgument>();
+    QString iconName, title, text;
+    arg.beginStructure();
+    arg >> iconName;
+    arg.beginArray();
+    QVERIFY(arg.atEnd());
+    arg.endArray();
+    arg >> title >> text;
+    arg.endStructure();
+    QCOMPARE(iconName, QString());
+    QCOMPARE(title, QString());
+    QCOMPARE(text, QString());
+}
+
+// A watcher that comes after the program, and one that replaces it: the icon registers again
+// by itself, and the window that stood in for it hides.
+void SniHostTest::registersAgainWhenAWatcherComes() {
+    DesktopSession d;
+    QVERIFY2(d.ready(), qPrintable(d.problem()));
+    d.writeSettings({{1, "Radio One", 91200000}}, 1);
+    d.startKelvari();
+    // No notification area of either kind: the window stands in.
+    QTRY_VERIFY_WITH_TIMEOUT(d.windowShown(kWindowTitle), 15000);
+    busName_ = d.kelvariBusName();
+    QVERIFY(!busName_.isEmpty());
+
+    d.startWatcher();
+    d.startSniHost();
+    QTRY_VERIFY_WITH_TIMEOUT(d.registeredItems().contains(busName_), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.windowShown(kWindowTitle), 5000);
+    QRect box;
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(d, "sni-late", &shot)).width() >= 12 &&
+                                 kelvari::desktop::showsTrayPicture(shot, box, shownIndex(d)),
+                             10000);
+
+    // The host restarts: its watcher goes, the window comes back, the new watcher gets us.
+    d.stopWatcherAndHost();
+    QTRY_VERIFY_WITH_TIMEOUT(d.windowShown(kWindowTitle), 10000);
+    d.startWatcher();
+    d.startSniHost();
+    QTRY_VERIFY_WITH_TIMEOUT(d.registeredItems().contains(busName_), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.windowShown(kWindowTitle), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(d, "sni-restarted", &shot)).width() >= 12 &&
+                                 kelvari::desktop::showsTrayPicture(shot, box, shownIndex(d)),
+                             10000);
+}
+
+int SniHostTest::messagesFromKelvari(DesktopSession& d, int ms) {
+    const QString out = d.run("timeout", {QString::number(ms / 1000.0), "dbus-monitor", "--session",
+                                          "sender='" + busName_ + "'"});
+    return int(out.count(QRegularExpression(
+        "^(signal|method call).* sender=" + QRegularExpression::escape(busName_) + " ",
+        QRegularExpression::MultilineOption)));
+}
+
+void SniHostTest::stillIconCostsTheBusNothing_data() {
+    QTest::addColumn<bool>("animate");
+    QTest::addRow("animation off") << false;
+    QTest::addRow("animation on, muted") << true;
+}
+
+// The animation changes the picture only while playing; a still icon sends nothing at all.
+void SniHostTest::stillIconCostsTheBusNothing() {
+    QFETCH(bool, animate);
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1, animate);
+    QVERIFY(d);
+    // Past the one announcement made a few seconds after the pictures were first written, for
+    // a host whose theme had not seen them yet.
+    QTest::qWait(7000);
+    if (animate) {
+        QVERIFY(messagesFromKelvari(*d, 1500) > 5);  // the frames, while playing
+        const QList<Item> items = menuLayout(*d);
+        QCOMPARE(items.size(), 6);
+        QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
+        menuEvent(*d, items[2].id);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),
+                                  QString("kelvari-tray-1"), 5000);
+        QTest::qWait(500);
+    }
+    QCOMPARE(messagesFromKelvari(*d, 3000), 0);
+}
+
+QTEST_MAIN(SniHostTest)
+#include "sni_host_test.moc"
