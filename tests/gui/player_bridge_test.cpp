@@ -49,6 +49,13 @@ class PlayerBridgeTest : public QObject {
         QVERIFY(shown.muted);
         QVERIFY(player.isStationStored(7));
         QVERIFY(!player.isStationStored(8));
+
+        // Raise: the window, on the panel it showed last.
+        rig.form->showPropertiesPanel();
+        rig.form->hide();
+        player.showWindow();
+        QVERIFY(rig.form->isVisible());
+        QVERIFY(rig.form->properties()->isVisible());
     }
 
     void changesMadeInTheWindowAreToldOncePerTurn() {
