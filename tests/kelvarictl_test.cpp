@@ -7,6 +7,7 @@
 #include "core/scan.h"
 #include "drivers/card_family.h"
 #include "kelvarictl_example.h"
+#include "platform/card_owner.h"
 #include "platform/recording_bus.h"
 #include "tool_scan_timing.h"
 #include "tools/card_tool.h"
@@ -246,6 +247,48 @@ TEST(Kelvarictl, ScanRunsTheProgramsScanOnAnyBus) {
     // A station everywhere: the first step stops.
     r = tool({"--read", "0x00", "tune", "100000000", "scan", "down"}, hooks);
     EXPECT_EQ(r.out, "found 99900000\n");
+}
+
+TEST(Kelvarictl, HardwareCardIsClaimedFirstAndHeldWhileTheToolRuns) {
+    // Names of this test's own: other runs on the machine claim the real cards' names.
+    const std::string run =
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto nameOf = [run](uint16_t port) {
+        return CardName{"kelvari-test-tool-" + run + "-" + std::to_string(port),
+                        "the card at port " + std::to_string(port)};
+    };
+    FakeHardware hardware;
+    // While the tool drives the card, nobody else can claim it.
+    bool heldDuringTheRun = false;
+    CardToolHooks hooks;
+    hooks.openHardware = claimingTheCard(
+        [&](uint16_t port, std::string& error) {
+            auto bus = hardware.hooks().openHardware(port, error);
+            try {
+                claimCard(nameOf(port));
+            } catch (const CardInUse&) {
+                heldDuringTheRun = true;
+            }
+            return bus;
+        },
+        nameOf);
+    EXPECT_EQ(tool({"--bus", "hardware", "--port", "0x30c", "mute"}, hooks).status, 0);
+    EXPECT_TRUE(heldDuringTheRun);
+    // Released with the run.
+    EXPECT_TRUE(claimCard(nameOf(0x30c)).held());
+
+    // Held by someone else: the ports are never opened, and the holder is named.
+    CardClaim other = claimCard(nameOf(0x350));
+    const ToolRun busy = tool({"--bus", "hardware", "mute"}, hooks);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(busy.err.rfind("kelvarictl: the card at port 848 is in use by ", 0), 0u) << busy.err;
+    EXPECT_EQ(hardware.opened, (std::vector<uint16_t>{0x30c}));
+    // A failed opening keeps no claim.
+    other.release();
+    hardware.refuse = true;
+    EXPECT_EQ(tool({"--bus", "hardware", "mute"}, hooks).status, 1);
+    EXPECT_TRUE(claimCard(nameOf(0x350)).held());
 }
 
 TEST(Kelvarictl, Help) {

@@ -284,6 +284,7 @@ void MainWindow::setVolumePosition(int position) {
 }
 
 void MainWindow::showVolumePercent(int percent) {
+    emit shownChanged();
     if (built_) return properties_->showVolumePercent(percent);
     notBuilt_.volumePercent = percent;
 }
@@ -291,6 +292,7 @@ void MainWindow::showVolumePercent(int percent) {
 int MainWindow::dialPosition() const { return built_ ? editor_->dialPosition() : notBuilt_.dial; }
 
 void MainWindow::showDialReadout(int percent, int kilohertz) {
+    emit shownChanged();
     if (built_) return editor_->showDialReadout(percent, kilohertz);
     notBuilt_.dialPercent = percent;
     notBuilt_.readoutKhz = kilohertz;
@@ -321,7 +323,10 @@ void MainWindow::showStereo(bool stereo) {
     notBuilt_.stereo = stereo;
 }
 
-void MainWindow::showMuted(bool muted) { tray_->showMuted(muted); }
+void MainWindow::showMuted(bool muted) {
+    tray_->showMuted(muted);
+    emit shownChanged();
+}
 void MainWindow::showTrayPicture(int picture) { tray_->showPicture(picture); }
 void MainWindow::showTrayHint(const std::string& text) { tray_->showHint(text); }
 
@@ -337,8 +342,12 @@ void MainWindow::showNameSuggestion(const std::string& name) {
 
 void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {
     tray_->showStationItem(slot, caption, visible);
+    emit shownChanged();
 }
 
-void MainWindow::markStationItem(int slot) { tray_->markStationItem(slot); }
+void MainWindow::markStationItem(int slot) {
+    tray_->markStationItem(slot);
+    emit shownChanged();
+}
 
 }  // namespace kelvari

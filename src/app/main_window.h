@@ -116,6 +116,9 @@ class MainWindow : public QWidget, public ReceiverView {
   signals:
     // The exit path is through and the window closed: the program may end.
     void exitFinished();
+    // The mute mark, the dial, the volume or the stations shown changed, whoever changed them
+    // (for the desktop's players).
+    void shownChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -306,6 +306,43 @@ void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& pr
 
 }  // namespace
 
+namespace {
+
+// A bus with the claim on its card.
+class OwnedBus : public PortBus {
+  public:
+    OwnedBus(std::unique_ptr<PortBus> inner, CardClaim claim)
+        : inner_(std::move(inner)), claim_(std::move(claim)) {}
+    uint8_t read(uint16_t port) override { return inner_->read(port); }
+    void write(uint16_t port, uint8_t value) override { inner_->write(port, value); }
+    void pause(int32_t count) override { inner_->pause(count); }
+    void endOperation() override { inner_->endOperation(); }
+
+  private:
+    std::unique_ptr<PortBus> inner_;
+    CardClaim claim_;
+};
+
+}  // namespace
+
+std::function<std::unique_ptr<PortBus>(uint16_t, std::string&)> claimingTheCard(
+    std::function<std::unique_ptr<PortBus>(uint16_t, std::string&)> openPorts,
+    std::function<CardName(uint16_t)> nameOf) {
+    return [openPorts = std::move(openPorts), nameOf = std::move(nameOf)](
+               uint16_t port, std::string& error) -> std::unique_ptr<PortBus> {
+        CardClaim claim;
+        try {
+            claim = claimCard(nameOf(port));
+        } catch (const std::exception& e) {
+            error = e.what();
+            return nullptr;
+        }
+        std::unique_ptr<PortBus> ports = openPorts(port, error);
+        if (!ports) return nullptr;
+        return std::make_unique<OwnedBus>(std::move(ports), std::move(claim));
+    };
+}
+
 std::string cardToolUsage() {
     return R"(Usage: kelvarictl [OPTION]... COMMAND [ARG] [COMMAND [ARG]]...
 Drives an FM tuner card through its driver, or a Linux radio device, running the commands

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/card_owner.h"
 #include "platform/port_bus.h"
 
 namespace kelvari {
@@ -32,5 +33,11 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 const CardToolHooks& hooks = {});
 
 std::string cardToolUsage();
+
+// openPorts with the card claimed first and held for as long as the bus it opens lives: while
+// another program holds the card, `error` names it and openPorts is never called.
+std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> claimingTheCard(
+    std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> openPorts,
+    std::function<CardName(uint16_t port)> nameOf = CardName::port);
 
 }  // namespace kelvari
