@@ -44,6 +44,8 @@ class FakeView : public ReceiverView {
     bool muteMark = false;
     int trayPicture = 0;
     std::string trayHint = "Kelvari";
+    std::string nameSuggestion;
+    std::vector<RadioDeviceEntry> radioDevices;
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
     int markedItem = 0;
@@ -79,7 +81,7 @@ class FakeView : public ReceiverView {
     void showProperties(const PropertiesShown& shown) override {
         properties = shown;
         // The choices show an index above the last item as the last item.
-        properties.cardChoice = std::min(shown.cardChoice, int(cardFamilies().size()) - 1);
+        properties.cardChoice = std::min(shown.cardChoice, int(offeredFamilies().size()) - 1);
         properties.onExitChoice = std::min(shown.onExitChoice, 1);
     }
     void setVolumePosition(int position) override {
@@ -119,6 +121,10 @@ class FakeView : public ReceiverView {
     void showRecording(bool on) override { recording = on; }
     void showSleep(int minutes) override { sleepMinutes = minutes; }
     void showSoundMessage(const std::string& text) override { soundMessages.push_back(text); }
+    void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override {
+        radioDevices = devices;
+    }
+    void showNameSuggestion(const std::string& name) override { nameSuggestion = name; }
 
     // What the event loop would run next.
     void runWaiting() {
@@ -150,6 +156,7 @@ struct ReceiverRig {
     ScanThreadStarter* scanThreadStarter = nullptr;
     // More of the receiver's dependencies (the sound, the clocks), set by the test.
     std::function<void(ReceiverDeps&)> moreDeps;
+    RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<Receiver> receiver;
 
     explicit ReceiverRig(Band band = Band()) : card(state.Card, state.Port, std::move(band)) {}
@@ -170,6 +177,7 @@ struct ReceiverRig {
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
         if (moreDeps) moreDeps(deps);
+        deps.radioDevices = radioDevices;
         receiver = std::make_unique<Receiver>(std::move(deps), view);
         view.receiver = receiver.get();
         return *receiver;

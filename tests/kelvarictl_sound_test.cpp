@@ -88,9 +88,11 @@ TEST(KelvarictlSound, BadSoundArgumentsTouchNothing) {
     };
     const Case cases[] = {
         {{"listen", "5"},
-         "listen needs --audio-source DEVICE, the capture device to take the sound from"},
+         "listen needs --audio-source DEVICE, the capture device to take the sound from (or "
+         "--device, whose own sound card is found)"},
         {{"record", "a.flac", "5"},
-         "record needs --audio-source DEVICE, the capture device to take the sound from"},
+         "record needs --audio-source DEVICE, the capture device to take the sound from (or "
+         "--device, whose own sound card is found)"},
         {{"--audio-source", "hw:1", "record", "a.mp3", "5"},
          "record a.mp3: the file's name must end in .flac, .wav or .ogg"},
         {{"--audio-source", "hw:1", "record", "a.flac"}, "record needs FILE SECONDS"},

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/tray_animation.h"
 #include "core/tuning.h"
+#include "platform/sound_source.h"
 
 namespace kelvari {
 
@@ -42,10 +43,12 @@ void Receiver::start() {
 
     // One settings group: the nine values, then the station table.
     std::optional<uint16_t> refusedPort;
+    std::string storedDevice;
     {
         auto key = deps_.store.openKey();
         const TopLevelValues v = readTopLevelValues(*key);
         dispatch_.setCard(v.Card);
+        if (v.Card == LinuxRadioDevice) storedDevice = readRadioDevice(*key).value_or("");
         s.Frequency = v.Frequency;
         s.CurrentStation = v.CurrentStation;
         s.TuneOnStartup = v.TuneOnStartup;
@@ -89,6 +92,11 @@ void Receiver::start() {
     if (shown.audioSource.empty()) shown.audioSource = kAutomaticSource;
     shown.audioOutput = storedAudioOutput_.value_or(kDefaultOutput);
     if (shown.audioOutput.empty()) shown.audioOutput = kDefaultOutput;
+    if (deviceChosen()) {
+        listRadioDevices();
+        useRadioDevice(storedDevice);
+        shown.radioDevice = deps_.radioDevices->path();
+    }
     view_.showProperties(shown);
 
     // The editor on the current station, the dial placed for Frequency.
@@ -132,16 +140,6 @@ void Receiver::showMutedMark() {
     view_.showMuted(true);
     // Forwarding stops with the card's sound, and so does a recording.
     sound_->setPlaying(false);
-}
-
-void Receiver::showHint(const std::string& stationName) {
-    hintName_ = stationName;
-    const std::string sleep = sleep_.hint();
-    std::string hint = stationName;
-    if (!sleep.empty()) hint = stationName.empty() ? sleep : stationName + "\n" + sleep;
-    if (hint == hintShown_ && !hint.empty()) return;
-    hintShown_ = hint;
-    view_.showTrayHint(hint);
 }
 
 void Receiver::showCurrentStation() {
@@ -329,7 +327,7 @@ void Receiver::setSleep(int minutes) {
         return;
     }
     view_.showSleep(sleep_.minutes());
-    showHint(hintName_);
+    refreshHint();
 }
 
 void Receiver::soundProblem(const std::string& message) { view_.showSoundMessage(message); }
@@ -337,8 +335,14 @@ void Receiver::soundProblem(const std::string& message) { view_.showSoundMessage
 void Receiver::recordingChanged(bool recording) { view_.showRecording(recording); }
 
 void Receiver::updateSoundRoute() {
-    sound_->setRoute(
-        resolveSoundRoute(storedAudioSource_, storedAudioOutput_, deps_.radioDeviceSoundSource));
+    std::function<std::optional<std::string>()> ownSource;
+    if (deviceChosen() && !deps_.radioDevices->path().empty()) {
+        ownSource = [this, node = deps_.radioDevices->path()] {
+            return deps_.radioDeviceSoundSource ? deps_.radioDeviceSoundSource(node)
+                                                : soundSourceForRadio("/sys", node);
+        };
+    }
+    sound_->setRoute(resolveSoundRoute(storedAudioSource_, storedAudioOutput_, ownSource));
 }
 
 // ---- Control handlers ----
@@ -396,7 +400,10 @@ void Receiver::saveClicked() {
     const RadioState& s = state();
     const int slot = view_.editorSlot();
     // The in-memory change stays even when the write fails.
-    stations_.store(slot, view_.nameBoxText(), s.Frequency, s.StereoWanted != 0);
+    // An empty name box stores the station's RDS name it offered.
+    std::string name = view_.nameBoxText();
+    if (name.empty()) name = rdsName();
+    stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
     stations_.setFrequencyPrefixes(s.FreqInNames);
     rebuildStationItems();
@@ -411,7 +418,84 @@ void Receiver::deleteClicked() {
     editorSlotChanged(view_.editorSlot());
 }
 
-void Receiver::cardChoiceLeft(int index) { dispatch_.setCard(index); }
+void Receiver::cardChoiceLeft(int index) {
+    dispatch_.setCard(index);
+    RadioDeviceSession* devices = deps_.radioDevices;
+    if (devices) {
+        if (index != LinuxRadioDevice) {
+            devices->release();
+            refreshHint();
+        } else if (devices->path().empty()) {
+            useRadioDevice(view_.propertiesShown().radioDevice);
+        }
+    }
+    // From a radio device's own sound card to a cable, or back.
+    updateSoundRoute();
+}
+
+void Receiver::radioDeviceChoiceLeft(const std::string& path) {
+    if (!deviceChosen() || path.empty() || path == deps_.radioDevices->path()) return;
+    useRadioDevice(path);
+}
+
+void Receiver::listRadioDevices() {
+    if (deps_.radioDevices) view_.showRadioDevices(deps_.radioDevices->devices());
+}
+
+bool Receiver::deviceChosen() {
+    return deps_.radioDevices && state().Card.load() == LinuxRadioDevice;
+}
+
+void Receiver::useRadioDevice(std::string path) {
+    RadioDeviceSession& devices = *deps_.radioDevices;
+    if (path.empty()) {
+        const auto present = devices.devices();
+        path = present.empty() ? "/dev/radio0" : present.front().path;
+    }
+    const bool opened = devices.use(path);
+    RadioState& s = state();
+    // A device newly chosen plays what the dial shows.
+    if (opened && started_) {
+        dispatch_.SetVolume(uint8_t(std::clamp(s.VolumePosition, 0, kVolumePositions)));
+        dispatch_.Tune(s.Frequency);
+        if (muted_) dispatch_.Mute();
+    }
+    deviceErrorSeen_ = devices.errorGeneration();
+    if (!opened) view_.showError(devices.error());
+    refreshHint();
+    // Its own sound card, when the choice is automatic.
+    updateSoundRoute();
+}
+
+std::string Receiver::rdsName() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->serviceName());
+}
+
+void Receiver::showHint(const std::string& stationName) {
+    hintStation_ = stationName;
+    refreshHint();
+}
+
+void Receiver::refreshHint() {
+    std::string hint = hintStation_;
+    std::string suggestion;
+    if (deviceChosen()) {
+        const std::string error = deps_.radioDevices->error();
+        suggestion = rdsName();
+        const std::string extra = !error.empty() ? error : suggestion;
+        if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
+    }
+    // The sleep timer's time left, on a line of its own.
+    sleepHintShown_ = sleep_.hint();
+    if (!sleepHintShown_.empty())
+        hint = hint.empty() ? sleepHintShown_ : hint + "\n" + sleepHintShown_;
+    if (hint != hintShown_ || hint == hintStation_) {
+        hintShown_ = hint;
+        view_.showTrayHint(hint);
+    }
+    view_.showNameSuggestion(suggestion);
+}
 
 void Receiver::portChoiceLeft(int index) {
     if (index >= 0) dispatch_.setPort(PortTable[index]);
@@ -424,6 +508,7 @@ void Receiver::applyProperties() {
     s.FreqInNames = shown.frequencyInNames ? 1 : 0;
     s.AnimTray = shown.animateTray ? 1 : 0;
     cardChoiceLeft(shown.cardChoice);
+    radioDeviceChoiceLeft(shown.radioDevice);
     s.MuteOnExit = shown.onExitChoice;
     portChoiceLeft(shown.portChoice);
 
@@ -442,6 +527,7 @@ void Receiver::applyProperties() {
                 key.WriteString(kAudioSource, shown.audioSource);
             if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
                 key.WriteString(kAudioOutput, shown.audioOutput);
+            if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
     if (storedAudioSource_ || shown.audioSource != kAutomaticSource)
@@ -473,8 +559,24 @@ void Receiver::trayTick() {
             view_.showSleep(0);
             mute();
         }
-        // The hint counts down; the view hears only when its text changes.
-        showHint(hintName_);
+        // The hint counts down, a new text once a second at most.
+        if (sleep_.hint() != sleepHintShown_) refreshHint();
+    }
+    if (deviceChosen()) {
+        RadioDeviceSession& devices = *deps_.radioDevices;
+        RadioState& s = state();
+        if (s.Frequency != frequencySeen_) {
+            frequencySeen_ = s.Frequency;
+            devices.stationChanged();
+        }
+        // A device that has gone is tried again every few seconds (the device keeps the pace),
+        // also while muted; it comes back tuned as it was.
+        if (!devices.error().empty()) dispatch_.StereoPresent();
+        if (devices.errorGeneration() != deviceErrorSeen_ || devices.rdsGeneration() != rdsSeen_) {
+            deviceErrorSeen_ = devices.errorGeneration();
+            rdsSeen_ = devices.rdsGeneration();
+            refreshHint();
+        }
     }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
     const std::optional<int> picture =

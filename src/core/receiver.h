@@ -42,13 +42,15 @@ struct ReceiverDeps {
     // function on the interface thread from any thread (the sound threads' reports).
     SoundSystem* soundSystem = nullptr;
     RadioSound::Post postFromAnyThread = {};
-    // The radio device's own capture device, for automatic forwarding; empty for a family
-    // whose sound comes on a cable.
-    std::function<std::optional<std::string>()> radioDeviceSoundSource = {};
+    // A radio device's own capture device, for automatic forwarding (empty: looked up under
+    // /sys). The ISA families have none: their sound comes on a cable.
+    std::function<std::optional<std::string>(const std::string& node)> radioDeviceSoundSource = {};
     // Where recordings go and what time it is (empty: the user's music folder, the clock).
     std::function<std::string()> musicFolder = {};
     std::function<std::tm()> localTime = {};
     SleepTimer::Clock sleepClock = {};
+    // The Linux radio devices (null: none on this system).
+    RadioDeviceSession* radioDevices = nullptr;
 };
 
 class Receiver : private RadioSound::Listener {
@@ -106,6 +108,10 @@ class Receiver : private RadioSound::Listener {
     // The choice left by the focus takes effect at once, before any apply.
     void cardChoiceLeft(int index);
     void portChoiceLeft(int index);
+    // The port choice's device (the Linux radio device family) left with path chosen.
+    void radioDeviceChoiceLeft(const std::string& path);
+    // The properties panel opens: the devices present, listed afresh.
+    void listRadioDevices();
     void applyProperties();
     void scanUpClicked();
     void scanDownClicked();
@@ -128,6 +134,14 @@ class Receiver : private RadioSound::Listener {
     void showCurrentStation();
     void rebuildStationItems();
     void markCurrentStation(int slot);
+    // The tray hint: the station's name, then the RDS service name or the device's message,
+    // and the time the sleep timer has left.
+    void showHint(const std::string& stationName);
+    void refreshHint();
+    bool deviceChosen();
+    // Drives path (the family's first device when empty); a device that fails says so in a box.
+    void useRadioDevice(std::string path);
+    std::string rdsName() const;
     void showTunedStation();
     void tuneStation(int slot);
     void chooseNeighbour(int direction);
@@ -135,8 +149,6 @@ class Receiver : private RadioSound::Listener {
     bool settingsGroup(const std::function<void(SettingsKey&)>& group);
     // The route from the stored choices and the card in use.
     void updateSoundRoute();
-    // The tray hint: the station's name, and the time the sleep timer has left.
-    void showHint(const std::string& stationName);
     void soundProblem(const std::string& message) override;
     void recordingChanged(bool recording) override;
 
@@ -153,8 +165,13 @@ class Receiver : private RadioSound::Listener {
     std::unique_ptr<RadioSound> sound_;
     SleepTimer sleep_;
     std::optional<std::string> storedAudioSource_, storedAudioOutput_;
-    std::string hintName_;
+    std::string sleepHintShown_;
+    // What the tray hint and the name box last showed of the radio device.
+    std::string hintStation_;
     std::string hintShown_;
+    uint32_t deviceErrorSeen_ = 0;
+    uint32_t rdsSeen_ = 0;
+    uint32_t frequencySeen_ = 0;
 };
 
 }  // namespace kelvari

@@ -48,7 +48,8 @@ std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error
 int main(int argc, char** argv) {
     kelvari::CardToolHooks hooks;
 #ifndef _WIN32
-    hooks.openHardware = openHardware;
+    // Another program driving the card would interleave its port sequences with ours.
+    hooks.openHardware = kelvari::claimingTheCard(openHardware);
 #endif
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);

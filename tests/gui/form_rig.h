@@ -88,6 +88,7 @@ struct FormRig {
     ScanThreadStarter* scanThreadStarter = nullptr;
     SoundSystem* soundSystem = nullptr;
     std::function<std::string()> musicFolder;
+    RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<MainWindow> form;
 
     MainWindow& start() {
@@ -108,6 +109,7 @@ struct FormRig {
         deps.scanThreadStarter = scanThreadStarter;
         deps.soundSystem = soundSystem;
         deps.musicFolder = musicFolder;
+        deps.radioDevices = radioDevices;
         form = std::make_unique<MainWindow>(std::move(deps));
         return *form;
     }
