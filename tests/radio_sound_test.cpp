@@ -119,7 +119,7 @@ TEST(RadioSound, RecordingRefusesWhenItCannotRecordAndSaysWhy) {
     };
     EXPECT_EQ(refusal(), "The radio is muted: unmute it to record.");
     sound.setPlaying(true);
-    EXPECT_EQ(refusal(), "No sound source is chosen: choose one in the properties to record.");
+    EXPECT_EQ(refusal(), "No sound source is chosen: choose one in the Sound panel to record.");
     RadioSound silent(nullptr, f.post(), f);
     silent.setPlaying(true);
     silent.setRoute({"hw:1", "default"});

@@ -166,7 +166,7 @@ TEST(ReceiverSound, RecordingWithoutASourceOrWhileMutedSaysWhy) {
     r.toggleRecording();
     EXPECT_EQ(rig.view.soundMessages,
               (std::vector<std::string>{
-                  "No sound source is chosen: choose one in the properties to record.",
+                  "No sound source is chosen: choose one in the Sound panel to record.",
                   "The radio is muted: unmute it to record."}));
     EXPECT_FALSE(r.recording());
     EXPECT_FALSE(rig.view.recording);

@@ -108,7 +108,7 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     if (!system_) throw SoundError("Sound is not available in this build.");
     if (!playing_) throw SoundError("The radio is muted: unmute it to record.");
     if (!route_.source)
-        throw SoundError("No sound source is chosen: choose one in the properties to record.");
+        throw SoundError("No sound source is chosen: choose one in the Sound panel to record.");
     if (recorder_) return recorder_->path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

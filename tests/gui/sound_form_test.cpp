@@ -146,7 +146,7 @@ void SoundFormTest::recordInTheTrayMenuIsMarkedWhileRecording() {
     // Nothing to record from: said so, in a box that does not hold up the tray.
     record->trigger();
     QCOMPARE(openSoundMessages(),
-             QStringList{"No sound source is chosen: choose one in the properties to record."});
+             QStringList{"No sound source is chosen: choose one in the Sound panel to record."});
     QVERIFY(!menuChecked(record));
 
     rig.store.values[kAudioSource] = std::string("hw:1,0");
