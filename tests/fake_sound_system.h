@@ -26,6 +26,8 @@ struct FakeSoundWorld {
     std::map<unsigned long, int> captureErrors;
     // From this read on every read fails with -ENODEV: the device went away.
     unsigned long captureVanishesAt = 1000000;
+    // From this read on every read gives nothing, as a device that stopped answering.
+    unsigned long captureStallsAt = 1000000;
     unsigned long reads = 0;
     // How long a read takes: zero runs the clock as fast as the forwarder reads.
     std::chrono::microseconds readTakes{0};
@@ -37,6 +39,7 @@ struct FakeSoundWorld {
     double queue = 0;
     bool underrun = false;
     unsigned long outputVanishesAfterWrites = 1000000;
+    unsigned long outputStallsAfterWrites = 1000000;  // then it takes nothing
     unsigned long writes = 0;
     std::vector<int16_t> heard;  // what was written, in order
     bool keepHeard = true;       // off for long runs: only counted then
@@ -65,6 +68,7 @@ class FakeCapture : public PcmStream {
         const unsigned long n = w_.reads++;
         w_.advance();
         if (n >= w_.captureVanishesAt) return -ENODEV;
+        if (n >= w_.captureStallsAt) return 0;
         if (auto e = w_.captureErrors.find(n); e != w_.captureErrors.end()) {
             w_.nextFrame += uint32_t(w_.period);  // that sound is lost
             return -e->second;
@@ -92,6 +96,7 @@ class FakeOutput : public PcmStream {
     long write(const int16_t* frames, unsigned long count) override {
         std::lock_guard lock(w_.mutex);
         if (++w_.writes > w_.outputVanishesAfterWrites) return -ENODEV;
+        if (w_.writes > w_.outputStallsAfterWrites) return 0;
         if (w_.underrun) return -EPIPE;
         if (w_.keepHeard) w_.heard.insert(w_.heard.end(), frames, frames + count * w_.channels);
         w_.heardFrames += count;

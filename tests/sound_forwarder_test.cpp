@@ -144,26 +144,31 @@ TEST(SoundForwarder, RecoversFromAnOverrunAndEndsWithAMessageWhenADeviceFails) {
         unsigned long outputVanishesAfterWrites;
         std::string message;  // empty: runs on until the source vanishes at read 100
         uint64_t overruns;
+        unsigned long captureStallsAt = 1000000;
+        unsigned long outputStallsAfterWrites = 1000000;
     };
+    // clang-format off
     const Case cases[] = {
         {"an overrun", {{5, EPIPE}}, 1000000, "", 1},
-        {"a source that fails with an I/O error",
-         {{7, EIO}},
-         1000000,
-         "The sound source 'fake-in' stopped: Input/output error",
-         0},
-        {"an output that goes away",
-         {},
-         20,
-         "The sound output 'fake-out' stopped: No such device",
-         0},
+        {"a source that fails with an I/O error", {{7, EIO}}, 1000000,
+         "The sound source 'fake-in' stopped: Input/output error", 0},
+        {"an output that goes away", {}, 20,
+         "The sound output 'fake-out' stopped: No such device", 0},
+        // Each call of a device that stopped answering returns empty after its wait.
+        {"a source that stops answering", {}, 1000000,
+         "The sound source 'fake-in' stopped delivering sound.", 0, 10},
+        {"an output that stops answering", {}, 1000000,
+         "The sound output 'fake-out' stopped answering.", 0, 1000000, 20},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeSoundWorld world;
         world.captureErrors = c.captureErrors;
         world.captureVanishesAt = 100;
         world.outputVanishesAfterWrites = c.outputVanishesAfterWrites;
+        world.captureStallsAt = c.captureStallsAt;
+        world.outputStallsAfterWrites = c.outputStallsAfterWrites;
         FakeSoundSystem system(world);
         std::string endedWith;
         SoundForwarder forwarder(system, fakeOptions(),

@@ -31,8 +31,8 @@ class PcmStream {
   public:
     virtual ~PcmStream() = default;
     // Frames moved, or a negative errno: -EPIPE an overrun or underrun, -kSoundSuspended,
-    // anything else (-ENODEV, -EIO, -EBADFD) the device is gone. read waits for at least one
-    // period; write waits while the buffer is full.
+    // anything else (-ENODEV, -EIO, -EBADFD) the device is gone. read waits for a period,
+    // write while the buffer is full, each a limited time: 0 frames then.
     virtual long read(int16_t* frames, unsigned long count) = 0;
     virtual long write(const int16_t* frames, unsigned long count) = 0;
     // Playback: frames written and not yet heard, or a negative errno.

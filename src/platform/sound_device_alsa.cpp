@@ -14,19 +14,29 @@ std::string alsaText(int error) { return snd_strerror(error); }
 // The library's own complaints on stderr would repeat what our messages say.
 extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// How long a read or write waits for the device before it returns with nothing, so a device
+// that stops answering never holds the forwarder (and whoever stops it) for long.
+constexpr int kWaitMs = 200;
+
+// Opened non-blocking: every wait is ours, with a limit.
 class AlsaStream : public PcmStream {
   public:
-    AlsaStream(snd_pcm_t* pcm, unsigned channels, unsigned long period)
-        : pcm_(pcm), channels_(channels), period_(period) {}
+    AlsaStream(snd_pcm_t* pcm, unsigned long period) : pcm_(pcm), period_(period) {}
     ~AlsaStream() override {
         snd_pcm_drop(pcm_);
         snd_pcm_close(pcm_);
     }
     long read(int16_t* frames, unsigned long count) override {
-        return long(snd_pcm_readi(pcm_, frames, count));
+        const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, frames, count);
+        if (n != -EAGAIN) return long(n);
+        const int ready = snd_pcm_wait(pcm_, kWaitMs);
+        return ready < 0 ? ready : 0;
     }
     long write(const int16_t* frames, unsigned long count) override {
-        return long(snd_pcm_writei(pcm_, frames, count));
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
+        if (n != -EAGAIN) return long(n);
+        const int ready = snd_pcm_wait(pcm_, kWaitMs);
+        return ready < 0 ? ready : 0;
     }
     long queued() override {
         snd_pcm_sframes_t delay = 0;
@@ -40,7 +50,6 @@ class AlsaStream : public PcmStream {
 
   private:
     snd_pcm_t* pcm_;
-    unsigned channels_;
     unsigned long period_;
 };
 
@@ -79,7 +88,8 @@ class AlsaSoundSystem : public SoundSystem {
             std::string(capture ? "sound source" : "sound output") + " '" + device + "'";
         snd_pcm_t* pcm = nullptr;
         int result = snd_pcm_open(&pcm, device.c_str(),
-                                  capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, 0);
+                                  capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+                                  SND_PCM_NONBLOCK);
         if (result < 0) throw SoundError("cannot open the " + what + ": " + alsaText(result));
         auto fail = [&](const char* step) {
             const std::string message =
@@ -123,7 +133,7 @@ class AlsaSoundSystem : public SoundSystem {
             (result = snd_pcm_sw_params(pcm, sw)) < 0)
             fail("its start");
         if ((result = snd_pcm_prepare(pcm)) < 0) fail("prepare");
-        return std::make_unique<AlsaStream>(pcm, format.channels, period);
+        return std::make_unique<AlsaStream>(pcm, period);
     }
 };
 

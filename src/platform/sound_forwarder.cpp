@@ -9,6 +9,10 @@ namespace {
 
 bool isXrun(long error) { return error == -EPIPE || error == -kSoundSuspended; }
 
+// A device that moves nothing for this many calls in a row (each waits up to a fraction of a
+// second) has stopped answering.
+constexpr int kSilentCalls = 25;
+
 }  // namespace
 
 SoundForwarder::SoundForwarder(SoundSystem& system, ForwardingOptions options, Ended ended, Tap tap)
@@ -110,13 +114,20 @@ bool SoundForwarder::play(const int16_t* frames, size_t count) {
         std::lock_guard lock(mutex_);
         stats_.maxQueued = std::max(stats_.maxQueued, queued);
     }
-    for (int attempt = 0; count > 0; ++attempt) {
+    int idle = 0;
+    for (int attempt = 0; count > 0 && !stopping_;) {
         const long written = output_->write(frames, count);
+        if (written == 0 && ++idle >= kSilentCalls) {
+            finish("The sound output '" + options_.output + "' stopped answering.");
+            return false;
+        }
         if (written >= 0) {
             frames += size_t(written) * channels;
             count -= size_t(written);
+            if (written > 0) idle = 0;
             continue;
         }
+        ++attempt;
         const int recovered = isXrun(written) ? output_->recover(int(written)) : int(written);
         if (recovered < 0 || attempt > 4) {
             finish("The sound output '" + options_.output +
@@ -139,6 +150,7 @@ void SoundForwarder::run() {
     const unsigned long period = std::max(1u, capture_->periodFrames());
     std::vector<int16_t> block(period * channels);
     int failuresInARow = 0;
+    int idle = 0;
     while (!stopping_) {
         const long got = capture_->read(block.data(), period);
         if (got < 0) {
@@ -154,7 +166,14 @@ void SoundForwarder::run() {
             continue;
         }
         failuresInARow = 0;
-        if (got == 0) continue;
+        if (got == 0) {
+            if (++idle >= kSilentCalls) {
+                finish("The sound source '" + options_.source + "' stopped delivering sound.");
+                return;
+            }
+            continue;
+        }
+        idle = 0;
         {
             std::lock_guard lock(mutex_);
             stats_.frames += uint64_t(got);
