@@ -220,7 +220,7 @@ void TrayFormTest::itemParametersByTagOnTheRealMenu() {
     rig.putStation(17, "Seventeen", 99000000, 0);
     rig.store.values["LastStantion"] = 5;
     MainWindow& f = rig.start();
-    const auto cellOf = [&](QAction* a) { return f.tray()->menu()->TrayMenuGetItemParams(a).cell; };
+    const auto cellOf = [&](QAction* a) { return f.tray()->menu()->itemLook(a).cell; };
     QCOMPARE(cellOf(f.tray()->exitItem()), 0);
     QCOMPARE(cellOf(f.tray()->propertiesItem()), 2);
     QCOMPARE(cellOf(f.tray()->muteItem()), 3);
@@ -233,9 +233,8 @@ void TrayFormTest::itemParametersByTagOnTheRealMenu() {
     f.tray()->stationItem(17)->trigger();
     QCOMPARE(cellOf(f.tray()->stationItem(5)), -1);
     QCOMPARE(cellOf(f.tray()->stationItem(17)), 1);
-    const TrayMenu::ItemParams params =
-        f.tray()->menu()->TrayMenuGetItemParams(f.tray()->stationItem(17));
-    QFontMetrics metrics(params.font);
+    const TrayMenu::ItemLook look = f.tray()->menu()->itemLook(f.tray()->stationItem(17));
+    QFontMetrics metrics(look.font);
     QVERIFY(metrics.ascent() + metrics.descent() <= 13);
 
     // The Mute picture is drawn pressed exactly while muted; nothing else changes.
