@@ -48,6 +48,11 @@ struct CardRig {
     size_t operationCount() const { return bus.operationEnds().size(); }
 };
 
+// The values applying the properties writes, in order.
+inline const std::vector<std::string> kApplyWrites{"FMSystem",    "TuneOnStartup", "RadioVolume",
+                                                   "FreqInNames", "AnimTray",      "MuteOnExit",
+                                                   "FMRadioPort"};
+
 // Passes everything to the memory store; deletes can be told to fail.
 struct DeleteFailingStore : SettingsStore {
     explicit DeleteFailingStore(MemorySettingsStore& inner) : inner_(inner) {}

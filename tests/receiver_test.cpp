@@ -14,6 +14,7 @@ using testing::DeleteFailingStore;
 using testing::expectedMute;
 using testing::expectedOperation;
 using testing::expectedTune;
+using testing::kApplyWrites;
 using testing::ReceiverRig;
 
 // ---- Start-up ----
@@ -664,10 +665,6 @@ TEST(ReceiverPresets, NamesSurviveSaveRestartAndLoad) {
 }
 
 // ---- Properties apply ----
-
-const std::vector<std::string> kApplyWrites{"FMSystem",    "TuneOnStartup", "RadioVolume",
-                                            "FreqInNames", "AnimTray",      "MuteOnExit",
-                                            "FMRadioPort"};
 
 TEST(ReceiverApply, WritesInOrderAndHides) {
     ReceiverRig rig;

@@ -39,6 +39,7 @@ using testing::DeleteFailingStore;
 using testing::expectedMute;
 using testing::expectedOperation;
 using testing::expectedTune;
+using testing::kApplyWrites;
 
 struct FormRig : testing::CardRig {
     DeleteFailingStore guardedStore{store};
