@@ -40,6 +40,8 @@ class FakeView : public ReceiverView {
     bool muteMark = false;
     int trayPicture = 0;
     std::string trayHint = "Kelvari";
+    std::string nameSuggestion;
+    std::vector<RadioDeviceEntry> radioDevices;
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
     int markedItem = 0;
@@ -72,7 +74,7 @@ class FakeView : public ReceiverView {
     void showProperties(const PropertiesShown& shown) override {
         properties = shown;
         // The choices show an index above the last item as the last item.
-        properties.cardChoice = std::min(shown.cardChoice, int(cardFamilies().size()) - 1);
+        properties.cardChoice = std::min(shown.cardChoice, int(offeredFamilies().size()) - 1);
         properties.onExitChoice = std::min(shown.onExitChoice, 1);
     }
     void setVolumePosition(int position) override {
@@ -109,6 +111,10 @@ class FakeView : public ReceiverView {
         itemVisible.at(size_t(s)) = shown;
     }
     void markStationItem(int s) override { markedItem = s; }
+    void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override {
+        radioDevices = devices;
+    }
+    void showNameSuggestion(const std::string& name) override { nameSuggestion = name; }
 
     // What the event loop would run next.
     void runWaiting() {
@@ -132,6 +138,7 @@ struct ReceiverRig : CardRig {
     std::function<void()> duringAccessMessage;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<Receiver> receiver;
 
     explicit ReceiverRig(Band band = Band()) : CardRig(std::move(band)) {}
@@ -151,6 +158,7 @@ struct ReceiverRig : CardRig {
                           "Linux test"};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
+        deps.radioDevices = radioDevices;
         receiver = std::make_unique<Receiver>(std::move(deps), view);
         view.receiver = receiver.get();
         return *receiver;

@@ -10,6 +10,12 @@
 namespace kelvari {
 namespace {
 
+#ifdef __linux__
+constexpr bool kLinux = true;
+#else
+constexpr bool kLinux = false;
+#endif
+
 using testing::DeleteFailingStore;
 using testing::expectedMute;
 using testing::expectedOperation;
@@ -177,7 +183,9 @@ TEST(ReceiverStartup, CardOutsideTheFamiliesReachesNoCard) {
     rig.store.values["FMSystem"] = 7;
     Receiver& r = rig.start();
     EXPECT_TRUE(rig.bus.events().empty());
-    EXPECT_EQ(rig.view.properties.cardChoice, 4) << "shown as the last item";
+    // Shown as the last item: the radio device on Linux, RadioReveal elsewhere.
+    EXPECT_EQ(rig.view.properties.cardChoice, int(offeredFamilies().size()) - 1);
+    EXPECT_EQ(offeredFamilies().back().card, kLinux ? LinuxRadioDevice : RadioReveal);
     rig.view.setDialPosition(5000);
     r.toggleMute();
     rig.view.setVolumePosition(9);

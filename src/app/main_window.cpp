@@ -56,6 +56,7 @@ ReceiverDeps receiverDeps(WindowDeps& deps) {
         out.checkPortAccess = [&deps] { deps.checkPortAccess(deps.accessMessage); };
     out.scanTiming = deps.scanTiming;
     out.scanThreadStarter = deps.scanThreadStarter;
+    out.radioDevices = deps.radioDevices;
     return out;
 }
 
@@ -155,6 +156,8 @@ void MainWindow::build() {
     if (n.readoutKhz) editor_->showDialReadout(n.dialPercent, *n.readoutKhz);
     editor_->setSlotNumber(n.slot);
     editor_->setNameBoxText(n.nameBox);
+    editor_->showNameSuggestion(n.nameSuggestion);
+    properties_->showRadioDevices(n.radioDevices);
     editor_->showStereo(n.stereo);
     editor_->setScanButtonsEnabled(n.scanButtonsEnabled);
     properties_->connectHandlers();
@@ -184,7 +187,11 @@ void MainWindow::switchPanel(QWidget* picture) {
 }
 
 void MainWindow::showInformationPanel() { switchPanel(built().aboutPicture_); }
-void MainWindow::showPropertiesPanel() { switchPanel(built().configurationPicture_); }
+void MainWindow::showPropertiesPanel() {
+    switchPanel(built().configurationPicture_);
+    // The radio devices present now.
+    receiver_->listRadioDevices();
+}
 void MainWindow::showEditorPanel() { switchPanel(built().broadcastingPicture_); }
 
 void MainWindow::applyShape() {
@@ -263,7 +270,7 @@ void MainWindow::showProperties(const PropertiesShown& shown) {
         return index < 0 ? -1 : std::min(index, count - 1);
     };
     notBuilt_.properties = shown;
-    notBuilt_.properties.cardChoice = choice(shown.cardChoice, int(cardFamilies().size()));
+    notBuilt_.properties.cardChoice = choice(shown.cardChoice, int(offeredFamilies().size()));
     notBuilt_.properties.portChoice = choice(shown.portChoice, int(std::size(PortTable)));
     notBuilt_.properties.onExitChoice = choice(shown.onExitChoice, 2);
 }
@@ -277,6 +284,7 @@ void MainWindow::setVolumePosition(int position) {
 }
 
 void MainWindow::showVolumePercent(int percent) {
+    emit shownChanged();
     if (built_) return properties_->showVolumePercent(percent);
     notBuilt_.volumePercent = percent;
 }
@@ -284,6 +292,7 @@ void MainWindow::showVolumePercent(int percent) {
 int MainWindow::dialPosition() const { return built_ ? editor_->dialPosition() : notBuilt_.dial; }
 
 void MainWindow::showDialReadout(int percent, int kilohertz) {
+    emit shownChanged();
     if (built_) return editor_->showDialReadout(percent, kilohertz);
     notBuilt_.dialPercent = percent;
     notBuilt_.readoutKhz = kilohertz;
@@ -314,14 +323,31 @@ void MainWindow::showStereo(bool stereo) {
     notBuilt_.stereo = stereo;
 }
 
-void MainWindow::showMuted(bool muted) { tray_->showMuted(muted); }
+void MainWindow::showMuted(bool muted) {
+    tray_->showMuted(muted);
+    emit shownChanged();
+}
 void MainWindow::showTrayPicture(int picture) { tray_->showPicture(picture); }
 void MainWindow::showTrayHint(const std::string& text) { tray_->showHint(text); }
 
-void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {
-    tray_->showStationItem(slot, caption, visible);
+void MainWindow::showRadioDevices(const std::vector<RadioDeviceEntry>& devices) {
+    if (built_) return properties_->showRadioDevices(devices);
+    notBuilt_.radioDevices = devices;
 }
 
-void MainWindow::markStationItem(int slot) { tray_->markStationItem(slot); }
+void MainWindow::showNameSuggestion(const std::string& name) {
+    if (built_) return editor_->showNameSuggestion(name);
+    notBuilt_.nameSuggestion = name;
+}
+
+void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {
+    tray_->showStationItem(slot, caption, visible);
+    emit shownChanged();
+}
+
+void MainWindow::markStationItem(int slot) {
+    tray_->markStationItem(slot);
+    emit shownChanged();
+}
 
 }  // namespace kelvari

@@ -43,6 +43,8 @@ struct WindowDeps {
     // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    // The Linux radio devices (null: none on this system).
+    RadioDeviceSession* radioDevices = nullptr;
     // The port rights the process holds; programs the window starts give them back first.
     PortAccessGrant portGrant{};
 };
@@ -107,11 +109,16 @@ class MainWindow : public QWidget, public ReceiverView {
     void showTrayPicture(int picture) override;
     void showTrayHint(const std::string& text) override;
     void showStationItem(int slot, const std::string& caption, bool visible) override;
+    void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override;
+    void showNameSuggestion(const std::string& name) override;
     void markStationItem(int slot) override;
 
   signals:
     // The exit path is through and the window closed: the program may end.
     void exitFinished();
+    // The mute mark, the dial, the volume or the stations shown changed, whoever changed them
+    // (for the desktop's players).
+    void shownChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +141,8 @@ class MainWindow : public QWidget, public ReceiverView {
         std::optional<int> readoutKhz;  // the frequency box starts empty
         int slot = 1;
         std::string nameBox;
+        std::string nameSuggestion;
+        std::vector<RadioDeviceEntry> radioDevices;
         bool stereo = true;
         bool scanButtonsEnabled = true;
     };

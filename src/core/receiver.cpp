@@ -33,10 +33,12 @@ void Receiver::start() {
 
     // One settings group: the nine values, then the station table.
     std::optional<uint16_t> refusedPort;
+    std::string storedDevice;
     {
         auto key = deps_.store.openKey();
         const TopLevelValues v = readTopLevelValues(*key);
         dispatch_.setCard(v.Card);
+        if (v.Card == LinuxRadioDevice) storedDevice = readRadioDevice(*key).value_or("");
         s.Frequency = v.Frequency;
         s.CurrentStation = v.CurrentStation;
         s.TuneOnStartup = v.TuneOnStartup;
@@ -71,6 +73,11 @@ void Receiver::start() {
     shown.tuneOnStartup = s.TuneOnStartup != 0;
     shown.frequencyInNames = s.FreqInNames != 0;
     shown.animateTray = s.AnimTray != 0;
+    if (deviceChosen()) {
+        listRadioDevices();
+        useRadioDevice(storedDevice);
+        shown.radioDevice = deps_.radioDevices->path();
+    }
     view_.showProperties(shown);
 
     // The editor on the current station, the dial placed for Frequency.
@@ -119,7 +126,7 @@ void Receiver::showCurrentStation() {
 
     s.StereoWanted = slot.Stereo ? 1 : 0;
     view_.showStereo(slot.Stereo);
-    view_.showTrayHint(slot.Name);
+    showHint(slot.Name);
     view_.setDialPosition(dialPositionFor(s.Frequency));
     view_.setEditorSlot(s.CurrentStation);
     view_.setNameBoxText(slot.Name);
@@ -173,7 +180,7 @@ void Receiver::tuneStation(int slotNumber) {
     s.StereoWanted = slot.Stereo ? 1 : 0;
     dispatch_.Tune(s.Frequency);
     showPlaying();
-    view_.showTrayHint(slot.Name);
+    showHint(slot.Name);
     showTunedStation();
 }
 
@@ -302,7 +309,10 @@ void Receiver::saveClicked() {
     const RadioState& s = state();
     const int slot = view_.editorSlot();
     // The in-memory change stays even when the write fails.
-    stations_.store(slot, view_.nameBoxText(), s.Frequency, s.StereoWanted != 0);
+    // An empty name box stores the station's RDS name it offered.
+    std::string name = view_.nameBoxText();
+    if (name.empty()) name = rdsName();
+    stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
     stations_.setFrequencyPrefixes(s.FreqInNames);
     rebuildStationItems();
@@ -317,7 +327,75 @@ void Receiver::deleteClicked() {
     editorSlotChanged(view_.editorSlot());
 }
 
-void Receiver::cardChoiceLeft(int index) { dispatch_.setCard(index); }
+void Receiver::cardChoiceLeft(int index) {
+    dispatch_.setCard(index);
+    RadioDeviceSession* devices = deps_.radioDevices;
+    if (!devices) return;
+    if (index != LinuxRadioDevice) {
+        devices->release();
+        refreshHint();
+    } else if (devices->path().empty()) {
+        useRadioDevice(view_.propertiesShown().radioDevice);
+    }
+}
+
+void Receiver::radioDeviceChoiceLeft(const std::string& path) {
+    if (!deviceChosen() || path.empty() || path == deps_.radioDevices->path()) return;
+    useRadioDevice(path);
+}
+
+void Receiver::listRadioDevices() {
+    if (deps_.radioDevices) view_.showRadioDevices(deps_.radioDevices->devices());
+}
+
+bool Receiver::deviceChosen() {
+    return deps_.radioDevices && state().Card.load() == LinuxRadioDevice;
+}
+
+void Receiver::useRadioDevice(std::string path) {
+    RadioDeviceSession& devices = *deps_.radioDevices;
+    if (path.empty()) {
+        const auto present = devices.devices();
+        path = present.empty() ? "/dev/radio0" : present.front().path;
+    }
+    const bool opened = devices.use(path);
+    RadioState& s = state();
+    // A device newly chosen plays what the dial shows.
+    if (opened && started_) {
+        dispatch_.SetVolume(uint8_t(std::clamp(s.VolumePosition, 0, kVolumePositions)));
+        dispatch_.Tune(s.Frequency);
+        if (muted_) dispatch_.Mute();
+    }
+    deviceErrorSeen_ = devices.errorGeneration();
+    if (!opened) view_.showError(devices.error());
+    refreshHint();
+}
+
+std::string Receiver::rdsName() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->serviceName());
+}
+
+void Receiver::showHint(const std::string& stationName) {
+    hintStation_ = stationName;
+    refreshHint();
+}
+
+void Receiver::refreshHint() {
+    std::string hint = hintStation_;
+    std::string suggestion;
+    if (deviceChosen()) {
+        const std::string error = deps_.radioDevices->error();
+        suggestion = rdsName();
+        const std::string extra = !error.empty() ? error : suggestion;
+        if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
+    }
+    if (hint != hintShown_ || hint == hintStation_) {
+        hintShown_ = hint;
+        view_.showTrayHint(hint);
+    }
+    view_.showNameSuggestion(suggestion);
+}
 
 void Receiver::portChoiceLeft(int index) {
     if (index >= 0) dispatch_.setPort(PortTable[index]);
@@ -330,6 +408,7 @@ void Receiver::applyProperties() {
     s.FreqInNames = shown.frequencyInNames ? 1 : 0;
     s.AnimTray = shown.animateTray ? 1 : 0;
     cardChoiceLeft(shown.cardChoice);
+    radioDeviceChoiceLeft(shown.radioDevice);
     s.MuteOnExit = shown.onExitChoice;
     portChoiceLeft(shown.portChoice);
 
@@ -343,6 +422,7 @@ void Receiver::applyProperties() {
             key.WriteInteger(kMuteOnExit, s.MuteOnExit);
             // The port as an unsigned 16-bit number.
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
+            if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
 
@@ -364,6 +444,22 @@ void Receiver::scanDownClicked() { scan_->scanDown(); }
 void Receiver::scanTick() { scan_->tick(); }
 
 void Receiver::trayTick() {
+    if (deviceChosen()) {
+        RadioDeviceSession& devices = *deps_.radioDevices;
+        RadioState& s = state();
+        if (s.Frequency != frequencySeen_) {
+            frequencySeen_ = s.Frequency;
+            devices.stationChanged();
+        }
+        // A device that has gone is tried again every few seconds (the device keeps the pace),
+        // also while muted; it comes back tuned as it was.
+        if (!devices.error().empty()) dispatch_.StereoPresent();
+        if (devices.errorGeneration() != deviceErrorSeen_ || devices.rdsGeneration() != rdsSeen_) {
+            deviceErrorSeen_ = devices.errorGeneration();
+            rdsSeen_ = devices.rdsGeneration();
+            refreshHint();
+        }
+    }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
     const std::optional<int> picture =
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });

@@ -34,6 +34,8 @@ struct ReceiverDeps {
     // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    // The Linux radio devices (null: none on this system).
+    RadioDeviceSession* radioDevices = nullptr;
 };
 
 class Receiver {
@@ -81,6 +83,10 @@ class Receiver {
     // The choice left by the focus takes effect at once, before any apply.
     void cardChoiceLeft(int index);
     void portChoiceLeft(int index);
+    // The port choice's device (the Linux radio device family) left with path chosen.
+    void radioDeviceChoiceLeft(const std::string& path);
+    // The properties panel opens: the devices present, listed afresh.
+    void listRadioDevices();
     void applyProperties();
     void scanUpClicked();
     void scanDownClicked();
@@ -103,6 +109,13 @@ class Receiver {
     void showCurrentStation();
     void rebuildStationItems();
     void markCurrentStation(int slot);
+    // The tray hint: the station's name, then the RDS service name or the device's message.
+    void showHint(const std::string& stationName);
+    void refreshHint();
+    bool deviceChosen();
+    // Drives path (the family's first device when empty); a device that fails says so in a box.
+    void useRadioDevice(std::string path);
+    std::string rdsName() const;
     void showTunedStation();
     void tuneStation(int slot);
     void chooseNeighbour(int direction);
@@ -119,6 +132,12 @@ class Receiver {
     bool started_ = false;
     bool exited_ = false;
     std::vector<std::function<void()>> waiting_;
+    // What the tray hint and the name box last showed of the radio device.
+    std::string hintStation_;
+    std::string hintShown_;
+    uint32_t deviceErrorSeen_ = 0;
+    uint32_t rdsSeen_ = 0;
+    uint32_t frequencySeen_ = 0;
 };
 
 }  // namespace kelvari

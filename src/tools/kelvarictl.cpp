@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/card_tool.h"
 #include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
+#include "tools/card_tool.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error
 int main(int argc, char** argv) {
     kelvari::CardToolHooks hooks;
 #ifndef _WIN32
-    hooks.openHardware = openHardware;
+    // Another program driving the card would interleave its port sequences with ours.
+    hooks.openHardware = kelvari::claimingTheCard(openHardware);
 #endif
     try {
         return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,

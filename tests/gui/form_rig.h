@@ -50,6 +50,7 @@ struct FormRig : testing::CardRig {
     bool accessGranted = true;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<MainWindow> form;
 
     MainWindow& start() {
@@ -68,6 +69,7 @@ struct FormRig : testing::CardRig {
                         }};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
+        deps.radioDevices = radioDevices;
         form = std::make_unique<MainWindow>(std::move(deps));
         return *form;
     }

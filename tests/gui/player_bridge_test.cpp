@@ -1,0 +1,114 @@
+// The players' way to the receiver: actions that come before the window wait and run in order,
+// and every change the window shows, whoever made it, is told once per turn of the event loop.
+#include "app/player_bridge.h"
+
+#include <QDBusObjectPath>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <utility>
+
+#include "app/mpris.h"
+#include "form_rig.h"
+
+using namespace kelvari;
+
+namespace {
+
+void putStation(MemorySettingsStore& store, int slot, const std::string& name, int32_t frequency) {
+    store.values[StationTable::nameValue(slot)] = name;
+    store.values[StationTable::freqValue(slot)] = frequency;
+    store.values[StationTable::stereoValue(slot)] = 1;
+}
+
+}  // namespace
+
+class PlayerBridgeTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void actionsBeforeTheWindowRunInOrderOnceItExists() {
+        FormRig rig;
+        putStation(rig.store, 3, "Three", 95000000);
+        putStation(rig.store, 7, "Seven", 99000000);
+        PlayerBridge player;
+        player.setVolume(9);
+        player.chooseStation(7);
+        player.previousStation();
+        player.mute();
+        rig.start();
+        player.setWindow(rig.form.get());
+        const RadioState& s = rig.form->receiver().state();
+        QCOMPARE(s.VolumePosition, 9);
+        QCOMPARE(rig.form->properties()->volumeSlider()->value(), 9);
+        QCOMPARE(s.CurrentStation, 3);
+        QCOMPARE(s.Frequency, 95000000u);
+        QVERIFY(rig.form->receiver().muted());
+        const PlayerStatus shown = player.status();
+        QCOMPARE(shown.title, std::string("Three"));
+        QCOMPARE(shown.station, 3);
+        QVERIFY(shown.muted);
+        QVERIFY(player.isStationStored(7));
+        QVERIFY(!player.isStationStored(8));
+
+        // Raise: the window, on the panel it showed last.
+        rig.form->showPropertiesPanel();
+        rig.form->hide();
+        player.showWindow();
+        QVERIFY(rig.form->isVisible());
+        QVERIFY(rig.form->properties()->isVisible());
+    }
+
+    void changesMadeInTheWindowAreToldOncePerTurn() {
+        FormRig rig;
+        putStation(rig.store, 2, "Two", 98500000);
+        rig.start();
+        PlayerBridge player;
+        player.setWindow(rig.form.get());
+        QSignalSpy changed(&player, &PlayerBridge::changed);
+        QTRY_COMPARE(changed.count(), 1);  // the first look, once the window is there
+        changed.clear();
+
+        // Each change the window shows is told, whatever control made it.
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"dial", [&] { rig.form->editor()->dial()->setValue(dialPositionFor(101700000)); }},
+            {"volume slider", [&] { rig.form->properties()->volumeSlider()->setValue(12); }},
+            {"tray click",
+             [&] { rig.form->tray()->icon()->handleActivation(QSystemTrayIcon::Trigger); }},
+        };
+        for (const auto& [what, change] : changes) {
+            change();
+            QVERIFY2(changed.wait(1000), what);
+            QCOMPARE(changed.count(), 1);
+            changed.clear();
+        }
+        PlayerStatus shown = player.status();
+        QCOMPARE(shown.frequency, 101700000u);
+        QCOMPARE(shown.title, std::string("101.7 MHz"));
+        QCOMPARE(shown.volume, 12);
+        QVERIFY(shown.muted);
+
+        // Many in one handler's turn: told once.
+        rig.form->editor()->dial()->setValue(dialPositionFor(99000000));
+        rig.form->properties()->volumeSlider()->setValue(3);
+        rig.form->tray()->icon()->handleActivation(QSystemTrayIcon::Trigger);
+        QCOMPARE(changed.count(), 0);
+        QTRY_COMPARE(changed.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(changed.count(), 1);
+        changed.clear();
+
+        // The tray menu's station: its name, and a track of its own.
+        changed.clear();
+        rig.form->tray()->stationItem(2)->trigger();
+        QVERIFY(changed.wait(1000));
+        shown = player.status();
+        QCOMPARE(shown.title, std::string("Two"));
+        const QVariantMap metadata = MprisService::metadataOf(shown);
+        QCOMPARE(metadata.value("mpris:trackid").value<QDBusObjectPath>().path(),
+                 QString("/org/kelvari/Kelvari/station/2"));
+        QCOMPARE(metadata.value("xesam:title").toString(), QString("Two"));
+    }
+};
+
+QTEST_MAIN(PlayerBridgeTest)
+#include "player_bridge_test.moc"

@@ -1,0 +1,157 @@
+// The receiver with the Linux radio device family chosen, over a stand-in for the devices: the
+// stored device, its message, the RDS name in the tray hint and the name box, and the choice.
+#include <gtest/gtest.h>
+
+#include "core/receiver.h"
+#include "core/settings.h"
+#include "fake_receiver_view.h"
+
+namespace kelvari {
+namespace {
+
+using testing::ReceiverRig;
+
+class FakeDevices : public RadioDeviceSession {
+  public:
+    std::vector<RadioDeviceEntry> present = {{"/dev/radio0", "USB FM"}, {"/dev/radio1", "PCI"}};
+    std::vector<std::string> used;  // every use(), in order
+    int releases = 0;
+    int stationChanges = 0;
+    std::string failWith;  // the message use() leaves, empty: it works
+    std::string path_;
+    std::string error_;
+    uint32_t errorGeneration_ = 0;
+    std::string ps_;
+    uint32_t rdsGeneration_ = 0;
+
+    std::vector<RadioDeviceEntry> devices() override { return present; }
+    bool use(const std::string& path) override {
+        used.push_back(path);
+        path_ = path;
+        setError(failWith);
+        return failWith.empty();
+    }
+    void release() override {
+        ++releases;
+        path_.clear();
+        setError({});
+    }
+    const std::string& path() const override { return path_; }
+    std::string error() const override { return error_; }
+    uint32_t errorGeneration() const override { return errorGeneration_; }
+    std::string serviceName() const override { return ps_; }
+    uint32_t rdsGeneration() const override { return rdsGeneration_; }
+    void stationChanged() override { ++stationChanges; }
+
+    void setError(const std::string& e) {
+        if (e != error_) ++errorGeneration_;
+        error_ = e;
+    }
+    void send(const std::string& ps) {
+        ps_ = ps;
+        ++rdsGeneration_;
+    }
+};
+
+struct DeviceRig : ReceiverRig {
+    FakeDevices devices;
+    DeviceRig() {
+        radioDevices = &devices;
+        store.values[kFMSystem] = int32_t(LinuxRadioDevice);
+        putStation(1, "Jazz", 98500000, 1);
+        store.values[kLastStantion] = 1;
+    }
+};
+
+TEST(ReceiverRadioDevice, StartsOnTheStoredDeviceAndShowsTheDevicesPresent) {
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio1");
+    rig.start();
+    EXPECT_EQ(rig.devices.used, (std::vector<std::string>{"/dev/radio1"}));
+    EXPECT_EQ(rig.view.properties.radioDevice, "/dev/radio1");
+    EXPECT_EQ(rig.view.radioDevices.size(), 2u);
+    EXPECT_EQ(rig.view.properties.cardChoice, int(offeredFamilies().size()) - 1);
+    EXPECT_TRUE(rig.view.errors.empty());
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+    EXPECT_TRUE(rig.bus.events().empty()) << "no port is touched";
+
+    // An older file with Card 5 and no device: the first one present.
+    DeviceRig older;
+    older.start();
+    EXPECT_EQ(older.devices.used, (std::vector<std::string>{"/dev/radio0"}));
+    EXPECT_EQ(older.store.values.count(kRadioDevice), 0u) << "nothing is written for it";
+}
+
+TEST(ReceiverRadioDevice, ADeviceThatFailsSaysSoInABoxThenInTheTrayHint) {
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio0");
+    rig.devices.failWith = "/dev/radio0: Permission denied (join the group 'video' ...)";
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.errors, (std::vector<std::string>{rig.devices.failWith}));
+    EXPECT_EQ(rig.view.trayHint, "Jazz - " + rig.devices.failWith);
+    // Back again (a receiver plugged in): the hint says the station alone.
+    rig.devices.setError({});
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+    EXPECT_EQ(rig.view.errors.size(), 1u) << "the box comes once";
+    EXPECT_EQ(rig.storedString(kRadioDevice), "/dev/radio0") << "settings stay as they were";
+    EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+}
+
+TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    const int changes = rig.devices.stationChanges;
+    rig.devices.send("JAZZ FM ");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz - JAZZ FM");
+    EXPECT_EQ(rig.view.nameSuggestion, "JAZZ FM");
+    // Save with the name box empty stores the name offered.
+    rig.view.setEditorSlot(2);
+    rig.view.nameBox.clear();
+    r.saveClicked();
+    EXPECT_EQ(rig.storedString(StationTable::nameValue(2)), "JAZZ FM");
+    // A typed name wins.
+    rig.view.nameBox = "Mine";
+    r.saveClicked();
+    EXPECT_EQ(rig.storedString(StationTable::nameValue(2)), "Mine");
+    // A new frequency: the old station's RDS is forgotten.
+    rig.view.setDialPosition(dialPositionFor(101000000));
+    r.trayTick();
+    EXPECT_GT(rig.devices.stationChanges, changes);
+    rig.devices.send("");
+    r.trayTick();
+    EXPECT_EQ(rig.view.nameSuggestion, "");
+}
+
+TEST(ReceiverRadioDevice, ChoosingAndLeavingTheFamilyAndApplyingStoresTheDevice) {
+    ReceiverRig rig;
+    FakeDevices devices;
+    rig.radioDevices = &devices;
+    Receiver& r = rig.start();
+    EXPECT_TRUE(devices.used.empty()) << "an ISA card never opens a device";
+    EXPECT_EQ(rig.view.nameSuggestion, "");
+
+    r.listRadioDevices();
+    EXPECT_EQ(rig.view.radioDevices.size(), 2u);
+    rig.view.properties.cardChoice = LinuxRadioDevice;
+    rig.view.properties.radioDevice = "/dev/radio1";
+    r.cardChoiceLeft(LinuxRadioDevice);
+    EXPECT_EQ(devices.used, (std::vector<std::string>{"/dev/radio1"}));
+    rig.view.properties.radioDevice = "/dev/radio0";
+    r.radioDeviceChoiceLeft("/dev/radio0");
+    r.applyProperties();
+    EXPECT_EQ(devices.used, (std::vector<std::string>{"/dev/radio1", "/dev/radio0"}));
+    EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+    EXPECT_EQ(rig.storedString(kRadioDevice), "/dev/radio0");
+
+    // Back to a card on ports: the device is let go.
+    rig.view.properties.cardChoice = Aztech;
+    r.cardChoiceLeft(Aztech);
+    EXPECT_EQ(devices.releases, 1);
+    r.applyProperties();
+    EXPECT_EQ(rig.stored(kFMSystem), Aztech);
+}
+
+}  // namespace
+}  // namespace kelvari
