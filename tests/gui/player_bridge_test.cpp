@@ -13,23 +13,13 @@
 
 using namespace kelvari;
 
-namespace {
-
-void putStation(MemorySettingsStore& store, int slot, const std::string& name, int32_t frequency) {
-    store.values[StationTable::nameValue(slot)] = name;
-    store.values[StationTable::freqValue(slot)] = frequency;
-    store.values[StationTable::stereoValue(slot)] = 1;
-}
-
-}  // namespace
-
 class PlayerBridgeTest : public QObject {
     Q_OBJECT
   private slots:
     void actionsBeforeTheWindowRunInOrderOnceItExists() {
         FormRig rig;
-        putStation(rig.store, 3, "Three", 95000000);
-        putStation(rig.store, 7, "Seven", 99000000);
+        rig.putStation(3, "Three", 95000000, 1);
+        rig.putStation(7, "Seven", 99000000, 1);
         PlayerBridge player;
         player.setVolume(9);
         player.chooseStation(7);
@@ -60,7 +50,7 @@ class PlayerBridgeTest : public QObject {
 
     void changesMadeInTheWindowAreToldOncePerTurn() {
         FormRig rig;
-        putStation(rig.store, 2, "Two", 98500000);
+        rig.putStation(2, "Two", 98500000, 1);
         rig.start();
         PlayerBridge player;
         player.setWindow(rig.form.get());
