@@ -109,11 +109,19 @@ struct RecordingPlayer : PlayerControl {
     }
     void showWindow() override { calls.push_back("show"); }
     void quit() override { calls.push_back("quit"); }
-    void startRecording() override { calls.push_back("record"); }
-    void stopRecording() override { calls.push_back("stop recording"); }
+    ActionOutcome startRecording() override {
+        calls.push_back("record");
+        return recordAnswer;
+    }
+    ActionOutcome stopRecording() override {
+        calls.push_back("stop recording");
+        return stopAnswer;
+    }
     void setSleep(int32_t minutes) override { calls.push_back("sleep " + std::to_string(minutes)); }
     PlayerStatus status() const override { return {}; }
     bool isStationStored(int32_t slot) const override { return slot == 3; }
+    ActionOutcome recordAnswer;
+    ActionOutcome stopAnswer;
 };
 
 TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
@@ -142,6 +150,55 @@ TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, "no station is stored in slot 4");
     EXPECT_TRUE(refused.calls.empty());
+}
+
+// The recording's answer reaches the second start: a refusal is exit status 1 with the reason and
+// ends the run there; a command queued during start-up is accepted and says so.
+TEST(RemoteCommands, TheRecordingsAnswerIsTheSecondStartsOutcome) {
+    using State = ActionOutcome::State;
+    struct Case {
+        std::vector<RemoteCommand> commands;
+        ActionOutcome record, stop;
+        CommandOutcome expected;
+        std::vector<std::string> calls;
+    };
+    const std::string muted = "The radio is muted: unmute it to record.";
+    const std::vector<Case> cases = {
+        {{{Kind::Record}, {Kind::Sleep, 5}},
+         {State::Done, "recording into /m/a.flac"},
+         {},
+         {0, "recording into /m/a.flac"},
+         {"record", "sleep 5"}},
+        {{{Kind::Record}, {Kind::Sleep, 5}},
+         {State::Refused, muted},
+         {},
+         {1, "cannot record: " + muted},
+         {"record"}},
+        {{{Kind::Record}},
+         {State::Queued, ""},
+         {},
+         {0, "Kelvari is still starting; it will act on the command once it has started"},
+         {"record"}},
+        {{{Kind::StopRecording}},
+         {},
+         {State::Done, "nothing was being recorded"},
+         {0, "nothing was being recorded"},
+         {"stop recording"}},
+        {{{Kind::StopRecording}, {Kind::Mute}},
+         {},
+         {State::Refused, "The disk is full."},
+         {1, "the recording did not end cleanly: The disk is full."},
+         {"stop recording"}},
+    };
+    for (const Case& c : cases) {
+        RecordingPlayer player;
+        player.recordAnswer = c.record;
+        player.stopAnswer = c.stop;
+        const CommandOutcome outcome = runRemoteCommands(c.commands, player);
+        EXPECT_EQ(outcome.status, c.expected.status) << c.expected.message;
+        EXPECT_EQ(outcome.message, c.expected.message);
+        EXPECT_EQ(player.calls, c.calls) << c.expected.message;
+    }
 }
 
 }  // namespace

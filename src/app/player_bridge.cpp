@@ -63,11 +63,19 @@ void PlayerBridge::showWindow() {
 void PlayerBridge::quit() {
     act([](Receiver& r) { r.quit(); });
 }
-void PlayerBridge::startRecording() {
-    act([](Receiver& r) { r.startRecording(); });
+ActionOutcome PlayerBridge::startRecording() {
+    if (!window_) {
+        act([](Receiver& r) { r.startRecording(); });
+        return {ActionOutcome::State::Queued, ""};
+    }
+    return window_->receiver().startRecordingAsked();
 }
-void PlayerBridge::stopRecording() {
-    act([](Receiver& r) { r.stopRecording(); });
+ActionOutcome PlayerBridge::stopRecording() {
+    if (!window_) {
+        act([](Receiver& r) { r.stopRecording(); });
+        return {ActionOutcome::State::Queued, ""};
+    }
+    return window_->receiver().stopRecordingAsked();
 }
 void PlayerBridge::setSleep(int32_t minutes) {
     act([minutes](Receiver& r) { r.setSleep(minutes); });

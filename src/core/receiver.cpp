@@ -280,7 +280,26 @@ void Receiver::quit() {
 
 void Receiver::startRecording() {
     if (!whenStarted([this] { startRecording(); })) return;
-    if (exited_ || sound_->recording()) return;
+    try {
+        beginRecording();
+    } catch (const SoundError& e) {
+        view_.showSoundMessage(e.what());
+    }
+}
+
+ActionOutcome Receiver::startRecordingAsked() {
+    if (!whenStarted([this] { startRecording(); })) return {ActionOutcome::State::Queued, ""};
+    try {
+        beginRecording();
+    } catch (const SoundError& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    return {ActionOutcome::State::Done, "recording into " + sound_->recordingPath()};
+}
+
+void Receiver::beginRecording() {
+    if (exited_) throw SoundError("Kelvari is ending.");
+    if (sound_->recording()) return;
     const RadioState& s = state();
     const StationSlot& slot = stations_.slot(s.CurrentStation);
     // The station's name only when the dial stands on it.
@@ -296,18 +315,28 @@ void Receiver::startRecording() {
         localtime_r(&t, &now);
 #endif
     }
-    try {
-        sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
-                               s.Frequency, now);
-    } catch (const SoundError& e) {
-        view_.showSoundMessage(e.what());
-    }
+    sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
+                           s.Frequency, now);
+}
+
+std::string Receiver::endRecording() {
+    const auto result = sound_->stopRecording();
+    return result ? result->message : "";
 }
 
 void Receiver::stopRecording() {
     if (!whenStarted([this] { stopRecording(); })) return;
-    const auto result = sound_->stopRecording();
-    if (result && !result->message.empty()) view_.showSoundMessage(result->message);
+    if (const std::string message = endRecording(); !message.empty())
+        view_.showSoundMessage(message);
+}
+
+ActionOutcome Receiver::stopRecordingAsked() {
+    if (!whenStarted([this] { stopRecording(); })) return {ActionOutcome::State::Queued, ""};
+    const std::string path = sound_->recordingPath();
+    if (path.empty()) return {ActionOutcome::State::Done, "nothing was being recorded"};
+    if (const std::string message = endRecording(); !message.empty())
+        return {ActionOutcome::State::Refused, message};
+    return {ActionOutcome::State::Done, "kept " + path};
 }
 
 void Receiver::toggleRecording() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/player_control.h"
 #include "core/radio_sound.h"
 #include "core/receiver_view.h"
 #include "core/scan.h"
@@ -90,6 +91,10 @@ class Receiver : private RadioSound::Listener {
     void startRecording();
     void stopRecording();
     void toggleRecording();
+    // The same for a command from another start: the reason is answered, not shown. Before
+    // start-up has finished the command waits, and its answer is Queued.
+    ActionOutcome startRecordingAsked();
+    ActionOutcome stopRecordingAsked();
     bool recording() const { return sound_->recording(); }
     // The sleep timer: muted when it runs out; 0 turns it off. Minutes outside 0 to a day are
     // refused with a sound message.
@@ -151,6 +156,10 @@ class Receiver : private RadioSound::Listener {
     void updateSoundRoute();
     void soundProblem(const std::string& message) override;
     void recordingChanged(bool recording) override;
+    // Throws SoundError with the reason a recording cannot start.
+    void beginRecording();
+    // Why the recording that ran did not end cleanly, or empty.
+    std::string endRecording();
 
     ReceiverDeps deps_;
     ReceiverView& view_;
