@@ -299,6 +299,57 @@ TEST(RadioDevice, AnUnpluggedDeviceComesBackTunedAsItWas) {
     EXPECT_EQ(n.frequency, 1584000u);
 }
 
+// One card, one owner: the device is claimed before it is opened, a link to it is the same
+// card, the claim outlives an unplugging and goes with close(); while another holds it the
+// device is tried again as a gone one is, and comes back tuned as asked meanwhile.
+TEST(RadioDevice, OneOwnerPerCardALinkIsTheSameCard) {
+    RadioBench b;
+    b.system.links["/dev/fmradio"] = "/dev/radio0";
+    const std::string holder = std::to_string(::getpid());
+    CardClaim other = claimCard(b.system.asClaimed(CardName::device("/dev/radio0")));
+    EXPECT_FALSE(b.open("/dev/fmradio"));
+    EXPECT_EQ(b.device.error().rfind("the radio device /dev/fmradio (/dev/radio0) is in use by "
+                                     "process " +
+                                         holder,
+                                     0),
+              0u)
+        << b.device.error();
+    EXPECT_EQ(b.system.openCount, 0) << "not opened while another holds it";
+    b.dispatch.Tune(98000000);  // an action tries again at once: still held
+    EXPECT_EQ(b.system.openCount, 0);
+    const uint32_t generation = b.device.errorGeneration();
+
+    // Let go: the tray's reads take it within a few seconds, tuned as asked meanwhile.
+    other.release();
+    b.dispatch.StereoPresent();
+    EXPECT_EQ(b.system.openCount, 0) << "not before the next try is due";
+    b.system.clockMs += RadioDevice::kReopenEveryMs;
+    b.dispatch.StereoPresent();
+    EXPECT_TRUE(b.device.error().empty());
+    EXPECT_NE(b.device.errorGeneration(), generation);
+    EXPECT_EQ(b.system.node().frequency, 1568000u);
+
+    // Now ours, under either name, also while unplugged; listing the devices claims nothing.
+    RadioDevice second(b.system);
+    for (const std::string path : {"/dev/radio0", "/dev/fmradio"}) {
+        EXPECT_FALSE(second.open(path));
+        EXPECT_NE(second.error().find("is in use by process " + holder), std::string::npos)
+            << second.error();
+    }
+    ASSERT_EQ(listRadioDevices(b.system).size(), 1u);
+    EXPECT_TRUE(listRadioDevices(b.system)[0].info);
+    b.system.node().unplugged = true;
+    b.dispatch.Tune(99000000);
+    EXPECT_FALSE(b.device.isOpen());
+    EXPECT_FALSE(second.open("/dev/radio0")) << "an unplugged receiver stays ours";
+    b.system.node().unplugged = false;
+
+    // Closed: the card is free for the next owner.
+    b.device.close();
+    EXPECT_TRUE(second.open("/dev/fmradio")) << second.error();
+    EXPECT_FALSE(b.open("/dev/radio0"));
+}
+
 TEST(RadioDevice, TheFamilyTouchesNoPort) {
     RadioBench b;
     b.bus.setReads({0x00});
