@@ -36,6 +36,10 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         if (!monitor_) return {};
         return monitor_->current().ps.value_or(std::string());
     }
+    std::string radioText() const override {
+        if (!monitor_) return {};
+        return monitor_->current().rt.value_or(std::string());
+    }
     uint32_t rdsGeneration() const override { return monitor_ ? monitor_->generation() : 0; }
     void stationChanged() override {
         if (monitor_) monitor_->stationChanged();

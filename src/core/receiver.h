@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dispatch.h"
@@ -96,6 +97,10 @@ class Receiver {
     void trayTick();
 
     bool muted() const { return muted_; }
+    // What the station sends over RDS (the Linux radio device family), without the padding;
+    // empty when none.
+    std::string rdsName() const;
+    std::string rdsText() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
     const StationTable& stations() const { return stations_; }
@@ -115,7 +120,6 @@ class Receiver {
     bool deviceChosen();
     // Drives path (the family's first device when empty); a device that fails says so in a box.
     void useRadioDevice(std::string path);
-    std::string rdsName() const;
     void showTunedStation();
     void tuneStation(int slot);
     void chooseNeighbour(int direction);
@@ -137,6 +141,7 @@ class Receiver {
     std::string hintShown_;
     uint32_t deviceErrorSeen_ = 0;
     uint32_t rdsSeen_ = 0;
+    std::pair<std::string, std::string> rdsShown_;  // service name and radio text
     uint32_t frequencySeen_ = 0;
 };
 
