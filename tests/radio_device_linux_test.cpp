@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/dispatch.h"
+#include "core/radio_device_session.h"
 #include "fake_radio_device.h"
 #include "platform/recording_bus.h"
 
@@ -489,6 +490,34 @@ TEST(RdsMonitor, HasNoneWhileAnotherProgramReadsTheStream) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(monitor.current().pi);
     EXPECT_EQ(monitor.generation(), 0u);
+}
+
+// The RDS stream belongs to the device's owner: the program reads none while another holds
+// the device, and starts once it has taken it over.
+TEST(RdsMonitor, TheProgramReadsOnlyTheRdsOfADeviceItOwns) {
+    FakeRadioSystem system;
+    FakeNode& n = system.node();
+    pushRdsStation(n, 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    CardClaim other = claimCard(system.asClaimed(CardName::device("/dev/radio0")));
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io};
+    dispatch.setCard(LinuxRadioDevice);
+    const auto session = makeRadioDeviceSession(dispatch, &system);
+    EXPECT_FALSE(session->use("/dev/radio0"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(system.openCount, 0) << "neither the device nor its RDS stream opened";
+    EXPECT_EQ(session->serviceName(), "");
+
+    other.release();
+    system.clockMs += RadioDevice::kReopenEveryMs;
+    dispatch.StereoPresent();  // the tray's read takes it over
+    EXPECT_EQ(session->error(), "");
+    for (int i = 0; i < 300 && session->radioText().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(session->serviceName(), "KELVARI ");
+    EXPECT_EQ(session->radioText(), "Evening jazz");
 }
 
 TEST(RdsMonitor, StopsAtOnceWhenDestroyed) {

@@ -41,8 +41,12 @@ class RadioDeviceSession {
     virtual void stationChanged() = 0;
 };
 
-// The system's radio devices for dispatch; null where there are none (not Linux).
-std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch& dispatch);
+class RadioSystemCalls;
+
+// The system's radio devices for dispatch; null where there are none (not Linux). system: the
+// devices' system calls, null for the real ones.
+std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch& dispatch,
+                                                           RadioSystemCalls* system = nullptr);
 
 // The service name as the tray and the name box show it, and the radio text as players show
 // it: without the padding.

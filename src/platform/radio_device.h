@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -96,6 +97,10 @@ class RadioDevice {
     // Counts every change of error(), so a view shows a message once.
     uint32_t errorGeneration() const { return errorGeneration_; }
     const RadioDeviceInfo& info() const { return info_; }
+    // This process holds the card's claim: the device is ours to drive and to read RDS from.
+    bool ownsCard() const { return claim_.held(); }
+    // Runs each time the device has been opened (again), inside the operation that opened it.
+    void setOnOpened(std::function<void()> opened) { onOpened_ = std::move(opened); }
 
     bool tune(uint32_t hz);
     bool setMuted(bool muted);
@@ -132,6 +137,7 @@ class RadioDevice {
     int fd_ = -1;
     CardClaim claim_;
     std::string claimKey_;  // the name claim_ holds
+    std::function<void()> onOpened_;
     std::string error_;
     uint32_t errorGeneration_ = 0;
     int64_t lastAttemptMs_ = 0;

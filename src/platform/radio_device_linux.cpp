@@ -238,6 +238,7 @@ bool RadioDevice::openNow() {
         volumeStep_ = q.step > 0 ? q.step : 1;
     }
     setError({});
+    if (onOpened_) onOpened_();
     return true;
 }
 
