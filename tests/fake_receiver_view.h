@@ -10,13 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/dispatch.h"
+#include "card_rig.h"
 #include "core/receiver.h"
-#include "core/tuning.h"
 #include "drivers/card_family.h"
-#include "platform/memory_settings_store.h"
-#include "platform/recording_bus.h"
-#include "platform/simulated_card/simulated_card.h"
 
 namespace kelvari::testing {
 
@@ -138,14 +134,8 @@ class FakeView : public ReceiverView {
     }
 };
 
-// The receiver on a recording bus in front of the simulated card, the settings in memory.
-struct ReceiverRig {
-    RadioState state;
-    SimulatedCard card;
-    RecordingBus bus{{}, &card};
-    PortAccess io{&bus};
-    CardDispatch dispatch{state, io};
-    MemorySettingsStore store;
+// The receiver over the fake view, on the shared card rig.
+struct ReceiverRig : CardRig {
     FakeView view;
     bool accessGranted = true;
     std::vector<std::string> accessMessages;
@@ -156,7 +146,7 @@ struct ReceiverRig {
     RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<Receiver> receiver;
 
-    explicit ReceiverRig(Band band = Band()) : card(state.Card, state.Port, std::move(band)) {}
+    explicit ReceiverRig(Band band = Band()) : CardRig(std::move(band)) {}
 
     // Builds the receiver on a view as the window leaves it before start-up.
     Receiver& make() {
@@ -188,49 +178,6 @@ struct ReceiverRig {
         receiver.reset();
         return start();
     }
-
-    void putStation(int slot, const std::string& name, int32_t frequency, int32_t stereo) {
-        store.values[StationTable::nameValue(slot)] = name;
-        store.values[StationTable::freqValue(slot)] = frequency;
-        store.values[StationTable::stereoValue(slot)] = stereo;
-    }
-    int32_t stored(const std::string& name) const {
-        return std::get<int32_t>(store.values.at(name));
-    }
-    std::string storedString(const std::string& name) const {
-        return std::get<std::string>(store.values.at(name));
-    }
-    // The accesses of the last complete card operation.
-    std::vector<PortEvent> lastOperation() const {
-        const auto ends = bus.operationEnds();
-        const auto events = bus.events();
-        if (ends.empty()) return {};
-        const size_t from = ends.size() > 1 ? ends[ends.size() - 2] : 0;
-        return {events.begin() + long(from), events.begin() + long(ends.back())};
-    }
-    size_t operationCount() const { return bus.operationEnds().size(); }
 };
-
-// What one operation writes on a fresh card in the given state.
-inline std::vector<PortEvent> expectedOperation(const RadioState& now,
-                                                const std::function<void(CardDispatch&)>& op) {
-    RadioState s;
-    s.Card = now.Card.load();
-    s.Port = now.Port.load();
-    s.StereoWanted = now.StereoWanted;
-    s.CardVolume = now.CardVolume.load();
-    SimulatedCard card(s.Card, s.Port);
-    RecordingBus bus({}, &card);
-    PortAccess io(&bus);
-    CardDispatch d(s, io);
-    op(d);
-    return bus.events();
-}
-inline std::vector<PortEvent> expectedTune(const RadioState& now, uint32_t frequency) {
-    return expectedOperation(now, [&](CardDispatch& d) { d.Tune(frequency); });
-}
-inline std::vector<PortEvent> expectedMute(const RadioState& now) {
-    return expectedOperation(now, [](CardDispatch& d) { d.Mute(); });
-}
 
 }  // namespace kelvari::testing

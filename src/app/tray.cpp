@@ -64,14 +64,6 @@ Tray::Tray(Receiver& receiver, QWidget* window)
         menu_->popup(pos);
         menu_->activateWindow();
     });
-    // Only a desktop without a notification area needs the window to stand in, with the menu.
-    // The stand-in is made when the icon reports that, and hears the report once more: a
-    // listener connected while the report is under way does not get it.
-    connect(icon_, &StatusIcon::trayAvailabilityChanged, this, [this](bool available) {
-        if (available || fallback_) return;
-        fallback_ = new TrayFallback(icon_, window_, menu());
-        emit icon_->trayAvailabilityChanged(false);
-    });
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setInterval(10);
@@ -125,6 +117,11 @@ TrayMenu* Tray::menu() {
     return menu_;
 }
 
-void Tray::showIcon() { icon_->show(); }
+void Tray::showIcon() {
+    // The window stands in where there is no notification area; it asks for the menu only when
+    // right-clicked.
+    if (!fallback_) fallback_ = new TrayFallback(icon_, window_, [this] { return menu(); });
+    icon_->show();
+}
 
 }  // namespace kelvari

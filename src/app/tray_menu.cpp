@@ -89,11 +89,11 @@ int TrayMenu::pictureCell(int tag) {
     }
 }
 
-TrayMenu::ItemParams TrayMenu::TrayMenuGetItemParams(const QAction* item) const {
-    ItemParams params;
-    params.font = itemFont();
-    params.cell = pictureCell(menuTag(item));
-    return params;
+TrayMenu::ItemLook TrayMenu::itemLook(const QAction* item) const {
+    ItemLook look;
+    look.font = itemFont();
+    look.cell = pictureCell(menuTag(item));
+    return look;
 }
 
 void TrayMenu::fillGradient(QPainter& painter, const QRect& rect, QColor top, QColor bottom) {
@@ -103,7 +103,7 @@ void TrayMenu::fillGradient(QPainter& painter, const QRect& rect, QColor top, QC
     painter.fillRect(rect, gradient);
 }
 
-void TrayMenu::TrayMenuDrawMargin(QPainter& painter, const QRect& rect) const {
+void TrayMenu::paintMargin(QPainter& painter, const QRect& rect) const {
     // Arial bold with a 15-pixel cell, white, turned to read upwards.
     const QFont font = fontWithCellHeight("Arial", 15, true);
     // 0xA47308 is blue-green-red: red 8, green 115, blue 164.
@@ -121,10 +121,6 @@ void TrayMenu::TrayMenuDrawMargin(QPainter& painter, const QRect& rect) const {
     painter.restore();
 }
 
-void TrayMenu::TrayMenuMeasureItem(const QStyleOptionMenuItem&, int&, int& height) const {
-    height += 1;
-}
-
 QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) const {
     int width = styleSize.width();
     int height = styleSize.height();
@@ -137,8 +133,7 @@ QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) cons
         width = textLeft() + metrics.horizontalAdvance(shownText(caption)) + kRightPad;
         if (tab >= 0) width += kShortcutGap + metrics.horizontalAdvance(item.text.mid(tab + 1));
     }
-    TrayMenuMeasureItem(item, width, height);
-    return {width, height};
+    return {width, height + 1};
 }
 
 QRect TrayMenu::marginRect() const {
@@ -163,7 +158,7 @@ void TrayMenu::paintEvent(QPaintEvent* event) {
     // (Filled, not stroked: a line at a whole coordinate spills over at a pixel ratio of 2.)
     painter.fillRect(rect(), QColor(kFrameColour));
     painter.fillRect(rect().adjusted(frame, frame, -frame, -frame), palette().window());
-    TrayMenuDrawMargin(painter, marginRect());
+    paintMargin(painter, marginRect());
     for (QAction* action : actions()) {
         const QRect r = actionGeometry(action);
         if (!action->isVisible() || r.isEmpty() || !event->region().intersects(r)) continue;
@@ -182,12 +177,12 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
         painter.drawLine(rect.left() + 1, y + 1, rect.right() - 1, y + 1);
         return;
     }
-    const ItemParams params = TrayMenuGetItemParams(action);
+    const ItemLook look = itemLook(action);
     const bool selected = option.state & QStyle::State_Selected;
     const bool enabled = action->isEnabled();
     if (selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
 
-    if (params.cell >= 0) {
+    if (look.cell >= 0) {
         const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
                         kPictureBox, kPictureBox);
         const bool pressed = menuChecked(action);
@@ -198,12 +193,12 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
             painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
             painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
         }
-        const QImage picture = artwork::menuCell(params.cell, devicePixelRatioF());
+        const QImage picture = artwork::menuCell(look.cell, devicePixelRatioF());
         const QPoint at = box.topLeft() + QPoint(2, 2) + (pressed ? QPoint(1, 1) : QPoint());
         painter.drawImage(at, picture);
     }
 
-    QFont font = params.font;
+    QFont font = look.font;
     if (action == defaultAction()) font.setBold(true);
     painter.setFont(font);
     const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;

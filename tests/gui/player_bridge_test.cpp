@@ -15,12 +15,6 @@ using namespace kelvari;
 
 namespace {
 
-void putStation(MemorySettingsStore& store, int slot, const std::string& name, int32_t frequency) {
-    store.values[StationTable::nameValue(slot)] = name;
-    store.values[StationTable::freqValue(slot)] = frequency;
-    store.values[StationTable::stereoValue(slot)] = 1;
-}
-
 // One radio device that opens, with whatever RDS the test makes the station send.
 class SendingStation : public RadioDeviceSession {
   public:
@@ -59,8 +53,8 @@ class PlayerBridgeTest : public QObject {
   private slots:
     void actionsBeforeTheWindowRunInOrderOnceItExists() {
         FormRig rig;
-        putStation(rig.store, 3, "Three", 95000000);
-        putStation(rig.store, 7, "Seven", 99000000);
+        rig.putStation(3, "Three", 95000000, 1);
+        rig.putStation(7, "Seven", 99000000, 1);
         PlayerBridge player;
         player.setVolume(9);
         player.chooseStation(7);
@@ -91,7 +85,7 @@ class PlayerBridgeTest : public QObject {
 
     void changesMadeInTheWindowAreToldOncePerTurn() {
         FormRig rig;
-        putStation(rig.store, 2, "Two", 98500000);
+        rig.putStation(2, "Two", 98500000, 1);
         rig.start();
         PlayerBridge player;
         player.setWindow(rig.form.get());
@@ -148,7 +142,7 @@ class PlayerBridgeTest : public QObject {
         rig.radioDevices = &station;
         rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
         rig.store.values["LastFrequency"] = int32_t(101700000);
-        putStation(rig.store, 4, "Jazz", 99000000);
+        rig.putStation(4, "Jazz", 99000000, 1);
         rig.start();
         PlayerBridge player;
         player.setWindow(rig.form.get());
