@@ -56,6 +56,9 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--tune", "abc"},
          "--tune needs a frequency in MHz from 87.5 to 108, such as 101.7, not 'abc'"},
         {{"--tune"}, "--tune needs a value"},
+        {{"--sleep", "-5"}, "--sleep needs minutes from 0 (off) to 1440, not '-5'"},
+        {{"--sleep", "1441"}, "--sleep needs minutes from 0 (off) to 1440, not '1441'"},
+        {{"--sleep"}, "--sleep needs a value"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
         {{"--mutes"}, "unknown option --mutes"},
@@ -106,6 +109,9 @@ struct RecordingPlayer : PlayerControl {
     }
     void showWindow() override { calls.push_back("show"); }
     void quit() override { calls.push_back("quit"); }
+    void startRecording() override { calls.push_back("record"); }
+    void stopRecording() override { calls.push_back("stop recording"); }
+    void setSleep(int32_t minutes) override { calls.push_back("sleep " + std::to_string(minutes)); }
     PlayerStatus status() const override { return {}; }
     bool isStationStored(int32_t slot) const override { return slot == 3; }
 };
@@ -114,14 +120,16 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     RecordingPlayer player;
     ProgramLine line;
     ASSERT_EQ(parseProgramLine({"--unmute", "--station", "3", "--tune", "99.125", "--volume", "0",
-                                "--next", "--previous", "--toggle-mute", "--mute", "--quit"},
+                                "--next", "--previous", "--toggle-mute", "--record", "--sleep",
+                                "30", "--stop-recording", "--sleep=0", "--mute", "--quit"},
                                line),
               "");
     const CommandOutcome outcome = runRemoteCommands(line.commands, player);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(player.calls,
               (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
-                                        "previous", "toggleMute", "mute", "quit"}));
+                                        "previous", "toggleMute", "record", "sleep 30",
+                                        "stop recording", "sleep 0", "mute", "quit"}));
 }
 
 TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {

@@ -47,6 +47,9 @@ class FakeView : public ReceiverView {
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
     int markedItem = 0;
+    bool recording = false;
+    int sleepMinutes = 0;
+    std::vector<std::string> soundMessages;
     std::vector<std::function<void()>> later;
     // Every Tune the dial's handler issued, in order (read back from the state after it).
     std::vector<uint32_t> dialTunes;
@@ -113,6 +116,9 @@ class FakeView : public ReceiverView {
         itemVisible.at(size_t(s)) = shown;
     }
     void markStationItem(int s) override { markedItem = s; }
+    void showRecording(bool on) override { recording = on; }
+    void showSleep(int minutes) override { sleepMinutes = minutes; }
+    void showSoundMessage(const std::string& text) override { soundMessages.push_back(text); }
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override {
         radioDevices = devices;
     }
@@ -143,6 +149,8 @@ struct ReceiverRig : CardRig {
     std::function<void()> duringAccessMessage;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    // More of the receiver's dependencies (the sound, the clocks), set by the test.
+    std::function<void(ReceiverDeps&)> moreDeps;
     RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<Receiver> receiver;
 
@@ -163,6 +171,7 @@ struct ReceiverRig : CardRig {
                           "Linux test"};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
+        if (moreDeps) moreDeps(deps);
         deps.radioDevices = radioDevices;
         receiver = std::make_unique<Receiver>(std::move(deps), view);
         view.receiver = receiver.get();

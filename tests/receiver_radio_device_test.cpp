@@ -5,6 +5,7 @@
 #include "core/receiver.h"
 #include "core/settings.h"
 #include "fake_receiver_view.h"
+#include "fake_sound_system.h"
 
 namespace kelvari {
 namespace {
@@ -177,6 +178,39 @@ TEST(ReceiverRadioDevice, ChoosingAndLeavingTheFamilyAndApplyingStoresTheDevice)
     EXPECT_EQ(devices.releases, 1);
     r.applyProperties();
     EXPECT_EQ(rig.stored(kFMSystem), Aztech);
+}
+
+// Forwarding left automatic: the chosen device's own sound card; the ISA cards have none.
+TEST(ReceiverRadioDevice, TheAutomaticSoundSourceIsTheDevicesOwnCard) {
+    FakeSoundWorld world;
+    FakeSoundSystem sound(world);
+    std::vector<std::string> lookedUp;
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio1");
+    rig.moreDeps = [&](ReceiverDeps& d) {
+        d.soundSystem = &sound;
+        d.postFromAnyThread = [](std::function<void()>) {};
+        d.radioDeviceSoundSource = [&](const std::string& node) -> std::optional<std::string> {
+            lookedUp.push_back(node);
+            if (node == "/dev/radio1") return "plughw:CARD=Radio,DEV=0";
+            return std::nullopt;
+        };
+    };
+    Receiver& r = rig.start();
+    EXPECT_EQ(r.sound().route(), (SoundRoute{"plughw:CARD=Radio,DEV=0", "default"}));
+    EXPECT_TRUE(r.sound().forwarding());
+    EXPECT_EQ(lookedUp.back(), "/dev/radio1");
+    // Another device, without a card of its own: nothing to forward.
+    r.radioDeviceChoiceLeft("/dev/radio0");
+    EXPECT_EQ(r.sound().route().source, std::nullopt);
+    // An ISA card: its sound comes on a cable.
+    r.radioDeviceChoiceLeft("/dev/radio1");
+    r.cardChoiceLeft(Aztech);
+    EXPECT_EQ(r.sound().route().source, std::nullopt);
+    EXPECT_FALSE(r.sound().forwarding());
+    r.cardChoiceLeft(LinuxRadioDevice);
+    EXPECT_EQ(r.sound().route().source, "plughw:CARD=Radio,DEV=0");
+    rig.receiver.reset();  // before the fake devices go
 }
 
 }  // namespace

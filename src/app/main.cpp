@@ -20,8 +20,8 @@
 #include "app/mpris.h"
 #include "app/player_bridge.h"
 #include "app/tray.h"
-#include "core/radio_device_session.h"
 #include "core/command_line.h"
+#include "core/radio_device_session.h"
 #include "core/settings.h"
 #include "platform/claiming_bus.h"
 #include "platform/hardware_bus.h"
@@ -30,6 +30,7 @@
 #include "platform/port_log_bus.h"
 #include "platform/project_info.h"
 #include "platform/simulated_card/simulated_card.h"
+#include "platform/sound_device.h"
 #include "platform/system_line.h"
 
 namespace {
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 
+    // Before the window, which forwards and records through it until it goes.
+    const std::unique_ptr<SoundSystem> sound = makeSystemSoundSystem();
     // The players' way in: media keys and the panel over the session bus (none without one),
     // and later starts of the program.
     PlayerBridge player;
@@ -208,6 +211,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<MainWindow> window;
     try {
         WindowDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
+        deps.soundSystem = sound.get();
         // Programs the window starts give these back before they run.
         deps.portGrant = grant;
         deps.radioDevices = radioDevices.get();

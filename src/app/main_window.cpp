@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "app/panel_support.h"
 #include "app/picture_button.h"
 #include "app/properties_panel.h"
+#include "app/sound_panel.h"
 #include "app/station_editor.h"
 #include "app/tray.h"
 #include "app/ui_fonts.h"
@@ -26,6 +28,7 @@
 #include "core/tuning.h"
 #include "drivers/card_family.h"
 #include "platform/project_info.h"
+#include "platform/recording_names.h"
 
 namespace kelvari {
 namespace {
@@ -56,6 +59,8 @@ ReceiverDeps receiverDeps(WindowDeps& deps) {
         out.checkPortAccess = [&deps] { deps.checkPortAccess(deps.accessMessage); };
     out.scanTiming = deps.scanTiming;
     out.scanThreadStarter = deps.scanThreadStarter;
+    out.soundSystem = deps.soundSystem;
+    out.musicFolder = deps.musicFolder;
     out.radioDevices = deps.radioDevices;
     return out;
 }
@@ -65,7 +70,13 @@ ReceiverDeps receiverDeps(WindowDeps& deps) {
 MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(std::move(deps)) {
     if (!deps_.accessMessage) deps_.accessMessage = showAccessMessage;
     if (!deps_.errorBox) deps_.errorBox = showErrorBox;
-    receiver_ = std::make_unique<Receiver>(receiverDeps(deps_), *this);
+    ReceiverDeps receiving = receiverDeps(deps_);
+    // The sound threads' reports reach the receiver through the event loop; none arrives once
+    // the window is gone.
+    receiving.postFromAnyThread = [this](std::function<void()> report) {
+        QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
+    };
+    receiver_ = std::make_unique<Receiver>(std::move(receiving), *this);
 
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     WindowShaper::makeShapedWindow(this);
@@ -89,6 +100,7 @@ MainWindow::~MainWindow() {
     delete tray_;
     delete editor_;
     delete properties_;
+    delete soundPanel_;
     delete information_;
 }
 
@@ -140,16 +152,22 @@ void MainWindow::build() {
     configurationPicture_->move(157, 352);
     broadcastingPicture_ = makeBroadcastingPicture(this);
     broadcastingPicture_->move(244, 338);
+    // The fourth panel's picture, in the title's free corner: nothing else moves for it.
+    soundPicture_ = makeSoundPicture(this);
+    soundPicture_->move(160, 80);
 
     information_ = new InformationPanel(deps_.portGrant, this);
     properties_ = new PropertiesPanel(*receiver_, this);
     editor_ = new StationEditor(*receiver_, this);
+    soundPanel_ = new SoundPanel(deps_.soundSystem,
+                                 deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), this);
 
     // What the controls would have shown had they existed, set before their handlers are
     // connected: nothing runs for it.
     const NotBuilt& n = notBuilt_;
     information_->showSystemLine(n.systemLine);
     properties_->showValues(n.properties);
+    soundPanel_->showValues(n.properties.audioSource, n.properties.audioOutput);
     properties_->setVolumePosition(n.volume);
     properties_->showVolumePercent(n.volumePercent);
     editor_->setDialPosition(n.dial);
@@ -170,6 +188,7 @@ void MainWindow::build() {
     connect(configurationPicture_, &PictureButton::clicked, this,
             [this] { showPropertiesPanel(); });
     connect(broadcastingPicture_, &PictureButton::clicked, this, [this] { showEditorPanel(); });
+    connect(soundPicture_, &PictureButton::clicked, this, [this] { showSoundPanel(); });
     connect(closePicture_, &ClosePicture::clicked, this, [this] { receiver_->applyProperties(); });
 }
 
@@ -179,11 +198,12 @@ void MainWindow::switchPanel(QWidget* picture) {
     setFocus();
     for (QWidget* p :
          {static_cast<QWidget*>(aboutPicture_), static_cast<QWidget*>(configurationPicture_),
-          static_cast<QWidget*>(broadcastingPicture_)})
+          static_cast<QWidget*>(broadcastingPicture_), static_cast<QWidget*>(soundPicture_)})
         p->setVisible(p != picture);
     information_->setVisible(picture == aboutPicture_);
     properties_->setVisible(picture == configurationPicture_);
     editor_->setShown(picture == broadcastingPicture_);
+    soundPanel_->setVisible(picture == soundPicture_);
 }
 
 void MainWindow::showInformationPanel() { switchPanel(built().aboutPicture_); }
@@ -193,6 +213,7 @@ void MainWindow::showPropertiesPanel() {
     receiver_->listRadioDevices();
 }
 void MainWindow::showEditorPanel() { switchPanel(built().broadcastingPicture_); }
+void MainWindow::showSoundPanel() { switchPanel(built().soundPicture_); }
 
 void MainWindow::applyShape() {
     built();
@@ -260,11 +281,18 @@ void MainWindow::showSystemLine(const std::string& text) {
 }
 
 PropertiesShown MainWindow::propertiesShown() const {
-    return built_ ? properties_->shown() : notBuilt_.properties;
+    if (!built_) return notBuilt_.properties;
+    PropertiesShown shown = properties_->shown();
+    shown.audioSource = soundPanel_->source();
+    shown.audioOutput = soundPanel_->output();
+    return shown;
 }
 
 void MainWindow::showProperties(const PropertiesShown& shown) {
-    if (built_) return properties_->showValues(shown);
+    if (built_) {
+        soundPanel_->showValues(shown.audioSource, shown.audioOutput);
+        return properties_->showValues(shown);
+    }
     // The choices show an index above their last item as the last item, a negative one as none.
     const auto choice = [](int index, int count) {
         return index < 0 ? -1 : std::min(index, count - 1);
@@ -351,6 +379,20 @@ void MainWindow::showStationItem(int slot, const std::string& caption, bool visi
 void MainWindow::markStationItem(int slot) {
     tray_->markStationItem(slot);
     emit shownChanged();
+}
+
+void MainWindow::showRecording(bool recording) { tray_->showRecording(recording); }
+void MainWindow::showSleep(int minutes) { tray_->showSleep(minutes); }
+
+void MainWindow::showSoundMessage(const std::string& text) {
+    // Not modal: it may come at any time (a receiver unplugged, a full disk) and must not stop
+    // the tray while it waits to be read.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kErrorBoxTitle),
+                                QString::fromStdString(text), QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 }  // namespace kelvari

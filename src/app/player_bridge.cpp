@@ -63,6 +63,15 @@ void PlayerBridge::showWindow() {
 void PlayerBridge::quit() {
     act([](Receiver& r) { r.quit(); });
 }
+void PlayerBridge::startRecording() {
+    act([](Receiver& r) { r.startRecording(); });
+}
+void PlayerBridge::stopRecording() {
+    act([](Receiver& r) { r.stopRecording(); });
+}
+void PlayerBridge::setSleep(int32_t minutes) {
+    act([minutes](Receiver& r) { r.setSleep(minutes); });
+}
 
 PlayerStatus PlayerBridge::status() const {
     if (!window_) return {};

@@ -33,6 +33,9 @@ class PlayerBridge : public QObject, public PlayerControl {
     void setVolume(int32_t position) override;
     void showWindow() override;
     void quit() override;
+    void startRecording() override;
+    void stopRecording() override;
+    void setSleep(int32_t minutes) override;
 
     PlayerStatus status() const override;
     bool isStationStored(int32_t slot) const override;

@@ -143,11 +143,15 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     place(onExitChoice_, 176, 128, 97, 59);
     onExitChoice_->setItemIndex(1);
 
-    auto* look = new PanelStyle;
-    look->setParent(this);
-    for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->setStyle(look);
-    for (QGroupBox* g : findChildren<QGroupBox*>()) g->setStyle(look);
+    usePanelLook(this);
     hide();
+}
+
+void usePanelLook(QWidget* panel) {
+    auto* look = new PanelStyle;
+    look->setParent(panel);
+    for (QAbstractButton* b : panel->findChildren<QAbstractButton*>()) b->setStyle(look);
+    for (QGroupBox* g : panel->findChildren<QGroupBox*>()) g->setStyle(look);
 }
 
 void PropertiesPanel::connectHandlers() {

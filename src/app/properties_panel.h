@@ -16,6 +16,10 @@ class RadioGroup;
 class Receiver;
 class WinScrollBar;
 
+// The properties panel's look for the buttons and group boxes of a panel: marks of the Windows
+// size, frames through the middle of their captions.
+void usePanelLook(QWidget* panel);
+
 class PropertiesPanel : public QWidget {
     Q_OBJECT
   public:

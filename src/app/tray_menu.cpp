@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
@@ -182,6 +183,24 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
     const bool enabled = action->isEnabled();
     if (selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
 
+    if (menuTag(action) == TagRecord) {
+        // A red dot, pressed in like the others while recording.
+        const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
+                        kPictureBox, kPictureBox);
+        const bool pressed = menuChecked(action);
+        if (pressed) {
+            painter.fillRect(box, QColor(kPressedLight));
+            painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
+            painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QColor(0x80, 0, 0));
+        painter.setBrush(QColor(0xE0, 0x10, 0x10));
+        const QPointF centre = QRectF(box).center() + (pressed ? QPointF(1, 1) : QPointF());
+        painter.drawEllipse(centre, 3.5, 3.5);
+        painter.restore();
+    }
     if (look.cell >= 0) {
         const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
                         kPictureBox, kPictureBox);
@@ -209,6 +228,17 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, caption);
     if (tab >= 0)
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, option.text.mid(tab + 1));
+    if (action->menu()) {
+        // The submenu's arrow, at the right.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(
+            palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const qreal x = rect.right() - 8, y = rect.center().y() + 0.5;
+        painter.drawPolygon(QPolygonF({QPointF(x, y - 4), QPointF(x + 4, y), QPointF(x, y + 4)}));
+        painter.restore();
+    }
 }
 
 }  // namespace kelvari

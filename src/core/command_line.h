@@ -1,6 +1,6 @@
 #pragma once
 // kelvari's command line: the program's own options, the options left to Qt, and the commands
-// for the running program (--mute, --next, --station 3, --tune 101.7, ...). A second start
+// for the running program (--mute, --next, --station 3, --tune 101.7, --record, ...). A second start
 // hands its whole command line to the running program, which reads it here again.
 #include <cstdint>
 #include <optional>
@@ -10,9 +10,22 @@
 namespace kelvari {
 
 struct RemoteCommand {
-    enum class Kind { Mute, Unmute, ToggleMute, Next, Previous, Station, Tune, Volume, Quit };
+    enum class Kind {
+        Mute,
+        Unmute,
+        ToggleMute,
+        Next,
+        Previous,
+        Station,
+        Tune,
+        Volume,
+        Quit,
+        Record,
+        StopRecording,
+        Sleep
+    };
     Kind kind;
-    int32_t number = 0;      // Station: the slot; Volume: the position
+    int32_t number = 0;      // Station: the slot; Volume: the position; Sleep: the minutes
     uint32_t frequency = 0;  // Tune, in Hz
     bool operator==(const RemoteCommand&) const = default;
 };

@@ -68,6 +68,15 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::Quit:
                 player.quit();
                 break;
+            case Kind::Record:
+                player.startRecording();
+                break;
+            case Kind::StopRecording:
+                player.stopRecording();
+                break;
+            case Kind::Sleep:
+                player.setSleep(c.number);
+                break;
         }
     }
     return {};

@@ -42,6 +42,10 @@ class PlayerControl {
     virtual void showWindow() = 0;
     // The exit path, the on-exit choice included.
     virtual void quit() = 0;
+    // The tray's Record item, as checked and unchecked; the Sleep menu (0: off).
+    virtual void startRecording() = 0;
+    virtual void stopRecording() = 0;
+    virtual void setSleep(int32_t minutes) = 0;
 
     virtual PlayerStatus status() const = 0;
     virtual bool isStationStored(int32_t slot) const = 0;

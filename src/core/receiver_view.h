@@ -18,6 +18,9 @@ struct PropertiesShown {
     bool tuneOnStartup = true;
     bool frequencyInNames = true;
     bool animateTray = true;
+    // The sound choices as stored: "auto", "none" or a capture device; "default" or a device.
+    std::string audioSource = "auto";
+    std::string audioOutput = "default";
     // While the Linux radio device is the card chosen, the port choice lists devices instead:
     // the path of the one chosen (empty: none).
     std::string radioDevice;
@@ -75,6 +78,12 @@ class ReceiverView : public ScanWindow {
     virtual void showRds(const std::string& /*serviceName*/, const std::string& /*radioText*/) {}
     // The current-station mark on the item of `slot`, or on none for 0.
     virtual void markStationItem(int slot) = 0;
+
+    // Sound. The Record item's mark; the Sleep choice (0 off, else minutes); a message about
+    // the sound (a device gone, a full disk, why a recording cannot start).
+    virtual void showRecording(bool /*recording*/) {}
+    virtual void showSleep(int /*minutes*/) {}
+    virtual void showSoundMessage(const std::string& /*text*/) {}
 };
 
 }  // namespace kelvari

@@ -19,6 +19,8 @@
 #include "platform/port_trace.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
+#include "platform/sound_source.h"
+#include "tools/sound_tool.h"
 #ifdef __linux__
 #include "platform/radio_device.h"
 #endif
@@ -59,10 +61,17 @@ struct Command {
         Status,
         Rds,
         ScanUp,
-        ScanDown
+        ScanDown,
+        Listen,
+        Record
     } kind;
     uint32_t argument = 0;
+    std::string file = {};
+    SoundFileFormat format = SoundFileFormat::Flac;
 };
+
+// The longest listen or record: a day.
+constexpr uint32_t kMaxSoundSeconds = 86400;
 
 struct Options {
     int32_t card = Aztech;
@@ -74,6 +83,8 @@ struct Options {
     int32_t revealMuted = 0;
     bool trace = false;
     bool help = false;
+    std::optional<std::string> audioSource;
+    std::optional<std::string> audioOutput;
     std::optional<std::string> device;
     bool cardChosen = false;  // --card, --port or --bus given
     std::vector<Command> commands;
@@ -204,6 +215,12 @@ Options parseArguments(const std::vector<std::string>& args) {
             if (v != "0" && v != "1")
                 throw UsageError("--reveal-muted must be 0 or 1, not '" + v + "'");
             o.revealMuted = v == "1" ? 1 : 0;
+        } else if (arg == "--audio-source") {
+            o.audioSource = value();
+            if (o.audioSource->empty()) throw UsageError("--audio-source needs a device name");
+        } else if (arg == "--audio-output") {
+            o.audioOutput = value();
+            if (o.audioOutput->empty()) throw UsageError("--audio-output needs a device name");
         } else if (arg.rfind("-", 0) == 0) {
             throw UsageError("unknown option '" + arg + "'");
         } else if (arg == "tune") {
@@ -218,6 +235,19 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.commands.push_back({Command::Kind::Probe});
         } else if (arg == "stereo") {
             o.commands.push_back({Command::Kind::Stereo});
+        } else if (arg == "listen") {
+            o.commands.push_back(
+                {Command::Kind::Listen, commandArgument(arg, kMaxSoundSeconds, "SECONDS")});
+        } else if (arg == "record") {
+            if (i + 1 >= args.size()) throw UsageError("record needs FILE and SECONDS");
+            const std::string file = args[++i];
+            const auto format = soundFileFormatFromName(file);
+            if (!format)
+                throw UsageError("record " + file +
+                                 ": the file's name must end in .flac, .wav or .ogg");
+            Command c{Command::Kind::Record, commandArgument(arg, kMaxSoundSeconds, "FILE SECONDS"),
+                      file, *format};
+            o.commands.push_back(c);
         } else if (arg == "list") {
             o.commands.push_back({Command::Kind::List});
         } else if (arg == "status") {
@@ -236,6 +266,15 @@ Options parseArguments(const std::vector<std::string>& args) {
     }
     if (o.help) return o;
     if (o.commands.empty()) throw UsageError("no command given");
+    for (const Command& c : o.commands) {
+        const bool sound = c.kind == Command::Kind::Listen || c.kind == Command::Kind::Record;
+        if (sound && !o.audioSource && !o.device)
+            throw UsageError(std::string(c.kind == Command::Kind::Listen ? "listen" : "record") +
+                             " needs --audio-source DEVICE, the capture device to take the "
+                             "sound from (or --device, whose own sound card is found)");
+        if (sound && o.audioOutput == "none" && c.kind == Command::Kind::Listen)
+            throw UsageError("listen needs an output, not --audio-output none");
+    }
     if (o.reads && o.bus != BusKind::Dry)
         throw UsageError("--read serves the dry bus only; the other buses answer for themselves");
     if (o.device && o.cardChosen)
@@ -362,6 +401,10 @@ Options:
                       mono; only the Aztech tune reads it
   --card-volume N     CardVolume to start with, 0 to 255 (default 1)
   --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
+  --audio-source DEV  the capture device the radio's sound arrives on, an ALSA name
+                      (hw:1,0, plughw:CARD=Radio, the line input's device ...)
+  --audio-output DEV  where listen plays it: an ALSA name (default: default, the
+                      system's output; none: nowhere)
   --trace             print every port access, one a line: "out 0x350 0x82",
                       "in 0x350 0xff", "pause 1000"
   --help              print this help and exit
@@ -382,6 +425,10 @@ Commands:
                       signal as the device reports it, 0 to 65535
   rds SECONDS         with --device: read RDS for up to SECONDS and print what arrived, one a
                       line: pi 0xNNNN, ps "NAME", pty N, rt "TEXT"; "rds none" when nothing came
+  listen SECONDS      forward the sound from --audio-source to --audio-output for SECONDS
+  record FILE SECONDS record the sound from --audio-source to FILE for SECONDS; FLAC, WAV or
+                      Ogg Vorbis by the name's ending (.flac, .wav, .ogg); also forwarded
+                      when --audio-output is given
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
@@ -389,7 +436,8 @@ ports ()" + portTableText(false, " ") +
            R"() needs root.
 A radio device needs read and write access to its file (usually the group video).
 Exit status: 0 done, 1 no port access, a radio device that failed (the message names the
-device and the reason) or the output could not be written, 2 bad arguments.
+device and the reason), a sound device or file that failed, or the output could not be
+written, 2 bad arguments.
 )";
 }
 
@@ -459,6 +507,35 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
     CardDispatch dispatch(state, io);
     dispatch.setRevealMuted(o.revealMuted);
 
+    std::unique_ptr<SoundSystem> sound;
+    auto soundCommand = [&](const Command& c) {
+        if (!sound) sound = hooks.soundSystem ? hooks.soundSystem() : makeSystemSoundSystem();
+        if (!sound) {
+            err << "kelvarictl: sound is not available in this build\n";
+            return 1;
+        }
+        SoundRun run;
+        if (o.audioSource) {
+            run.source = *o.audioSource;
+        } else if (const auto own = soundSourceForRadio(hooks.sysfsRoot, *o.device)) {
+            run.source = *own;
+        } else {
+            err << "kelvarictl: " << *o.device
+                << " has no sound card of its own: give --audio-source (a receiver cabled to "
+                   "the line input sends its sound there)\n";
+            return 1;
+        }
+        run.seconds = c.argument;
+        if (c.kind == Command::Kind::Listen) {
+            run.output = o.audioOutput.value_or("default");
+        } else {
+            run.output = o.audioOutput.value_or("none");
+            run.file = c.file;
+            run.format = c.format;
+        }
+        if (run.output == "none") run.output.clear();
+        return runSound(*sound, run, out, err, hooks.interrupted);
+    };
 #ifdef __linux__
     RadioSystemCalls& radioSystem = hooks.radioSystem ? *hooks.radioSystem : realRadioSystemCalls();
     std::unique_ptr<RadioDevice> device;
@@ -503,6 +580,14 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;
             case Command::Kind::Stereo:
                 results.push_back("stereo " + std::to_string(dispatch.StereoPresent()));
+                break;
+            case Command::Kind::Listen:
+            case Command::Kind::Record:
+                if (o.trace) printNewEvents(out, recording, printed);
+                if (soundCommand(c) != 0) {
+                    out.flush();
+                    return 1;
+                }
                 break;
             case Command::Kind::ScanUp:
             case Command::Kind::ScanDown: {

@@ -1,4 +1,6 @@
 // kelvarictl: a card from the terminal. See card_tool.h; this adds only the real ports.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,6 +11,10 @@
 #include "tools/card_tool.h"
 
 namespace {
+
+// Ctrl+C during listen or record ends it cleanly, so the recording is a whole file.
+std::atomic<bool> interruptedFlag{false};
+extern "C" void onInterrupt(int) { interruptedFlag = true; }
 
 #ifndef _WIN32
 std::string hex3(uint16_t port) {
@@ -45,6 +51,9 @@ int main(int argc, char** argv) {
     // Another program driving the card would interleave its port sequences with ours.
     hooks.openHardware = kelvari::claimingTheCard(openHardware);
 #endif
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    hooks.interrupted = [] { return interruptedFlag.load(); };
     try {
         return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                     std::cerr, hooks);

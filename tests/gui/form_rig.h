@@ -50,6 +50,8 @@ struct FormRig : testing::CardRig {
     bool accessGranted = true;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    SoundSystem* soundSystem = nullptr;
+    std::function<std::string()> musicFolder;
     RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<MainWindow> form;
 
@@ -69,6 +71,8 @@ struct FormRig : testing::CardRig {
                         }};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
+        deps.soundSystem = soundSystem;
+        deps.musicFolder = musicFolder;
         deps.radioDevices = radioDevices;
         form = std::make_unique<MainWindow>(std::move(deps));
         return *form;

@@ -189,10 +189,10 @@ void TrayFormTest::drawnMenuHoldsTheItemsInOrder() {
         rig.putStation(17, "Seventeen", 99000000, 0);
         MainWindow& f = rig.start();
         f.tray()->menu()->renderToImage();  // lays the menu out
-        const QList<QAction*> order = {f.tray()->stationItem(17),  f.tray()->stationItem(18),
-                                       f.tray()->stationsEnd(),    f.tray()->muteItem(),
-                                       f.tray()->propertiesItem(), f.tray()->commandsSeparator(),
-                                       f.tray()->exitItem()};
+        const QList<QAction*> order = {
+            f.tray()->stationItem(17),  f.tray()->stationItem(18),     f.tray()->stationsEnd(),
+            f.tray()->muteItem(),       f.tray()->recordItem(),        f.tray()->sleepItem(),
+            f.tray()->propertiesItem(), f.tray()->commandsSeparator(), f.tray()->exitItem()};
         for (qsizetype i = 1; i < order.size(); ++i)
             QVERIFY2(f.tray()->menu()->actionGeometry(order[i - 1]).bottom() <
                          f.tray()->menu()->actionGeometry(order[i]).top(),
