@@ -32,11 +32,13 @@ class TwoDevices : public RadioDeviceSession {
     std::string error() const override { return {}; }
     uint32_t errorGeneration() const override { return 0; }
     std::string serviceName() const override { return ps; }
+    std::string radioText() const override { return rt; }
     uint32_t rdsGeneration() const override { return generation; }
     void stationChanged() override {}
 
     int listings = 0;
     std::string ps;
+    std::string rt;
     uint32_t generation = 0;
     std::string path_;
 };
