@@ -20,6 +20,23 @@ if(UNIX AND CMAKE_OBJCOPY)
     endif()")
 endif()
 
+# Installs file into destination, compressed without a time stamp (so that builds stay identical)
+# when gzip is there; the compressed file is appended to the list named by outputs, for a target
+# that builds it.
+function(kelvari_install_gzipped file destination outputs)
+  if(KELVARI_GZIP)
+    add_custom_command(
+      OUTPUT ${file}.gz
+      COMMAND ${KELVARI_GZIP} -9 -n -k -f ${file}
+      DEPENDS ${file}
+      VERBATIM)
+    install(FILES ${file}.gz DESTINATION ${destination})
+    set(${outputs} ${${outputs}} ${file}.gz PARENT_SCOPE)
+  else()
+    install(FILES ${file} DESTINATION ${destination})
+  endif()
+endfunction()
+
 if(UNIX AND NOT APPLE)
   set(KELVARI_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
   set(KELVARI_ICON_SVG ${KELVARI_DATA_DIR}/icons/kelvari.svg)
@@ -73,24 +90,14 @@ if(UNIX AND NOT APPLE)
     string(REGEX MATCH "[0-9]$" section ${page})
     set(man ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
     configure_file(${KELVARI_DATA_DIR}/man/${page} ${man} @ONLY)
-    if(KELVARI_GZIP)
-      add_custom_command(
-        OUTPUT ${man}.gz
-        COMMAND ${KELVARI_GZIP} -9 -n -k -f ${man}
-        DEPENDS ${man}
-        VERBATIM)
-      list(APPEND KELVARI_MAN_OUTPUTS ${man}.gz)
-      install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
-    else()
-      install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
-    endif()
+    kelvari_install_gzipped(${man} ${CMAKE_INSTALL_MANDIR}/man${section} KELVARI_MAN_OUTPUTS)
   endforeach()
   if(KELVARI_MAN_OUTPUTS)
     add_custom_target(kelvari_man_pages ALL DEPENDS ${KELVARI_MAN_OUTPUTS})
   endif()
 
   # What Debian wants beside every package: the licence in machine-readable form and the
-  # package's changelog, compressed without a time stamp so that builds stay identical.
+  # package's changelog, compressed.
   set(KELVARI_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kelvari)
   # With the program's name and addresses (the top CMakeLists.txt).
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright
@@ -100,16 +107,10 @@ if(UNIX AND NOT APPLE)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kelvari)
   set(KELVARI_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${KELVARI_CHANGELOG} COPYONLY)
-  if(KELVARI_GZIP)
-    add_custom_command(
-      OUTPUT ${KELVARI_CHANGELOG}.gz
-      COMMAND ${KELVARI_GZIP} -9 -n -k -f ${KELVARI_CHANGELOG}
-      DEPENDS ${KELVARI_CHANGELOG}
-      VERBATIM)
-    add_custom_target(kelvari_changelog ALL DEPENDS ${KELVARI_CHANGELOG}.gz)
-    install(FILES ${KELVARI_CHANGELOG}.gz DESTINATION ${KELVARI_DOC_DIR})
-  else()
-    install(FILES ${KELVARI_CHANGELOG} DESTINATION ${KELVARI_DOC_DIR})
+  set(KELVARI_CHANGELOG_OUTPUTS)
+  kelvari_install_gzipped(${KELVARI_CHANGELOG} ${KELVARI_DOC_DIR} KELVARI_CHANGELOG_OUTPUTS)
+  if(KELVARI_CHANGELOG_OUTPUTS)
+    add_custom_target(kelvari_changelog ALL DEPENDS ${KELVARI_CHANGELOG_OUTPUTS})
   endif()
 endif()
 

@@ -18,7 +18,12 @@ struct DispatchFixture : ::testing::Test {
 
 TEST_F(DispatchFixture, CardOutsideTheFamiliesReachesNoPort) {
     bus.setReads({0x00});  // would read as a signal and stereo if anything got through
-    for (int32_t card : {-1, 5, 7, 1000}) {
+#ifdef __linux__
+    const int32_t unknown[] = {-1, 6, 7, 1000};  // 5 is the radio device family here
+#else
+    const int32_t unknown[] = {-1, 5, 6, 7, 1000};
+#endif
+    for (int32_t card : unknown) {
         dispatch.setCard(card);
         dispatch.Tune(100000000);
         dispatch.Mute();

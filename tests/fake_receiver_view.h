@@ -7,15 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/dispatch.h"
+#include "card_rig.h"
 #include "core/receiver.h"
-#include "core/tuning.h"
 #include "drivers/card_family.h"
-#include "platform/memory_settings_store.h"
-#include "platform/recording_bus.h"
-#include "platform/simulated_card/simulated_card.h"
 
 namespace kelvari::testing {
 
@@ -44,9 +41,15 @@ class FakeView : public ReceiverView {
     bool muteMark = false;
     int trayPicture = 0;
     std::string trayHint = "Kelvari";
+    std::string nameSuggestion;
+    std::vector<std::pair<std::string, std::string>> rdsShown;  // every showRds, in order
+    std::vector<RadioDeviceEntry> radioDevices;
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
     int markedItem = 0;
+    bool recording = false;
+    int sleepMinutes = 0;
+    std::vector<std::string> soundMessages;
     std::vector<std::function<void()>> later;
     // Every Tune the dial's handler issued, in order (read back from the state after it).
     std::vector<uint32_t> dialTunes;
@@ -76,7 +79,7 @@ class FakeView : public ReceiverView {
     void showProperties(const PropertiesShown& shown) override {
         properties = shown;
         // The choices show an index above the last item as the last item.
-        properties.cardChoice = std::min(shown.cardChoice, int(cardFamilies().size()) - 1);
+        properties.cardChoice = std::min(shown.cardChoice, int(offeredFamilies().size()) - 1);
         properties.onExitChoice = std::min(shown.onExitChoice, 1);
     }
     void setVolumePosition(int position) override {
@@ -113,6 +116,16 @@ class FakeView : public ReceiverView {
         itemVisible.at(size_t(s)) = shown;
     }
     void markStationItem(int s) override { markedItem = s; }
+    void showRecording(bool on) override { recording = on; }
+    void showSleep(int minutes) override { sleepMinutes = minutes; }
+    void showSoundMessage(const std::string& text) override { soundMessages.push_back(text); }
+    void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override {
+        radioDevices = devices;
+    }
+    void showNameSuggestion(const std::string& name) override { nameSuggestion = name; }
+    void showRds(const std::string& serviceName, const std::string& radioText) override {
+        rdsShown.emplace_back(serviceName, radioText);
+    }
 
     // What the event loop would run next.
     void runWaiting() {
@@ -127,14 +140,8 @@ class FakeView : public ReceiverView {
     }
 };
 
-// The receiver on a recording bus in front of the simulated card, the settings in memory.
-struct ReceiverRig {
-    RadioState state;
-    SimulatedCard card;
-    RecordingBus bus{{}, &card};
-    PortAccess io{&bus};
-    CardDispatch dispatch{state, io};
-    MemorySettingsStore store;
+// The receiver over the fake view, on the shared card rig.
+struct ReceiverRig : CardRig {
     FakeView view;
     bool accessGranted = true;
     std::vector<std::string> accessMessages;
@@ -142,9 +149,12 @@ struct ReceiverRig {
     std::function<void()> duringAccessMessage;
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    // More of the receiver's dependencies (the sound, the clocks), set by the test.
+    std::function<void(ReceiverDeps&)> moreDeps;
+    RadioDeviceSession* radioDevices = nullptr;
     std::unique_ptr<Receiver> receiver;
 
-    explicit ReceiverRig(Band band = Band()) : card(state.Card, state.Port, std::move(band)) {}
+    explicit ReceiverRig(Band band = Band()) : CardRig(std::move(band)) {}
 
     // Builds the receiver on a view as the window leaves it before start-up.
     Receiver& make() {
@@ -161,6 +171,8 @@ struct ReceiverRig {
                           "Linux test"};
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
+        if (moreDeps) moreDeps(deps);
+        deps.radioDevices = radioDevices;
         receiver = std::make_unique<Receiver>(std::move(deps), view);
         view.receiver = receiver.get();
         return *receiver;
@@ -175,49 +187,6 @@ struct ReceiverRig {
         receiver.reset();
         return start();
     }
-
-    void putStation(int slot, const std::string& name, int32_t frequency, int32_t stereo) {
-        store.values[StationTable::nameValue(slot)] = name;
-        store.values[StationTable::freqValue(slot)] = frequency;
-        store.values[StationTable::stereoValue(slot)] = stereo;
-    }
-    int32_t stored(const std::string& name) const {
-        return std::get<int32_t>(store.values.at(name));
-    }
-    std::string storedString(const std::string& name) const {
-        return std::get<std::string>(store.values.at(name));
-    }
-    // The accesses of the last complete card operation.
-    std::vector<PortEvent> lastOperation() const {
-        const auto ends = bus.operationEnds();
-        const auto events = bus.events();
-        if (ends.empty()) return {};
-        const size_t from = ends.size() > 1 ? ends[ends.size() - 2] : 0;
-        return {events.begin() + long(from), events.begin() + long(ends.back())};
-    }
-    size_t operationCount() const { return bus.operationEnds().size(); }
 };
-
-// What one operation writes on a fresh card in the given state.
-inline std::vector<PortEvent> expectedOperation(const RadioState& now,
-                                                const std::function<void(CardDispatch&)>& op) {
-    RadioState s;
-    s.Card = now.Card.load();
-    s.Port = now.Port.load();
-    s.StereoWanted = now.StereoWanted;
-    s.CardVolume = now.CardVolume.load();
-    SimulatedCard card(s.Card, s.Port);
-    RecordingBus bus({}, &card);
-    PortAccess io(&bus);
-    CardDispatch d(s, io);
-    op(d);
-    return bus.events();
-}
-inline std::vector<PortEvent> expectedTune(const RadioState& now, uint32_t frequency) {
-    return expectedOperation(now, [&](CardDispatch& d) { d.Tune(frequency); });
-}
-inline std::vector<PortEvent> expectedMute(const RadioState& now) {
-    return expectedOperation(now, [](CardDispatch& d) { d.Mute(); });
-}
 
 }  // namespace kelvari::testing

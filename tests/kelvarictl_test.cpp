@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
-#include "tools/card_tool.h"
+#include "core/scan.h"
 #include "drivers/card_family.h"
 #include "kelvarictl_example.h"
+#include "platform/card_owner.h"
 #include "platform/recording_bus.h"
+#include "tool_scan_timing.h"
+#include "tools/card_tool.h"
 
 namespace kelvari {
 namespace {
@@ -158,9 +163,21 @@ TEST(Kelvarictl, BadArgumentsTouchNothing) {
 TEST(Kelvarictl, FamiliesWithoutADriverAreNotSupportedYet) {
     // The keys as users type them, pinned here apart from the table that gives them.
     const char* names[] = {"aztech", "radiotrack", "radiotrack2", "zoltrix", "radioreveal"};
-    ASSERT_EQ(cardFamilies().size(), std::size(names));
+    ASSERT_EQ(cardFamilies().size(), std::size(names) + 1);
     for (const CardFamily& family : cardFamilies()) {
         const int card = family.card;
+        if (family.reach != CardReach::Ports) {
+            // Reached with --device only: not a --card choice.
+            for (const std::string& given : {std::string(family.key), std::to_string(card)}) {
+                const ToolRun r = tool({"--card", given, "stereo"});
+                EXPECT_EQ(r.status, 2) << given;
+                EXPECT_NE(r.err.find("--card must be aztech, radiotrack, radiotrack2, zoltrix, "
+                                     "radioreveal or 0 to 4"),
+                          std::string::npos)
+                    << r.err;
+            }
+            continue;
+        }
         EXPECT_STREQ(family.key, names[card]);
         for (const std::string& given : {std::string(names[card]), std::to_string(card)}) {
             SCOPED_TRACE(given);
@@ -212,6 +229,66 @@ TEST(Kelvarictl, HardwareBusGoesThroughTheGrant) {
 
     const ToolRun absent = tool({"--bus", "hardware", "mute"});  // a build without real ports
     EXPECT_EQ(absent.status, 2);
+}
+
+TEST(Kelvarictl, ScanRunsTheProgramsScanOnAnyBus) {
+    SampleCountingTiming timing;
+    const CardToolHooks hooks = timing.hooks();
+    // The simulated band: up from 88.0 MHz to 88.3; down from there past the bottom, round to
+    // the top and on to 104.5.
+    ToolRun r = tool({"--bus", "sim", "tune", "88000000", "scan", "up", "scan", "down"}, hooks);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines().size(), 3u);
+    EXPECT_EQ(r.lines()[0], "found 88300000");
+    EXPECT_EQ(r.lines()[1], "found 104500000");
+    // The dry bus: no station anywhere (every read 0xff), a whole turn and no more.
+    r = tool({"tune", "100000000", "scan", "up"}, hooks);
+    EXPECT_EQ(r.out, "found none\n");
+    // A station everywhere: the first step stops.
+    r = tool({"--read", "0x00", "tune", "100000000", "scan", "down"}, hooks);
+    EXPECT_EQ(r.out, "found 99900000\n");
+}
+
+TEST(Kelvarictl, HardwareCardIsClaimedFirstAndHeldWhileTheToolRuns) {
+    // Names of this test's own: other runs on the machine claim the real cards' names.
+    const std::string run =
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto nameOf = [run](uint16_t port) {
+        return CardName{"kelvari-test-tool-" + run + "-" + std::to_string(port),
+                        "the card at port " + std::to_string(port)};
+    };
+    FakeHardware hardware;
+    // While the tool drives the card, nobody else can claim it.
+    bool heldDuringTheRun = false;
+    CardToolHooks hooks;
+    hooks.openHardware = claimingTheCard(
+        [&](uint16_t port, std::string& error) {
+            auto bus = hardware.hooks().openHardware(port, error);
+            try {
+                claimCard(nameOf(port));
+            } catch (const CardInUse&) {
+                heldDuringTheRun = true;
+            }
+            return bus;
+        },
+        nameOf);
+    EXPECT_EQ(tool({"--bus", "hardware", "--port", "0x30c", "mute"}, hooks).status, 0);
+    EXPECT_TRUE(heldDuringTheRun);
+    // Released with the run.
+    EXPECT_TRUE(claimCard(nameOf(0x30c)).held());
+
+    // Held by someone else: the ports are never opened, and the holder is named.
+    CardClaim other = claimCard(nameOf(0x350));
+    const ToolRun busy = tool({"--bus", "hardware", "mute"}, hooks);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(busy.err.rfind("kelvarictl: the card at port 848 is in use by ", 0), 0u) << busy.err;
+    EXPECT_EQ(hardware.opened, (std::vector<uint16_t>{0x30c}));
+    // A failed opening keeps no claim.
+    other.release();
+    hardware.refuse = true;
+    EXPECT_EQ(tool({"--bus", "hardware", "mute"}, hooks).status, 1);
+    EXPECT_TRUE(claimCard(nameOf(0x350)).held());
 }
 
 TEST(Kelvarictl, Help) {

@@ -10,9 +10,17 @@
 namespace kelvari {
 namespace {
 
+#ifdef __linux__
+constexpr bool kLinux = true;
+#else
+constexpr bool kLinux = false;
+#endif
+
+using testing::DeleteFailingStore;
 using testing::expectedMute;
 using testing::expectedOperation;
 using testing::expectedTune;
+using testing::kApplyWrites;
 using testing::ReceiverRig;
 
 // ---- Start-up ----
@@ -175,7 +183,9 @@ TEST(ReceiverStartup, CardOutsideTheFamiliesReachesNoCard) {
     rig.store.values["FMSystem"] = 7;
     Receiver& r = rig.start();
     EXPECT_TRUE(rig.bus.events().empty());
-    EXPECT_EQ(rig.view.properties.cardChoice, 4) << "shown as the last item";
+    // Shown as the last item: the radio device on Linux, RadioReveal elsewhere.
+    EXPECT_EQ(rig.view.properties.cardChoice, int(offeredFamilies().size()) - 1);
+    EXPECT_EQ(offeredFamilies().back().card, kLinux ? LinuxRadioDevice : RadioReveal);
     rig.view.setDialPosition(5000);
     r.toggleMute();
     rig.view.setVolumePosition(9);
@@ -595,37 +605,6 @@ TEST(ReceiverPresets, DeletingTheCurrentStationHidesItsItem) {
     EXPECT_EQ(rig.view.nameBox, "") << "the deleted slot has no name";
 }
 
-// Passes everything to the memory store; deletes can be told to fail.
-struct DeleteFailingStore : SettingsStore {
-    explicit DeleteFailingStore(MemorySettingsStore& inner) : inner_(inner) {}
-    bool failDeletes = false;
-    struct Key : SettingsKey {
-        Key(std::unique_ptr<SettingsKey> inner, bool fail)
-            : inner_(std::move(inner)), fail_(fail) {}
-        bool ValueExists(const std::string& n) override { return inner_->ValueExists(n); }
-        int32_t ReadInteger(const std::string& n) override { return inner_->ReadInteger(n); }
-        std::string ReadString(const std::string& n) override { return inner_->ReadString(n); }
-        void WriteInteger(const std::string& n, int32_t v) override { inner_->WriteInteger(n, v); }
-        void WriteString(const std::string& n, const std::string& v) override {
-            inner_->WriteString(n, v);
-        }
-        void DeleteValue(const std::string& n) override {
-            if (fail_) throw SettingsError("Failed to delete '" + n + "'");
-            inner_->DeleteValue(n);
-        }
-        void commit() override { inner_->commit(); }
-        std::unique_ptr<SettingsKey> inner_;
-        bool fail_;
-    };
-    std::unique_ptr<SettingsKey> openKey() override {
-        return std::make_unique<Key>(inner_.openKey(), failDeletes);
-    }
-    std::string location() const override { return inner_.location(); }
-
-  private:
-    MemorySettingsStore& inner_;
-};
-
 TEST(ReceiverPresets, StoreErrorsInSaveAndDeleteEndOnlyTheHandler) {
     ReceiverRig rig;
     rig.putStation(2, "Two", 99000000, 0);
@@ -694,10 +673,6 @@ TEST(ReceiverPresets, NamesSurviveSaveRestartAndLoad) {
 }
 
 // ---- Properties apply ----
-
-const std::vector<std::string> kApplyWrites{"FMSystem",    "TuneOnStartup", "RadioVolume",
-                                            "FreqInNames", "AnimTray",      "MuteOnExit",
-                                            "FMRadioPort"};
 
 TEST(ReceiverApply, WritesInOrderAndHides) {
     ReceiverRig rig;

@@ -122,4 +122,12 @@ inline bool familyPresent(int32_t family) {
     return record && record->operations && makeCardDecoder(family) != nullptr;
 }
 
+// The families on ports; the radio device family's scan runs in the guest against vivid.
+inline std::vector<int32_t> portFamilies() {
+    std::vector<int32_t> cards;
+    for (const CardFamily& family : cardFamilies())
+        if (family.reach == CardReach::Ports) cards.push_back(family.card);
+    return cards;
+}
+
 }  // namespace kelvari::testing

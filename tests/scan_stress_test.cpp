@@ -110,7 +110,7 @@ TEST_P(ScanStress, NoProbeLandsInsideAnotherOperation) {
     EXPECT_GT(probes, 100u) << "the sampler ran beside the tunes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ScanStress, ::testing::Range(0, int(cardFamilies().size())));
+INSTANTIATE_TEST_SUITE_P(Families, ScanStress, ::testing::ValuesIn(testing::portFamilies()));
 
 }  // namespace
 }  // namespace kelvari

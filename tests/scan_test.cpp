@@ -171,7 +171,7 @@ TEST_P(ScanOnFamily, TheNextStepGoesOnFromAFrequencySetDuringTheScan) {
     b.scan.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ScanOnFamily, ::testing::Range(0, int(cardFamilies().size())));
+INSTANTIATE_TEST_SUITE_P(Families, ScanOnFamily, ::testing::ValuesIn(testing::portFamilies()));
 
 TEST(Scan, CardOutsideTheFamiliesTakesNoSampleAndStopsAtTheFirstDecision) {
     for (int32_t card : {5, 7, -1}) {

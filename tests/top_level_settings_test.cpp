@@ -82,3 +82,28 @@ TEST(TopLevelSettings, AFailedDefaultWriteNamesTheValue) {
 
 }  // namespace
 }  // namespace kelvari
+
+namespace kelvari {
+namespace {
+
+TEST(TopLevelSettings, TheRadioDeviceIsReadOnlyWhereStored) {
+    MemorySettingsStore store;
+    {
+        auto key = store.openKey();
+        EXPECT_EQ(readRadioDevice(*key), std::nullopt) << "an older file has none";
+        key->commit();
+    }
+    EXPECT_TRUE(store.writeLog.empty()) << "and none is created";
+    {
+        auto key = store.openKey();
+        key->WriteString(kRadioDevice, "/dev/radio1");
+        key->commit();
+    }
+    auto key = store.openKey();
+    EXPECT_EQ(readRadioDevice(*key), "/dev/radio1");
+    key->WriteInteger(kRadioDevice, 5);
+    EXPECT_THROW(readRadioDevice(*key), SettingsError) << "a wrong type is the store's error";
+}
+
+}  // namespace
+}  // namespace kelvari

@@ -273,6 +273,8 @@ QSize panelPictureSize(PanelPicture which) {
             return {85, 19};
         case PanelPicture::Broadcasting:
             return {79, 30};
+        case PanelPicture::Sound:
+            return {46, 19};
     }
     return {};
 }
@@ -306,6 +308,9 @@ QImage panelPicture(PanelPicture which, qreal dpr) {
         case PanelPicture::Broadcasting:
             text = "Broadcasting";
             maxPixels = 14;
+            break;
+        case PanelPicture::Sound:
+            text = "Sound";
             break;
     }
     QRectF box = key.adjusted(2, 1, -2, -1);

@@ -22,8 +22,8 @@ QImage background(qreal dpr = 1.0);
 // The pixels the outline covers at ratio 1 (what the window is cut to).
 QRegion backgroundRegion();
 
-enum class PanelPicture { About, Configuration, Broadcasting };
-QSize panelPictureSize(PanelPicture which);  // 40x23, 85x19, 79x30
+enum class PanelPicture { About, Configuration, Broadcasting, Sound };
+QSize panelPictureSize(PanelPicture which);  // 40x23, 85x19, 79x30, 46x19
 QImage panelPicture(PanelPicture which, qreal dpr = 1.0);
 // The body left free on About's right and on Configuration's left, which stand side by side.
 inline constexpr int kPanelPictureGap = 2;

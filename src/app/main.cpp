@@ -4,87 +4,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/exit_signals.h"
+#include "app/instance_server.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
+#include "app/mpris.h"
+#include "app/player_bridge.h"
 #include "app/tray.h"
+#include "core/command_line.h"
+#include "core/radio_device_session.h"
 #include "core/settings.h"
+#include "platform/claiming_bus.h"
 #include "platform/hardware_bus.h"
+#include "platform/instance_channel.h"
 #include "platform/port_access_check.h"
 #include "platform/port_log_bus.h"
 #include "platform/project_info.h"
 #include "platform/simulated_card/simulated_card.h"
+#include "platform/sound_device.h"
 #include "platform/system_line.h"
 
 namespace {
 
 using namespace kelvari;
-
-struct Options {
-    bool simulate = false;
-    std::optional<std::string> portLog;
-    bool help = false;
-    bool platformGiven = false;  // -platform or -display for Qt
-};
-
-const char* const kUsage =
-    "Usage: kelvari [--simulate] [--port-log FILE]\n"
-    "\n"
-    "  --simulate        drive the built-in simulated card, never the real ports\n"
-    "  --port-log FILE   write every port access to FILE, one line each\n"
-    "  -h, --help        show this text\n";
-
-// Qt's options that take the next argument as their value.
-bool takesQtValue(const std::string& option) {
-    // clang-format off
-    static const char* const names[] = {
-        "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
-        "-qwindowicon", "-qwindowtitle", "-session", "-display", "-geometry", "-style",
-        "-stylesheet", "-name", "-title"};
-    // clang-format on
-    for (const char* name : names)
-        if (option == name) return true;
-    return false;
-}
-
-// Our own options; those with one dash (and their values) are left to Qt. Returns an error
-// text, or empty.
-std::string parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--simulate") {
-            options.simulate = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--port-log") {
-            if (i + 1 >= argc) return "--port-log needs a file name";
-            options.portLog = argv[++i];
-        } else if (arg.rfind("--port-log=", 0) == 0) {
-            options.portLog = arg.substr(std::strlen("--port-log="));
-        } else if (arg.rfind("--", 0) == 0) {
-            return "unknown option " + arg;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            if (arg == "-platform" || arg == "-display" || arg.rfind("-platform=", 0) == 0 ||
-                arg.rfind("-display=", 0) == 0)
-                options.platformGiven = true;
-            if (takesQtValue(arg)) {
-                if (i + 1 >= argc) return arg + " needs a value";
-                ++i;
-            }
-        } else {
-            return "unexpected argument '" + arg + "'";
-        }
-    }
-    if (options.portLog && options.portLog->empty()) return "--port-log needs a file name";
-    return {};
-}
 
 #if !defined(_WIN32) && !defined(__APPLE__)
 bool environmentSet(const char* name) {
@@ -93,7 +44,7 @@ bool environmentSet(const char* name) {
 }
 
 // Qt would abort without a display; say so ourselves instead.
-bool displayAvailable(const Options& options) {
+bool displayAvailable(const ProgramLine& options) {
     return options.platformGiven || environmentSet("QT_QPA_PLATFORM") ||
            environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
 }
@@ -114,6 +65,15 @@ void closeBusAutolaunch() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+#endif
+
+// The card's holder, for the box.
+std::string cardInUseText(std::string why) {
+    if (!why.empty()) why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+    return why + ". Kelvari leaves the card alone until that program ends.";
+}
+
+#if !defined(_WIN32) && !defined(__APPLE__)
 const char* const kNoDisplay =
     "kelvari: there is no display to show the tray icon and the window on (neither DISPLAY\n"
     "nor WAYLAND_DISPLAY is set). Start Kelvari in a desktop session; from a source tree,\n"
@@ -124,15 +84,36 @@ const char* const kNoDisplay =
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const std::string error = parseOptions(argc, argv, options); !error.empty()) {
-        std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kUsage);
+    const std::vector<std::string> commandLine(argv + 1, argv + argc);
+    ProgramLine options;
+    if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
+        std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kProgramUsage);
         return 2;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(kProgramUsage, stdout);
         return 0;
     }
+    std::unique_ptr<SettingsStore> store = makePlatformSettingsStore();
+#ifndef _WIN32
+    // One program per settings file: a later start hands its command line to the running one.
+    // No display, bus or port is needed for that.
+    std::unique_ptr<InstanceChannel> channel = InstanceChannel::claim(store->location());
+    if (!channel) {
+        if (const auto reply = handOver(store->location(), commandLine)) {
+            if (!reply->message.empty())
+                std::fprintf(reply->status ? stderr : stdout, "kelvari: %s\n",
+                             reply->message.c_str());
+            return reply->status;
+        }
+        // It ended meanwhile, or it is no program of ours: try once more.
+        channel = InstanceChannel::claim(store->location());
+    }
+    if (!options.commands.empty()) {
+        std::fputs("Kelvari is not running\n", stderr);
+        return 1;
+    }
+#endif
 #if !defined(_WIN32) && !defined(__APPLE__)
     if (!displayAvailable(options)) {
         std::fputs(kNoDisplay, stderr);
@@ -144,15 +125,21 @@ int main(int argc, char** argv) {
 
     // Port rights are per thread and pass to threads started later: take them before Qt starts
     // any, and let the raw-I/O capability go for good right after. A simulated run asks for none.
-    std::unique_ptr<SettingsStore> store = makePlatformSettingsStore();
     PortAccessGrant grant;
     grant.missing = "the simulated card was chosen";
+    bool radioDeviceChosen = false;
     try {
 #ifndef _WIN32
-        if (options.simulate)
+        if (options.simulate) {
             dropRawIoCapability();
-        else
+        } else if (readStoredCard(store->location()) == LinuxRadioDevice) {
+            // A radio device is a file the user may open: no port, no raw-I/O right.
+            dropRawIoCapability();
+            radioDeviceChosen = true;
+            grant.missing = "a Linux radio device was chosen";
+        } else {
             grant = acquireStartupPortAccess(*store);
+        }
 #else
         if (!options.simulate) {
             // The stored port may lie outside the table; once giveio is open it may be reached.
@@ -177,9 +164,18 @@ int main(int argc, char** argv) {
     SimulatedCard simulated(state.Card, state.Port);
     PortBus* bus = &simulated;
     std::unique_ptr<HardwarePortBus> hardware;
+    std::unique_ptr<ClaimingBus> owned;
     if (grant.granted && !options.simulate) {
         hardware = std::make_unique<HardwarePortBus>(grant.ranges);
-        bus = hardware.get();
+        // Another program driving the same card would interleave its port sequences with ours.
+        // Told inside a card operation: shown once it is through.
+        owned = std::make_unique<ClaimingBus>(*hardware, grant.ranges, [](const std::string& why) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
+                Qt::QueuedConnection);
+        });
+        bus = owned.get();
     }
     const bool hardwarePorts = bus != &simulated;
     std::unique_ptr<PortLogBus> portLog;
@@ -194,17 +190,32 @@ int main(int argc, char** argv) {
     }
     PortAccess io(bus);
     CardDispatch dispatch(state, io);
+    // The Linux radio devices, should that family be chosen (none on other systems).
+    const std::unique_ptr<RadioDeviceSession> radioDevices = makeRadioDeviceSession(dispatch);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 
+    // Before the window, which forwards and records through it until it goes.
+    const std::unique_ptr<SoundSystem> sound = makeSystemSoundSystem();
+    // The players' way in: media keys and the panel over the session bus (none without one),
+    // and later starts of the program.
+    PlayerBridge player;
+    MprisService mpris(player);
+#ifndef _WIN32
+    std::unique_ptr<InstanceServer> instances;
+    if (channel) instances = std::make_unique<InstanceServer>(std::move(channel), player);
+#endif
+
     std::unique_ptr<MainWindow> window;
     try {
         WindowDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
+        deps.soundSystem = sound.get();
         // Programs the window starts give these back before they run.
         deps.portGrant = grant;
-        if (!options.simulate)
+        deps.radioDevices = radioDevices.get();
+        if (!options.simulate && !radioDeviceChosen)
             deps.checkPortAccess = [&grant](const MessageSink& sink) {
                 CheckPortAccess(grant, sink);
             };
@@ -217,6 +228,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QObject::connect(window.get(), &MainWindow::exitFinished, &app, &QCoreApplication::quit);
+    player.setWindow(window.get());
+    // On the bus once there is a radio to show.
+    mpris.publish();
     // The icon shows once start-up has set its picture and hint.
     window->tray()->showIcon();
     watchExitSignals(window.get(), [&window] { window->receiver().quit(); });

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "app/panel_support.h"
 #include "app/picture_button.h"
 #include "app/properties_panel.h"
+#include "app/sound_panel.h"
 #include "app/station_editor.h"
 #include "app/tray.h"
 #include "app/ui_fonts.h"
@@ -26,6 +28,7 @@
 #include "core/tuning.h"
 #include "drivers/card_family.h"
 #include "platform/project_info.h"
+#include "platform/recording_names.h"
 
 namespace kelvari {
 namespace {
@@ -56,6 +59,9 @@ ReceiverDeps receiverDeps(WindowDeps& deps) {
         out.checkPortAccess = [&deps] { deps.checkPortAccess(deps.accessMessage); };
     out.scanTiming = deps.scanTiming;
     out.scanThreadStarter = deps.scanThreadStarter;
+    out.soundSystem = deps.soundSystem;
+    out.musicFolder = deps.musicFolder;
+    out.radioDevices = deps.radioDevices;
     return out;
 }
 
@@ -64,7 +70,13 @@ ReceiverDeps receiverDeps(WindowDeps& deps) {
 MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(std::move(deps)) {
     if (!deps_.accessMessage) deps_.accessMessage = showAccessMessage;
     if (!deps_.errorBox) deps_.errorBox = showErrorBox;
-    receiver_ = std::make_unique<Receiver>(receiverDeps(deps_), *this);
+    ReceiverDeps receiving = receiverDeps(deps_);
+    // The sound threads' reports reach the receiver through the event loop; none arrives once
+    // the window is gone.
+    receiving.postFromAnyThread = [this](std::function<void()> report) {
+        QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
+    };
+    receiver_ = std::make_unique<Receiver>(std::move(receiving), *this);
 
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     WindowShaper::makeShapedWindow(this);
@@ -88,6 +100,7 @@ MainWindow::~MainWindow() {
     delete tray_;
     delete editor_;
     delete properties_;
+    delete soundPanel_;
     delete information_;
 }
 
@@ -139,22 +152,30 @@ void MainWindow::build() {
     configurationPicture_->move(157, 352);
     broadcastingPicture_ = makeBroadcastingPicture(this);
     broadcastingPicture_->move(244, 338);
+    // The fourth panel's picture, in the title's free corner: nothing else moves for it.
+    soundPicture_ = makeSoundPicture(this);
+    soundPicture_->move(160, 80);
 
     information_ = new InformationPanel(deps_.portGrant, this);
     properties_ = new PropertiesPanel(*receiver_, this);
     editor_ = new StationEditor(*receiver_, this);
+    soundPanel_ = new SoundPanel(deps_.soundSystem,
+                                 deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), this);
 
     // What the controls would have shown had they existed, set before their handlers are
     // connected: nothing runs for it.
     const NotBuilt& n = notBuilt_;
     information_->showSystemLine(n.systemLine);
     properties_->showValues(n.properties);
+    soundPanel_->showValues(n.properties.audioSource, n.properties.audioOutput);
     properties_->setVolumePosition(n.volume);
     properties_->showVolumePercent(n.volumePercent);
     editor_->setDialPosition(n.dial);
     if (n.readoutKhz) editor_->showDialReadout(n.dialPercent, *n.readoutKhz);
     editor_->setSlotNumber(n.slot);
     editor_->setNameBoxText(n.nameBox);
+    editor_->showNameSuggestion(n.nameSuggestion);
+    properties_->showRadioDevices(n.radioDevices);
     editor_->showStereo(n.stereo);
     editor_->setScanButtonsEnabled(n.scanButtonsEnabled);
     properties_->connectHandlers();
@@ -167,6 +188,7 @@ void MainWindow::build() {
     connect(configurationPicture_, &PictureButton::clicked, this,
             [this] { showPropertiesPanel(); });
     connect(broadcastingPicture_, &PictureButton::clicked, this, [this] { showEditorPanel(); });
+    connect(soundPicture_, &PictureButton::clicked, this, [this] { showSoundPanel(); });
     connect(closePicture_, &ClosePicture::clicked, this, [this] { receiver_->applyProperties(); });
 }
 
@@ -176,16 +198,22 @@ void MainWindow::switchPanel(QWidget* picture) {
     setFocus();
     for (QWidget* p :
          {static_cast<QWidget*>(aboutPicture_), static_cast<QWidget*>(configurationPicture_),
-          static_cast<QWidget*>(broadcastingPicture_)})
+          static_cast<QWidget*>(broadcastingPicture_), static_cast<QWidget*>(soundPicture_)})
         p->setVisible(p != picture);
     information_->setVisible(picture == aboutPicture_);
     properties_->setVisible(picture == configurationPicture_);
     editor_->setShown(picture == broadcastingPicture_);
+    soundPanel_->setVisible(picture == soundPicture_);
 }
 
 void MainWindow::showInformationPanel() { switchPanel(built().aboutPicture_); }
-void MainWindow::showPropertiesPanel() { switchPanel(built().configurationPicture_); }
+void MainWindow::showPropertiesPanel() {
+    switchPanel(built().configurationPicture_);
+    // The radio devices present now.
+    receiver_->listRadioDevices();
+}
 void MainWindow::showEditorPanel() { switchPanel(built().broadcastingPicture_); }
+void MainWindow::showSoundPanel() { switchPanel(built().soundPicture_); }
 
 void MainWindow::applyShape() {
     built();
@@ -253,17 +281,24 @@ void MainWindow::showSystemLine(const std::string& text) {
 }
 
 PropertiesShown MainWindow::propertiesShown() const {
-    return built_ ? properties_->shown() : notBuilt_.properties;
+    if (!built_) return notBuilt_.properties;
+    PropertiesShown shown = properties_->shown();
+    shown.audioSource = soundPanel_->source();
+    shown.audioOutput = soundPanel_->output();
+    return shown;
 }
 
 void MainWindow::showProperties(const PropertiesShown& shown) {
-    if (built_) return properties_->showValues(shown);
+    if (built_) {
+        soundPanel_->showValues(shown.audioSource, shown.audioOutput);
+        return properties_->showValues(shown);
+    }
     // The choices show an index above their last item as the last item, a negative one as none.
     const auto choice = [](int index, int count) {
         return index < 0 ? -1 : std::min(index, count - 1);
     };
     notBuilt_.properties = shown;
-    notBuilt_.properties.cardChoice = choice(shown.cardChoice, int(cardFamilies().size()));
+    notBuilt_.properties.cardChoice = choice(shown.cardChoice, int(offeredFamilies().size()));
     notBuilt_.properties.portChoice = choice(shown.portChoice, int(std::size(PortTable)));
     notBuilt_.properties.onExitChoice = choice(shown.onExitChoice, 2);
 }
@@ -277,6 +312,7 @@ void MainWindow::setVolumePosition(int position) {
 }
 
 void MainWindow::showVolumePercent(int percent) {
+    emit shownChanged();
     if (built_) return properties_->showVolumePercent(percent);
     notBuilt_.volumePercent = percent;
 }
@@ -284,6 +320,7 @@ void MainWindow::showVolumePercent(int percent) {
 int MainWindow::dialPosition() const { return built_ ? editor_->dialPosition() : notBuilt_.dial; }
 
 void MainWindow::showDialReadout(int percent, int kilohertz) {
+    emit shownChanged();
     if (built_) return editor_->showDialReadout(percent, kilohertz);
     notBuilt_.dialPercent = percent;
     notBuilt_.readoutKhz = kilohertz;
@@ -314,14 +351,48 @@ void MainWindow::showStereo(bool stereo) {
     notBuilt_.stereo = stereo;
 }
 
-void MainWindow::showMuted(bool muted) { tray_->showMuted(muted); }
+void MainWindow::showMuted(bool muted) {
+    tray_->showMuted(muted);
+    emit shownChanged();
+}
 void MainWindow::showTrayPicture(int picture) { tray_->showPicture(picture); }
 void MainWindow::showTrayHint(const std::string& text) { tray_->showHint(text); }
 
-void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {
-    tray_->showStationItem(slot, caption, visible);
+void MainWindow::showRadioDevices(const std::vector<RadioDeviceEntry>& devices) {
+    if (built_) return properties_->showRadioDevices(devices);
+    notBuilt_.radioDevices = devices;
 }
 
-void MainWindow::markStationItem(int slot) { tray_->markStationItem(slot); }
+void MainWindow::showNameSuggestion(const std::string& name) {
+    if (built_) return editor_->showNameSuggestion(name);
+    notBuilt_.nameSuggestion = name;
+}
+
+// Only the players show it (their metadata); the tray hint and the name box have their own calls.
+void MainWindow::showRds(const std::string&, const std::string&) { emit shownChanged(); }
+
+void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {
+    tray_->showStationItem(slot, caption, visible);
+    emit shownChanged();
+}
+
+void MainWindow::markStationItem(int slot) {
+    tray_->markStationItem(slot);
+    emit shownChanged();
+}
+
+void MainWindow::showRecording(bool recording) { tray_->showRecording(recording); }
+void MainWindow::showSleep(int minutes) { tray_->showSleep(minutes); }
+
+void MainWindow::showSoundMessage(const std::string& text) {
+    // Not modal: it may come at any time (a receiver unplugged, a full disk) and must not stop
+    // the tray while it waits to be read.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kErrorBoxTitle),
+                                QString::fromStdString(text), QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
 
 }  // namespace kelvari

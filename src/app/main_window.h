@@ -25,6 +25,7 @@ class ClosePicture;
 class InformationPanel;
 class PictureButton;
 class PropertiesPanel;
+class SoundPanel;
 class StationEditor;
 class Tray;
 class WindowShaper;
@@ -43,8 +44,14 @@ struct WindowDeps {
     // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    // The Linux radio devices (null: none on this system).
+    RadioDeviceSession* radioDevices = nullptr;
     // The port rights the process holds; programs the window starts give them back first.
     PortAccessGrant portGrant{};
+    // The sound devices (null: no sound on the computer) and where recordings go (empty: the
+    // user's music folder).
+    SoundSystem* soundSystem = nullptr;
+    std::function<std::string()> musicFolder = {};
 };
 
 class MainWindow : public QWidget, public ReceiverView {
@@ -61,11 +68,14 @@ class MainWindow : public QWidget, public ReceiverView {
     void showInformationPanel();
     void showPropertiesPanel();
     void showEditorPanel();
+    void showSoundPanel();
 
     // The window's parts; asking for one makes them all.
     InformationPanel* information() { return built().information_; }
     PropertiesPanel* properties() { return built().properties_; }
     StationEditor* editor() { return built().editor_; }
+    SoundPanel* soundPanel() { return built().soundPanel_; }
+    PictureButton* soundPicture() { return built().soundPicture_; }
     QWidget* background() { return built().background_; }
     QLabel* versionLabel() { return built().versionLabel_; }
     ClosePicture* closePicture() { return built().closePicture_; }
@@ -107,11 +117,20 @@ class MainWindow : public QWidget, public ReceiverView {
     void showTrayPicture(int picture) override;
     void showTrayHint(const std::string& text) override;
     void showStationItem(int slot, const std::string& caption, bool visible) override;
+    void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override;
+    void showNameSuggestion(const std::string& name) override;
+    void showRds(const std::string& serviceName, const std::string& radioText) override;
     void markStationItem(int slot) override;
+    void showRecording(bool recording) override;
+    void showSleep(int minutes) override;
+    void showSoundMessage(const std::string& text) override;
 
   signals:
     // The exit path is through and the window closed: the program may end.
     void exitFinished();
+    // The mute mark, the dial, the volume or the stations shown changed, whoever changed them
+    // (for the desktop's players).
+    void shownChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +153,8 @@ class MainWindow : public QWidget, public ReceiverView {
         std::optional<int> readoutKhz;  // the frequency box starts empty
         int slot = 1;
         std::string nameBox;
+        std::string nameSuggestion;
+        std::vector<RadioDeviceEntry> radioDevices;
         bool stereo = true;
         bool scanButtonsEnabled = true;
     };
@@ -150,9 +171,11 @@ class MainWindow : public QWidget, public ReceiverView {
     PictureButton* aboutPicture_ = nullptr;
     PictureButton* configurationPicture_ = nullptr;
     PictureButton* broadcastingPicture_ = nullptr;
+    PictureButton* soundPicture_ = nullptr;
     InformationPanel* information_ = nullptr;
     PropertiesPanel* properties_ = nullptr;
     StationEditor* editor_ = nullptr;
+    SoundPanel* soundPanel_ = nullptr;
     WindowShaper* shaper_ = nullptr;
     bool shaped_ = false;
 };

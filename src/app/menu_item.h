@@ -7,7 +7,14 @@
 
 namespace kelvari {
 
-enum MenuTag { TagNone = 0, TagExit = 1, TagProperties = 2, TagMute = 3, TagCurrentStation = 10 };
+enum MenuTag {
+    TagNone = 0,
+    TagExit = 1,
+    TagProperties = 2,
+    TagMute = 3,
+    TagRecord = 4,
+    TagCurrentStation = 10
+};
 
 inline int menuTag(const QAction* item) { return item->property("kelvariTag").toInt(); }
 inline void setMenuTag(QAction* item, int tag) {

@@ -39,6 +39,7 @@ QImage configuration(qreal dpr) {
 QImage broadcasting(qreal dpr) {
     return artwork::panelPicture(artwork::PanelPicture::Broadcasting, dpr);
 }
+QImage sound(qreal dpr) { return artwork::panelPicture(artwork::PanelPicture::Sound, dpr); }
 }  // namespace
 
 PictureButton* makeAboutPicture(QWidget* parent) {
@@ -52,6 +53,10 @@ PictureButton* makeConfigurationPicture(QWidget* parent) {
 PictureButton* makeBroadcastingPicture(QWidget* parent) {
     return new PictureButton(
         broadcasting, artwork::panelPictureSize(artwork::PanelPicture::Broadcasting), parent);
+}
+PictureButton* makeSoundPicture(QWidget* parent) {
+    return new PictureButton(sound, artwork::panelPictureSize(artwork::PanelPicture::Sound),
+                             parent);
 }
 
 }  // namespace kelvari

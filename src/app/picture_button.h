@@ -1,5 +1,5 @@
 #pragma once
-// A clickable picture (the panel pictures About, Configuration, Broadcasting): sized to its
+// A clickable picture (the panel pictures About, Configuration, Broadcasting, Sound): sized to its
 // picture, never takes the focus, the pointing-hand cursor over it.
 #include <QImage>
 #include <QWidget>
@@ -31,9 +31,10 @@ class PictureButton : public QWidget {
     bool armed_ = false;
 };
 
-// The three panel pictures.
+// The panel pictures.
 PictureButton* makeAboutPicture(QWidget* parent);          // the information panel
 PictureButton* makeConfigurationPicture(QWidget* parent);  // the properties panel
 PictureButton* makeBroadcastingPicture(QWidget* parent);   // the station editor
+PictureButton* makeSoundPicture(QWidget* parent);          // the sound panel
 
 }  // namespace kelvari

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QPainter>
 #include <QProxyStyle>
@@ -92,7 +93,7 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     : QWidget(window), receiver_(receiver) {
     makeGreyPanel(this, 47, 118, 276, 187);
     QStringList cardCaptions;
-    for (const CardFamily& family : cardFamilies())
+    for (const CardFamily& family : offeredFamilies())
         cardCaptions << QString::fromUtf8(family.caption);
     cardChoice_ = new RadioGroup(QStringLiteral("FM Card: "), cardCaptions, 2, this);
     place(cardChoice_, 0, 0, 273, 65);
@@ -105,6 +106,14 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
                        3, this);
     place(portChoice_, 0, 72, 129, 49);
     portChoice_->setItemIndex(5);
+
+    // In the port choice's place while the Linux radio device is chosen.
+    deviceBox_ = new QGroupBox(QStringLiteral("Device: "), this);
+    place(deviceBox_, 0, 72, 129, 49);
+    deviceChoice_ = new QComboBox(deviceBox_);
+    place(deviceChoice_, 6, 18, 117, 22);
+    deviceBox_->hide();
+    connect(cardChoice_, &RadioGroup::itemChecked, this, [this](int index) { showReachOf(index); });
 
     volumeBox_ = new QGroupBox(QStringLiteral("Radio Volume: "), this);
     place(volumeBox_, 136, 72, 137, 49);
@@ -134,11 +143,15 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     place(onExitChoice_, 176, 128, 97, 59);
     onExitChoice_->setItemIndex(1);
 
-    auto* look = new PanelStyle;
-    look->setParent(this);
-    for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->setStyle(look);
-    for (QGroupBox* g : findChildren<QGroupBox*>()) g->setStyle(look);
+    usePanelLook(this);
     hide();
+}
+
+void usePanelLook(QWidget* panel) {
+    auto* look = new PanelStyle;
+    look->setParent(panel);
+    for (QAbstractButton* b : panel->findChildren<QAbstractButton*>()) b->setStyle(look);
+    for (QGroupBox* g : panel->findChildren<QGroupBox*>()) g->setStyle(look);
 }
 
 void PropertiesPanel::connectHandlers() {
@@ -153,6 +166,8 @@ void PropertiesPanel::connectHandlers() {
             receiver_.cardChoiceLeft(cardChoice_->itemIndex());
         if (isInside(portChoice_, old) && !isInside(portChoice_, now))
             receiver_.portChoiceLeft(portChoice_->itemIndex());
+        if (isInside(deviceBox_, old) && !isInside(deviceBox_, now))
+            receiver_.radioDeviceChoiceLeft(deviceChoice_->currentData().toString().toStdString());
     });
 }
 
@@ -164,6 +179,7 @@ PropertiesShown PropertiesPanel::shown() const {
     out.tuneOnStartup = tuneOnStartup_->isChecked();
     out.frequencyInNames = frequencyInNames_->isChecked();
     out.animateTray = animateTray_->isChecked();
+    out.radioDevice = deviceChoice_->currentData().toString().toStdString();
     return out;
 }
 
@@ -174,6 +190,39 @@ void PropertiesPanel::showValues(const PropertiesShown& shown) {
     tuneOnStartup_->setChecked(shown.tuneOnStartup);
     frequencyInNames_->setChecked(shown.frequencyInNames);
     animateTray_->setChecked(shown.animateTray);
+    selectDevice(shown.radioDevice);
+    showReachOf(cardChoice_->itemIndex());
+}
+
+void PropertiesPanel::showReachOf(int cardChoice) {
+    const CardFamily* family = cardFamily(cardChoice);
+    const bool device = family && family->reach == CardReach::DeviceFile;
+    portChoice_->setVisible(!device);
+    deviceBox_->setVisible(device);
+}
+
+void PropertiesPanel::selectDevice(const std::string& path) {
+    if (path.empty()) return;
+    const QString wanted = QString::fromStdString(path);
+    int index = deviceChoice_->findData(wanted);
+    // A stored device that is not there now stays chosen.
+    if (index < 0) {
+        deviceChoice_->addItem(wanted, wanted);
+        index = deviceChoice_->count() - 1;
+    }
+    deviceChoice_->setCurrentIndex(index);
+}
+
+void PropertiesPanel::showRadioDevices(const std::vector<RadioDeviceEntry>& devices) {
+    const std::string chosen = deviceChoice_->currentData().toString().toStdString();
+    deviceChoice_->clear();
+    for (const RadioDeviceEntry& d : devices) {
+        const QString path = QString::fromStdString(d.path);
+        deviceChoice_->addItem(
+            d.card.empty() ? path : path + QStringLiteral(" ") + QString::fromStdString(d.card),
+            path);
+    }
+    selectDevice(chosen);
 }
 
 void PropertiesPanel::setVolumePosition(int position) { volumeSlider_->setValue(position); }

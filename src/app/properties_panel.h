@@ -6,6 +6,7 @@
 #include "core/receiver_view.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 
 namespace kelvari {
@@ -14,6 +15,10 @@ class FlatProgress;
 class RadioGroup;
 class Receiver;
 class WinScrollBar;
+
+// The properties panel's look for the buttons and group boxes of a panel: marks of the Windows
+// size, frames through the middle of their captions.
+void usePanelLook(QWidget* panel);
 
 class PropertiesPanel : public QWidget {
     Q_OBJECT
@@ -26,9 +31,12 @@ class PropertiesPanel : public QWidget {
     void showValues(const PropertiesShown& shown);
     void setVolumePosition(int position);
     void showVolumePercent(int percent);
+    // The port choice's stand-in while the Linux radio device is the card chosen.
+    void showRadioDevices(const std::vector<RadioDeviceEntry>& devices);
 
     RadioGroup* cardChoice() const { return cardChoice_; }
     RadioGroup* portChoice() const { return portChoice_; }
+    QComboBox* deviceChoice() const { return deviceChoice_; }
     RadioGroup* onExitChoice() const { return onExitChoice_; }
     WinScrollBar* volumeSlider() const { return volumeSlider_; }
     FlatProgress* volumeBar() const { return volumeBar_; }
@@ -37,9 +45,15 @@ class PropertiesPanel : public QWidget {
     QCheckBox* animateTrayBox() const { return animateTray_; }
 
   private:
+    // The ports or the devices, as the card chosen is reached.
+    void showReachOf(int cardChoice);
+    void selectDevice(const std::string& path);
+
     Receiver& receiver_;
     RadioGroup* cardChoice_;
     RadioGroup* portChoice_;
+    QGroupBox* deviceBox_;
+    QComboBox* deviceChoice_;
     QGroupBox* volumeBox_;
     FlatProgress* volumeBar_;
     WinScrollBar* volumeSlider_;

@@ -21,6 +21,9 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int col
         buttons_.push_back(b);
     }
     placeItems();
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) emit itemChecked(id);
+    });
 }
 
 void RadioGroup::setItemIndex(int index) {

@@ -24,6 +24,10 @@ class RadioGroup : public QGroupBox {
     // The least space between a caption's end and the next column's mark.
     static constexpr int kCaptionGap = 4;
 
+  signals:
+    // An item was checked, by a click or from code.
+    void itemChecked(int index);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

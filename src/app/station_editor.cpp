@@ -130,6 +130,11 @@ void StationEditor::showDialReadout(int percent, int kilohertz) {
 int StationEditor::slotNumber() const { return slotArrows_->position(); }
 void StationEditor::setSlotNumber(int slot) { slotArrows_->setPosition(slot); }
 
+void StationEditor::showNameSuggestion(const std::string& name) {
+    const QString text = QString::fromStdString(name);
+    if (nameBox_->placeholderText() != text) nameBox_->setPlaceholderText(text);
+}
+
 std::string StationEditor::nameBoxText() const { return nameBox_->text().toStdString(); }
 void StationEditor::setNameBoxText(const std::string& text) {
     setTextFromStart(nameBox_, QString::fromStdString(text));

@@ -34,6 +34,8 @@ class StationEditor : public QWidget {
     void setSlotNumber(int slot);
     std::string nameBoxText() const;
     void setNameBoxText(const std::string& text);
+    // Shown in the empty name box (the station's RDS name).
+    void showNameSuggestion(const std::string& name);
     void showStereo(bool stereo);
     void setScanButtonsEnabled(bool enabled);
 

@@ -1,6 +1,8 @@
 #include "app/tray.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 #include "app/tray_fallback.h"
 #include "app/tray_menu.h"
 #include "core/receiver.h"
+#include "core/sleep_timer.h"
 
 namespace kelvari {
 namespace {
@@ -49,12 +52,32 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     stationsEnd_ = separator(this, "stationsEnd");
     muteItem_ = command(this, "&Mute", "mute", TagMute);
     setMenuChecked(muteItem_, false);
+    recordItem_ = command(this, "Re&cord", "record", TagRecord);
+    setMenuChecked(recordItem_, false);
+    // The sleep choices: a plain menu of its own, one choice marked.
+    sleepMenu_ = new QMenu(window);
+    sleepMenu_->setObjectName(QStringLiteral("sleepMenu"));
+    auto* sleepChoices = new QActionGroup(sleepMenu_);
+    for (const int minutes : SleepTimer::kMenuMinutes) {
+        QAction* choice = sleepMenu_->addAction(
+            minutes == 0 ? QStringLiteral("Off") : QStringLiteral("%1 minutes").arg(minutes));
+        choice->setObjectName(QStringLiteral("sleep%1").arg(minutes));
+        choice->setData(minutes);
+        choice->setCheckable(true);
+        choice->setChecked(minutes == 0);
+        sleepChoices->addAction(choice);
+        connect(choice, &QAction::triggered, this,
+                [this, minutes] { receiver_.setSleep(minutes); });
+    }
+    sleepItem_ = command(this, "S&leep", "sleep", TagNone);
+    sleepItem_->setMenu(sleepMenu_);
     propertiesItem_ = command(this, "P&roperties...", "properties", TagProperties);
     commandsSeparator_ = separator(this, "commandsEnd");
     exitItem_ = command(this, "E&xit", "exit", TagExit);
     // A bus tray host draws the menu itself from these, without the drawn one.
     QList<QAction*> items(stationItems_.begin(), stationItems_.end());
-    items << stationsEnd_ << muteItem_ << propertiesItem_ << commandsSeparator_ << exitItem_;
+    items << stationsEnd_ << muteItem_ << recordItem_ << sleepItem_ << propertiesItem_
+          << commandsSeparator_ << exitItem_;
     icon_->exportMenu(items);
     // The drawn menu needs the fonts, which cost more of the start than anything else: it is
     // made on the first right click. From then on the icon pops it up itself.
@@ -63,14 +86,6 @@ Tray::Tray(Receiver& receiver, QWidget* window)
         menu();
         menu_->popup(pos);
         menu_->activateWindow();
-    });
-    // Only a desktop without a notification area needs the window to stand in, with the menu.
-    // The stand-in is made when the icon reports that, and hears the report once more: a
-    // listener connected while the report is under way does not get it.
-    connect(icon_, &StatusIcon::trayAvailabilityChanged, this, [this](bool available) {
-        if (available || fallback_) return;
-        fallback_ = new TrayFallback(icon_, window_, menu());
-        emit icon_->trayAvailabilityChanged(false);
     });
 
     tickTimer_ = new QTimer(this);
@@ -83,6 +98,7 @@ Tray::Tray(Receiver& receiver, QWidget* window)
         connect(stationItem(i), &QAction::triggered, this,
                 [this, i] { receiver_.chooseStation(i); });
     connect(muteItem_, &QAction::triggered, this, [this] { receiver_.toggleMute(); });
+    connect(recordItem_, &QAction::triggered, this, [this] { receiver_.toggleRecording(); });
     connect(propertiesItem_, &QAction::triggered, this, [this] { receiver_.showWindow(); });
     connect(exitItem_, &QAction::triggered, this, [this] { receiver_.quit(); });
 }
@@ -93,6 +109,13 @@ void Tray::showMuted(bool muted) {
 }
 
 bool Tray::muteMarked() const { return menuChecked(muteItem_); }
+
+void Tray::showRecording(bool recording) { setMenuChecked(recordItem_, recording); }
+
+void Tray::showSleep(int minutes) {
+    // A time the menu does not offer (from the command line) marks none.
+    for (QAction* choice : sleepMenu_->actions()) choice->setChecked(choice->data() == minutes);
+}
 
 // The icon hands a picture to the desktop only when it differs from the one shown.
 void Tray::showPicture(int picture) { icon_->setIconIndex(picture); }
@@ -117,7 +140,8 @@ TrayMenu* Tray::menu() {
     if (menu_) return menu_;
     menu_ = new TrayMenu(window_);
     for (QAction* item : stationItems_) menu_->addAction(item);
-    menu_->addActions({stationsEnd_, muteItem_, propertiesItem_, commandsSeparator_, exitItem_});
+    menu_->addActions({stationsEnd_, muteItem_, recordItem_, sleepItem_, propertiesItem_,
+                       commandsSeparator_, exitItem_});
     menu_->setDefaultAction(propertiesItem_);
     // The right button pops this menu up ourselves, drawn by us, on an XEmbed area and for a
     // bus host that asks for it (ContextMenu).
@@ -125,6 +149,11 @@ TrayMenu* Tray::menu() {
     return menu_;
 }
 
-void Tray::showIcon() { icon_->show(); }
+void Tray::showIcon() {
+    // The window stands in where there is no notification area; it asks for the menu only when
+    // right-clicked.
+    if (!fallback_) fallback_ = new TrayFallback(icon_, window_, [this] { return menu(); });
+    icon_->show();
+}
 
 }  // namespace kelvari

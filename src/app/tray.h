@@ -1,7 +1,7 @@
 #pragma once
-// The tray: the notification-area icon, its drawn menu (the station items, Mute, Properties,
-// Exit), the 10 ms tick of the icon's animation, and the window standing in where the desktop
-// has no notification area. Every click and choice goes to the receiver.
+// The tray: the notification-area icon, its drawn menu (the station items, Mute, Record, Sleep,
+// Properties, Exit), the 10 ms tick of the icon's animation, and the window standing in where the
+// desktop has no notification area. Every click and choice goes to the receiver.
 #include <QObject>
 #include <array>
 #include <string>
@@ -9,6 +9,7 @@
 #include "stations/station_table.h"
 
 class QAction;
+class QMenu;
 class QTimer;
 class QWidget;
 
@@ -32,6 +33,9 @@ class Tray : public QObject {
     void showStationItem(int slot, const std::string& caption, bool visible);
     // The current-station mark on one item, or on none for 0.
     void markStationItem(int slot);
+    // The Record item's mark, and the Sleep choice (0 off, else minutes).
+    void showRecording(bool recording);
+    void showSleep(int minutes);
 
     void startTick();
     void stopTick();
@@ -45,6 +49,10 @@ class Tray : public QObject {
     QAction* stationItem(int slot) const { return stationItems_.at(size_t(slot - 1)); }
     QAction* stationsEnd() const { return stationsEnd_; }
     QAction* muteItem() const { return muteItem_; }
+    QAction* recordItem() const { return recordItem_; }
+    QAction* sleepItem() const { return sleepItem_; }
+    // The Sleep submenu's choices: off, 15, 30, 60 and 90 minutes.
+    QMenu* sleepMenu() const { return sleepMenu_; }
     QAction* propertiesItem() const { return propertiesItem_; }
     QAction* commandsSeparator() const { return commandsSeparator_; }
     QAction* exitItem() const { return exitItem_; }
@@ -61,6 +69,9 @@ class Tray : public QObject {
     std::array<QAction*, StationTable::kSlots> stationItems_{};
     QAction* stationsEnd_;
     QAction* muteItem_;
+    QAction* recordItem_;
+    QAction* sleepItem_;
+    QMenu* sleepMenu_;
     QAction* propertiesItem_;
     QAction* commandsSeparator_;
     QAction* exitItem_;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QTimer>
 
 #include "app/artwork.h"
@@ -242,8 +243,15 @@ TrayDbusMenu::TrayDbusMenu(const QList<QAction*>& items, QObject* parent)
     : QObject(parent), items_(items) {
     registerDBusMenuTypes();
     new DBusMenuAdaptor(this);
-    for (QAction* action : items_) watch(action);
+    for (QAction* action : items_) {
+        watch(action);
+        // A submenu's choices (Sleep) get ids of their own.
+        if (action->menu())
+            for (QAction* choice : action->menu()->actions()) watch(choice);
+    }
     shown_ = snapshot();
+    for (const QAction* action : items_)
+        if (action->menu()) submenus_[idOf(action)] = submenuSnapshot(action);
 }
 
 TrayDbusMenu::~TrayDbusMenu() { unexport(); }
@@ -291,6 +299,16 @@ QVariantMap TrayDbusMenu::propertiesOf(const QAction* action) const {
     }
     p.insert(QStringLiteral("label"), dbusMenuLabel(action->text()));
     if (!action->isEnabled()) p.insert(QStringLiteral("enabled"), false);
+    if (action->menu()) {
+        p.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+        return p;
+    }
+    // A submenu's choices: one of them chosen.
+    if (action->isCheckable()) {
+        p.insert(QStringLiteral("toggle-type"), QStringLiteral("radio"));
+        p.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
+        return p;
+    }
 
     const int cell = TrayMenu::pictureCell(menuTag(action));
     if (cell >= 0) p.insert(QStringLiteral("icon-data"), cellPng(cell));
@@ -299,6 +317,7 @@ QVariantMap TrayDbusMenu::propertiesOf(const QAction* action) const {
     // station's picture as the chosen one of the stations.
     switch (menuTag(action)) {
         case TagMute:
+        case TagRecord:
             p.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
             p.insert(QStringLiteral("toggle-state"), menuChecked(action) ? 1 : 0);
             break;
@@ -335,14 +354,35 @@ QVariantMap TrayDbusMenu::itemProperties(int id) const {
     return action ? propertiesOf(action) : QVariantMap();
 }
 
+QVector<DBusMenuItem> TrayDbusMenu::submenuSnapshot(const QAction* item) const {
+    QVector<DBusMenuItem> choices;
+    if (!item->menu()) return choices;
+    for (const QAction* choice : item->menu()->actions())
+        if (choice->isVisible()) choices.append({ids_.value(choice), propertiesOf(choice)});
+    return choices;
+}
+
 DBusMenuLayout TrayDbusMenu::layout(int parentId, int depth, const QStringList& names) const {
     DBusMenuLayout root;
     root.id = parentId;
     root.properties = filtered(itemProperties(parentId), names);
-    // Only the root has children; a depth of 0 asks for the item alone.
-    if (parentId != 0 || depth == 0) return root;
-    for (const DBusMenuItem& item : shown_)
-        root.children.append({item.id, filtered(item.properties, names), {}});
+    // The root and a submenu's item have children; a depth of 0 asks for the item alone.
+    if (depth == 0) return root;
+    const auto choicesOf = [&](int id) {
+        QList<DBusMenuLayout> out;
+        for (const DBusMenuItem& choice : submenus_.value(id))
+            out.append({choice.id, filtered(choice.properties, names), {}});
+        return out;
+    };
+    if (parentId != 0) {
+        root.children = choicesOf(parentId);
+        return root;
+    }
+    for (const DBusMenuItem& item : shown_) {
+        DBusMenuLayout child{item.id, filtered(item.properties, names), {}};
+        if (depth != 1) child.children = choicesOf(item.id);
+        root.children.append(child);
+    }
     return root;
 }
 
@@ -370,6 +410,20 @@ void TrayDbusMenu::scheduleUpdate() {
 
 void TrayDbusMenu::flush() {
     updatePending_ = false;
+    // A submenu whose choices changed is read again by the host.
+    for (const QAction* action : items_) {
+        if (!action->menu()) continue;
+        const int id = idOf(action);
+        QVector<DBusMenuItem> choices = submenuSnapshot(action);
+        bool same = choices.size() == submenus_.value(id).size();
+        for (qsizetype i = 0; same && i < choices.size(); ++i)
+            same = choices[i].id == submenus_[id][i].id &&
+                   choices[i].properties == submenus_[id][i].properties;
+        if (same) continue;
+        submenus_[id] = std::move(choices);
+        ++revision_;
+        emit LayoutUpdated(revision_, id);
+    }
     const QVector<DBusMenuItem> now = snapshot();
     bool sameItems = now.size() == shown_.size();
     for (qsizetype i = 0; sameItems && i < now.size(); ++i) sameItems = now[i].id == shown_[i].id;

@@ -98,6 +98,8 @@ class TrayDbusMenu : public QObject {
     QVariantMap propertiesOf(const QAction* action) const;
     // The shown items in order, with their properties.
     QVector<DBusMenuItem> snapshot() const;
+    // A submenu item's shown choices.
+    QVector<DBusMenuItem> submenuSnapshot(const QAction* item) const;
 
     QList<QAction*> items_;
     QDBusConnection bus_{QString()};
@@ -106,6 +108,7 @@ class TrayDbusMenu : public QObject {
     int nextId_ = 1;
     uint revision_ = 1;
     QVector<DBusMenuItem> shown_;
+    QHash<int, QVector<DBusMenuItem>> submenus_;  // by the submenu item's id
     bool updatePending_ = false;
 };
 

@@ -12,8 +12,12 @@
 
 namespace kelvari {
 
-TrayFallback::TrayFallback(StatusIcon* icon, QWidget* window, QMenu* menu)
-    : QObject(window), icon_(icon), window_(window), menu_(menu), note_(new QLabel(window)) {
+TrayFallback::TrayFallback(StatusIcon* icon, QWidget* window, std::function<QMenu*()> menu)
+    : QObject(window),
+      icon_(icon),
+      window_(window),
+      menu_(std::move(menu)),
+      note_(new QLabel(window)) {
     note_->setTextFormat(Qt::PlainText);
     note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note_->setGeometry(kNotePlace);
@@ -26,7 +30,7 @@ TrayFallback::TrayFallback(StatusIcon* icon, QWidget* window, QMenu* menu)
     });
     connect(icon, &StatusIcon::hintChanged, this, [this] { showNote(); });
     connect(window_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (active_) menu_->popup(window_->mapToGlobal(pos));
+        if (active_) menu_()->popup(window_->mapToGlobal(pos));
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { closing_ = true; });
     window_->installEventFilter(this);

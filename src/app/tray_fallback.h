@@ -6,6 +6,7 @@
 // menu is.
 #include <QObject>
 #include <QRect>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -18,9 +19,9 @@ class StatusIcon;
 class TrayFallback : public QObject {
     Q_OBJECT
   public:
-    // Watches `icon`; `window` shows `menu` while there is no notification area. Connect it
-    // before StatusIcon::show().
-    TrayFallback(StatusIcon* icon, QWidget* window, QMenu* menu);
+    // Watches `icon`; `window` shows the menu `menu` gives while there is no notification
+    // area, asking for it only on the first right click. Connect it before StatusIcon::show().
+    TrayFallback(StatusIcon* icon, QWidget* window, std::function<QMenu*()> menu);
 
     // The window stands in for the icon now.
     bool isActive() const { return active_; }
@@ -40,7 +41,7 @@ class TrayFallback : public QObject {
 
     StatusIcon* icon_;
     QWidget* window_;
-    QMenu* menu_;
+    std::function<QMenu*()> menu_;
     QLabel* note_;
     bool noteMuted_ = false;
     static constexpr int kMutedPicture = 1;

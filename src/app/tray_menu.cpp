@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
@@ -89,11 +90,11 @@ int TrayMenu::pictureCell(int tag) {
     }
 }
 
-TrayMenu::ItemParams TrayMenu::TrayMenuGetItemParams(const QAction* item) const {
-    ItemParams params;
-    params.font = itemFont();
-    params.cell = pictureCell(menuTag(item));
-    return params;
+TrayMenu::ItemLook TrayMenu::itemLook(const QAction* item) const {
+    ItemLook look;
+    look.font = itemFont();
+    look.cell = pictureCell(menuTag(item));
+    return look;
 }
 
 void TrayMenu::fillGradient(QPainter& painter, const QRect& rect, QColor top, QColor bottom) {
@@ -103,7 +104,7 @@ void TrayMenu::fillGradient(QPainter& painter, const QRect& rect, QColor top, QC
     painter.fillRect(rect, gradient);
 }
 
-void TrayMenu::TrayMenuDrawMargin(QPainter& painter, const QRect& rect) const {
+void TrayMenu::paintMargin(QPainter& painter, const QRect& rect) const {
     // Arial bold with a 15-pixel cell, white, turned to read upwards.
     const QFont font = fontWithCellHeight("Arial", 15, true);
     // 0xA47308 is blue-green-red: red 8, green 115, blue 164.
@@ -121,10 +122,6 @@ void TrayMenu::TrayMenuDrawMargin(QPainter& painter, const QRect& rect) const {
     painter.restore();
 }
 
-void TrayMenu::TrayMenuMeasureItem(const QStyleOptionMenuItem&, int&, int& height) const {
-    height += 1;
-}
-
 QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) const {
     int width = styleSize.width();
     int height = styleSize.height();
@@ -137,8 +134,7 @@ QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) cons
         width = textLeft() + metrics.horizontalAdvance(shownText(caption)) + kRightPad;
         if (tab >= 0) width += kShortcutGap + metrics.horizontalAdvance(item.text.mid(tab + 1));
     }
-    TrayMenuMeasureItem(item, width, height);
-    return {width, height};
+    return {width, height + 1};
 }
 
 QRect TrayMenu::marginRect() const {
@@ -163,7 +159,7 @@ void TrayMenu::paintEvent(QPaintEvent* event) {
     // (Filled, not stroked: a line at a whole coordinate spills over at a pixel ratio of 2.)
     painter.fillRect(rect(), QColor(kFrameColour));
     painter.fillRect(rect().adjusted(frame, frame, -frame, -frame), palette().window());
-    TrayMenuDrawMargin(painter, marginRect());
+    paintMargin(painter, marginRect());
     for (QAction* action : actions()) {
         const QRect r = actionGeometry(action);
         if (!action->isVisible() || r.isEmpty() || !event->region().intersects(r)) continue;
@@ -182,12 +178,30 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
         painter.drawLine(rect.left() + 1, y + 1, rect.right() - 1, y + 1);
         return;
     }
-    const ItemParams params = TrayMenuGetItemParams(action);
+    const ItemLook look = itemLook(action);
     const bool selected = option.state & QStyle::State_Selected;
     const bool enabled = action->isEnabled();
     if (selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
 
-    if (params.cell >= 0) {
+    if (menuTag(action) == TagRecord) {
+        // A red dot, pressed in like the others while recording.
+        const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
+                        kPictureBox, kPictureBox);
+        const bool pressed = menuChecked(action);
+        if (pressed) {
+            painter.fillRect(box, QColor(kPressedLight));
+            painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
+            painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QColor(0x80, 0, 0));
+        painter.setBrush(QColor(0xE0, 0x10, 0x10));
+        const QPointF centre = QRectF(box).center() + (pressed ? QPointF(1, 1) : QPointF());
+        painter.drawEllipse(centre, 3.5, 3.5);
+        painter.restore();
+    }
+    if (look.cell >= 0) {
         const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
                         kPictureBox, kPictureBox);
         const bool pressed = menuChecked(action);
@@ -198,12 +212,12 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
             painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
             painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
         }
-        const QImage picture = artwork::menuCell(params.cell, devicePixelRatioF());
+        const QImage picture = artwork::menuCell(look.cell, devicePixelRatioF());
         const QPoint at = box.topLeft() + QPoint(2, 2) + (pressed ? QPoint(1, 1) : QPoint());
         painter.drawImage(at, picture);
     }
 
-    QFont font = params.font;
+    QFont font = look.font;
     if (action == defaultAction()) font.setBold(true);
     painter.setFont(font);
     const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
@@ -214,6 +228,17 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, caption);
     if (tab >= 0)
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, option.text.mid(tab + 1));
+    if (action->menu()) {
+        // The submenu's arrow, at the right.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(
+            palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const qreal x = rect.right() - 8, y = rect.center().y() + 0.5;
+        painter.drawPolygon(QPolygonF({QPointF(x, y - 4), QPointF(x + 4, y), QPointF(x, y + 4)}));
+        painter.restore();
+    }
 }
 
 }  // namespace kelvari

@@ -31,19 +31,17 @@ class TrayMenu : public QMenu {
 
     // Items carry their Tag and Checked mark as menu_item.h keeps them (menuTag, menuChecked).
 
-    struct ItemParams {
+    struct ItemLook {
         QFont font;
         int cell = -1;  // picture cell 0 to 3, or -1 for none
     };
     // The picture cell an item of this Tag shows, or -1 for none (also for the menu handed to
     // bus hosts, which needs no drawn menu).
     static int pictureCell(int tag);
-    // The font and picture of an item, asked before it is drawn.
-    ItemParams TrayMenuGetItemParams(const QAction* item) const;
-    // Paints the margin strip.
-    void TrayMenuDrawMargin(QPainter& painter, const QRect& rect) const;
-    // Adjusts an item's size after the menu computed it (one pixel taller).
-    void TrayMenuMeasureItem(const QStyleOptionMenuItem& item, int& width, int& height) const;
+    // The font and picture an item is drawn with.
+    ItemLook itemLook(const QAction* item) const;
+    // Paints the margin strip: the gradient and the product name written upwards.
+    void paintMargin(QPainter& painter, const QRect& rect) const;
 
     // The default margin painter: a top-to-bottom gradient between two colours.
     static void fillGradient(QPainter& painter, const QRect& rect, QColor top, QColor bottom);
@@ -53,7 +51,8 @@ class TrayMenu : public QMenu {
     // The menu as it would be shown, for tests and screenshots.
     QImage renderToImage();
 
-    // The size the style gives an item and the menu's own width for it (used by the style).
+    // The size of an item: the menu's own width for its caption, and one pixel taller than the
+    // style makes it (used by the style).
     QSize itemSize(const QStyleOptionMenuItem& item, QSize styleSize) const;
 
   protected:

@@ -1,10 +1,12 @@
 #include "core/receiver.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/settings.h"
 #include "core/tray_animation.h"
 #include "core/tuning.h"
+#include "platform/sound_source.h"
 
 namespace kelvari {
 
@@ -13,10 +15,18 @@ constexpr const char* kEmptySlotName = "<none>";
 }  // namespace
 
 Receiver::Receiver(ReceiverDeps deps, ReceiverView& view)
-    : deps_(std::move(deps)), view_(view), dispatch_(deps_.dispatch) {
+    : deps_(std::move(deps)),
+      view_(view),
+      dispatch_(deps_.dispatch),
+      sleep_(deps_.sleepClock ? deps_.sleepClock
+                              : SleepTimer::Clock(std::chrono::steady_clock::now)) {
     scan_ = std::make_unique<StationScan>(
         dispatch_, view_, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
         deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
+    // Without a way back to this thread the sound threads could not report: no sound then.
+    sound_ = std::make_unique<RadioSound>(deps_.postFromAnyThread ? deps_.soundSystem : nullptr,
+                                          deps_.postFromAnyThread,
+                                          static_cast<RadioSound::Listener&>(*this));
 }
 
 Receiver::~Receiver() = default;
@@ -33,10 +43,12 @@ void Receiver::start() {
 
     // One settings group: the nine values, then the station table.
     std::optional<uint16_t> refusedPort;
+    std::string storedDevice;
     {
         auto key = deps_.store.openKey();
         const TopLevelValues v = readTopLevelValues(*key);
         dispatch_.setCard(v.Card);
+        if (v.Card == LinuxRadioDevice) storedDevice = readRadioDevice(*key).value_or("");
         s.Frequency = v.Frequency;
         s.CurrentStation = v.CurrentStation;
         s.TuneOnStartup = v.TuneOnStartup;
@@ -47,11 +59,16 @@ void Receiver::start() {
         refusedPort = v.refusedPort;
         s.VolumePosition = v.VolumePosition;
 
+        // Not created when missing: files from before them keep the automatic choice.
+        if (key->ValueExists(kAudioSource)) storedAudioSource_ = key->ReadString(kAudioSource);
+        if (key->ValueExists(kAudioOutput)) storedAudioOutput_ = key->ReadString(kAudioOutput);
+
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
         rebuildStationItems();
         key->commit();
     }
+    updateSoundRoute();
     // Told once the group is written, like the access message.
     if (refusedPort && deps_.accessMessage)
         deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
@@ -71,6 +88,15 @@ void Receiver::start() {
     shown.tuneOnStartup = s.TuneOnStartup != 0;
     shown.frequencyInNames = s.FreqInNames != 0;
     shown.animateTray = s.AnimTray != 0;
+    shown.audioSource = storedAudioSource_.value_or(kAutomaticSource);
+    if (shown.audioSource.empty()) shown.audioSource = kAutomaticSource;
+    shown.audioOutput = storedAudioOutput_.value_or(kDefaultOutput);
+    if (shown.audioOutput.empty()) shown.audioOutput = kDefaultOutput;
+    if (deviceChosen()) {
+        listRadioDevices();
+        useRadioDevice(storedDevice);
+        shown.radioDevice = deps_.radioDevices->path();
+    }
     view_.showProperties(shown);
 
     // The editor on the current station, the dial placed for Frequency.
@@ -106,11 +132,14 @@ bool Receiver::whenStarted(std::function<void()> action) {
 void Receiver::showPlaying() {
     muted_ = false;
     view_.showMuted(false);
+    sound_->setPlaying(true);
 }
 
 void Receiver::showMutedMark() {
     muted_ = true;
     view_.showMuted(true);
+    // Forwarding stops with the card's sound, and so does a recording.
+    sound_->setPlaying(false);
 }
 
 void Receiver::showCurrentStation() {
@@ -119,7 +148,7 @@ void Receiver::showCurrentStation() {
 
     s.StereoWanted = slot.Stereo ? 1 : 0;
     view_.showStereo(slot.Stereo);
-    view_.showTrayHint(slot.Name);
+    showHint(slot.Name);
     view_.setDialPosition(dialPositionFor(s.Frequency));
     view_.setEditorSlot(s.CurrentStation);
     view_.setNameBoxText(slot.Name);
@@ -173,7 +202,7 @@ void Receiver::tuneStation(int slotNumber) {
     s.StereoWanted = slot.Stereo ? 1 : 0;
     dispatch_.Tune(s.Frequency);
     showPlaying();
-    view_.showTrayHint(slot.Name);
+    showHint(slot.Name);
     showTunedStation();
 }
 
@@ -244,7 +273,76 @@ void Receiver::quit() {
     scan_->stop();
     view_.stopTicks();
     if (state().MuteOnExit == 0) dispatch_.Mute();
+    // A recording is closed whole before the program ends.
+    sound_->setPlaying(false);
     view_.finishExit();
+}
+
+void Receiver::startRecording() {
+    if (!whenStarted([this] { startRecording(); })) return;
+    if (exited_ || sound_->recording()) return;
+    const RadioState& s = state();
+    const StationSlot& slot = stations_.slot(s.CurrentStation);
+    // The station's name only when the dial stands on it.
+    const std::string name = slot.Used && slot.Frequency == s.Frequency ? slot.Name : "";
+    std::tm now{};
+    if (deps_.localTime) {
+        now = deps_.localTime();
+    } else {
+        const std::time_t t = std::time(nullptr);
+#ifdef _WIN32
+        localtime_s(&now, &t);
+#else
+        localtime_r(&t, &now);
+#endif
+    }
+    try {
+        sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
+                               s.Frequency, now);
+    } catch (const SoundError& e) {
+        view_.showSoundMessage(e.what());
+    }
+}
+
+void Receiver::stopRecording() {
+    if (!whenStarted([this] { stopRecording(); })) return;
+    const auto result = sound_->stopRecording();
+    if (result && !result->message.empty()) view_.showSoundMessage(result->message);
+}
+
+void Receiver::toggleRecording() {
+    if (!whenStarted([this] { toggleRecording(); })) return;
+    if (sound_->recording())
+        stopRecording();
+    else
+        startRecording();
+}
+
+void Receiver::setSleep(int minutes) {
+    if (!whenStarted([this, minutes] { setSleep(minutes); })) return;
+    try {
+        sleep_.set(minutes);
+    } catch (const std::invalid_argument& e) {
+        view_.showSoundMessage(e.what());
+        return;
+    }
+    view_.showSleep(sleep_.minutes());
+    refreshHint();
+}
+
+void Receiver::soundProblem(const std::string& message) { view_.showSoundMessage(message); }
+
+void Receiver::recordingChanged(bool recording) { view_.showRecording(recording); }
+
+void Receiver::updateSoundRoute() {
+    std::function<std::optional<std::string>()> ownSource;
+    if (deviceChosen() && !deps_.radioDevices->path().empty()) {
+        ownSource = [this, node = deps_.radioDevices->path()] {
+            return deps_.radioDeviceSoundSource ? deps_.radioDeviceSoundSource(node)
+                                                : soundSourceForRadio("/sys", node);
+        };
+    }
+    sound_->setRoute(resolveSoundRoute(storedAudioSource_, storedAudioOutput_, ownSource));
 }
 
 // ---- Control handlers ----
@@ -302,7 +400,10 @@ void Receiver::saveClicked() {
     const RadioState& s = state();
     const int slot = view_.editorSlot();
     // The in-memory change stays even when the write fails.
-    stations_.store(slot, view_.nameBoxText(), s.Frequency, s.StereoWanted != 0);
+    // An empty name box stores the station's RDS name it offered.
+    std::string name = view_.nameBoxText();
+    if (name.empty()) name = rdsName();
+    stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
     stations_.setFrequencyPrefixes(s.FreqInNames);
     rebuildStationItems();
@@ -317,7 +418,94 @@ void Receiver::deleteClicked() {
     editorSlotChanged(view_.editorSlot());
 }
 
-void Receiver::cardChoiceLeft(int index) { dispatch_.setCard(index); }
+void Receiver::cardChoiceLeft(int index) {
+    dispatch_.setCard(index);
+    RadioDeviceSession* devices = deps_.radioDevices;
+    if (devices) {
+        if (index != LinuxRadioDevice) {
+            devices->release();
+            refreshHint();
+        } else if (devices->path().empty()) {
+            useRadioDevice(view_.propertiesShown().radioDevice);
+        }
+    }
+    // From a radio device's own sound card to a cable, or back.
+    updateSoundRoute();
+}
+
+void Receiver::radioDeviceChoiceLeft(const std::string& path) {
+    if (!deviceChosen() || path.empty() || path == deps_.radioDevices->path()) return;
+    useRadioDevice(path);
+}
+
+void Receiver::listRadioDevices() {
+    if (deps_.radioDevices) view_.showRadioDevices(deps_.radioDevices->devices());
+}
+
+bool Receiver::deviceChosen() {
+    return deps_.radioDevices && state().Card.load() == LinuxRadioDevice;
+}
+
+void Receiver::useRadioDevice(std::string path) {
+    RadioDeviceSession& devices = *deps_.radioDevices;
+    if (path.empty()) {
+        const auto present = devices.devices();
+        path = present.empty() ? "/dev/radio0" : present.front().path;
+    }
+    const bool opened = devices.use(path);
+    RadioState& s = state();
+    // A device newly chosen plays what the dial shows.
+    if (opened && started_) {
+        dispatch_.SetVolume(uint8_t(std::clamp(s.VolumePosition, 0, kVolumePositions)));
+        dispatch_.Tune(s.Frequency);
+        if (muted_) dispatch_.Mute();
+    }
+    deviceErrorSeen_ = devices.errorGeneration();
+    if (!opened) view_.showError(devices.error());
+    refreshHint();
+    // Its own sound card, when the choice is automatic.
+    updateSoundRoute();
+}
+
+std::string Receiver::rdsName() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->serviceName());
+}
+
+std::string Receiver::rdsText() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->radioText());
+}
+
+void Receiver::showHint(const std::string& stationName) {
+    hintStation_ = stationName;
+    refreshHint();
+}
+
+void Receiver::refreshHint() {
+    std::string hint = hintStation_;
+    std::string suggestion;
+    if (deviceChosen()) {
+        const std::string error = deps_.radioDevices->error();
+        suggestion = rdsName();
+        const std::string extra = !error.empty() ? error : suggestion;
+        if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
+    }
+    // The sleep timer's time left, on a line of its own.
+    sleepHintShown_ = sleep_.hint();
+    if (!sleepHintShown_.empty())
+        hint = hint.empty() ? sleepHintShown_ : hint + "\n" + sleepHintShown_;
+    if (hint != hintShown_ || hint == hintStation_) {
+        hintShown_ = hint;
+        view_.showTrayHint(hint);
+    }
+    view_.showNameSuggestion(suggestion);
+    std::pair<std::string, std::string> rds{suggestion, deviceChosen() ? rdsText() : ""};
+    if (rds != rdsShown_) {
+        rdsShown_ = std::move(rds);
+        view_.showRds(rdsShown_.first, rdsShown_.second);
+    }
+}
 
 void Receiver::portChoiceLeft(int index) {
     if (index >= 0) dispatch_.setPort(PortTable[index]);
@@ -330,6 +518,7 @@ void Receiver::applyProperties() {
     s.FreqInNames = shown.frequencyInNames ? 1 : 0;
     s.AnimTray = shown.animateTray ? 1 : 0;
     cardChoiceLeft(shown.cardChoice);
+    radioDeviceChoiceLeft(shown.radioDevice);
     s.MuteOnExit = shown.onExitChoice;
     portChoiceLeft(shown.portChoice);
 
@@ -343,8 +532,19 @@ void Receiver::applyProperties() {
             key.WriteInteger(kMuteOnExit, s.MuteOnExit);
             // The port as an unsigned 16-bit number.
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
+            // The sound choices only once they exist or differ from the automatic ones.
+            if (storedAudioSource_ || shown.audioSource != kAutomaticSource)
+                key.WriteString(kAudioSource, shown.audioSource);
+            if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
+                key.WriteString(kAudioOutput, shown.audioOutput);
+            if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
+    if (storedAudioSource_ || shown.audioSource != kAutomaticSource)
+        storedAudioSource_ = shown.audioSource;
+    if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
+        storedAudioOutput_ = shown.audioOutput;
+    updateSoundRoute();
 
     stations_.setFrequencyPrefixes(s.FreqInNames);
     rebuildStationItems();
@@ -364,6 +564,30 @@ void Receiver::scanDownClicked() { scan_->scanDown(); }
 void Receiver::scanTick() { scan_->tick(); }
 
 void Receiver::trayTick() {
+    if (sleep_.active()) {
+        if (sleep_.expired()) {
+            view_.showSleep(0);
+            mute();
+        }
+        // The hint counts down, a new text once a second at most.
+        if (sleep_.hint() != sleepHintShown_) refreshHint();
+    }
+    if (deviceChosen()) {
+        RadioDeviceSession& devices = *deps_.radioDevices;
+        RadioState& s = state();
+        if (s.Frequency != frequencySeen_) {
+            frequencySeen_ = s.Frequency;
+            devices.stationChanged();
+        }
+        // A device that has gone is tried again every few seconds (the device keeps the pace),
+        // also while muted; it comes back tuned as it was.
+        if (!devices.error().empty()) dispatch_.StereoPresent();
+        if (devices.errorGeneration() != deviceErrorSeen_ || devices.rdsGeneration() != rdsSeen_) {
+            deviceErrorSeen_ = devices.errorGeneration();
+            rdsSeen_ = devices.rdsGeneration();
+            refreshHint();
+        }
+    }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
     const std::optional<int> picture =
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });

@@ -7,14 +7,19 @@
 // when the view's control changes, exactly as its widget reports it; the user actions
 // (toggleMute, chooseStation, tuneTo, quit, ...) are what the tray, the desktop's media keys or
 // a command to the running program ask for, and wait while the start-up is still under way.
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/radio_sound.h"
 #include "core/receiver_view.h"
 #include "core/scan.h"
+#include "core/sleep_timer.h"
 #include "platform/port_access_check.h"
 #include "platform/settings_store.h"
 #include "stations/station_table.h"
@@ -34,9 +39,22 @@ struct ReceiverDeps {
     // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
     ScanTiming* scanTiming = nullptr;
     ScanThreadStarter* scanThreadStarter = nullptr;
+    // Sound on the computer: the devices (null: none, nothing is forwarded) and a way to run a
+    // function on the interface thread from any thread (the sound threads' reports).
+    SoundSystem* soundSystem = nullptr;
+    RadioSound::Post postFromAnyThread = {};
+    // A radio device's own capture device, for automatic forwarding (empty: looked up under
+    // /sys). The ISA families have none: their sound comes on a cable.
+    std::function<std::optional<std::string>(const std::string& node)> radioDeviceSoundSource = {};
+    // Where recordings go and what time it is (empty: the user's music folder, the clock).
+    std::function<std::string()> musicFolder = {};
+    std::function<std::tm()> localTime = {};
+    SleepTimer::Clock sleepClock = {};
+    // The Linux radio devices (null: none on this system).
+    RadioDeviceSession* radioDevices = nullptr;
 };
 
-class Receiver {
+class Receiver : private RadioSound::Listener {
   public:
     // Nothing runs and the view is not called until start().
     Receiver(ReceiverDeps deps, ReceiverView& view);
@@ -69,6 +87,16 @@ class Receiver {
     void showWindow();
     // The exit path, once: the scan ends, the ticks stop, the card is muted when so chosen.
     void quit();
+    // Recording into the music folder; a reason it cannot start is shown as a sound message.
+    void startRecording();
+    void stopRecording();
+    void toggleRecording();
+    bool recording() const { return sound_->recording(); }
+    // The sleep timer: muted when it runs out; 0 turns it off. Minutes outside 0 to a day are
+    // refused with a sound message.
+    void setSleep(int minutes);
+    const SleepTimer& sleepTimer() const { return sleep_; }
+    RadioSound& sound() { return *sound_; }
 
     // Control handlers.
     void dialMoved(int position);
@@ -81,6 +109,10 @@ class Receiver {
     // The choice left by the focus takes effect at once, before any apply.
     void cardChoiceLeft(int index);
     void portChoiceLeft(int index);
+    // The port choice's device (the Linux radio device family) left with path chosen.
+    void radioDeviceChoiceLeft(const std::string& path);
+    // The properties panel opens: the devices present, listed afresh.
+    void listRadioDevices();
     void applyProperties();
     void scanUpClicked();
     void scanDownClicked();
@@ -90,6 +122,10 @@ class Receiver {
     void trayTick();
 
     bool muted() const { return muted_; }
+    // What the station sends over RDS (the Linux radio device family), without the padding;
+    // empty when none.
+    std::string rdsName() const;
+    std::string rdsText() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
     const StationTable& stations() const { return stations_; }
@@ -103,11 +139,22 @@ class Receiver {
     void showCurrentStation();
     void rebuildStationItems();
     void markCurrentStation(int slot);
+    // The tray hint: the station's name, then the RDS service name or the device's message,
+    // and the time the sleep timer has left.
+    void showHint(const std::string& stationName);
+    void refreshHint();
+    bool deviceChosen();
+    // Drives path (the family's first device when empty); a device that fails says so in a box.
+    void useRadioDevice(std::string path);
     void showTunedStation();
     void tuneStation(int slot);
     void chooseNeighbour(int direction);
     // Runs a settings group; a store error is shown and ends only the calling handler.
     bool settingsGroup(const std::function<void(SettingsKey&)>& group);
+    // The route from the stored choices and the card in use.
+    void updateSoundRoute();
+    void soundProblem(const std::string& message) override;
+    void recordingChanged(bool recording) override;
 
     ReceiverDeps deps_;
     ReceiverView& view_;
@@ -119,6 +166,17 @@ class Receiver {
     bool started_ = false;
     bool exited_ = false;
     std::vector<std::function<void()>> waiting_;
+    std::unique_ptr<RadioSound> sound_;
+    SleepTimer sleep_;
+    std::optional<std::string> storedAudioSource_, storedAudioOutput_;
+    std::string sleepHintShown_;
+    // What the tray hint and the name box last showed of the radio device.
+    std::string hintStation_;
+    std::string hintShown_;
+    uint32_t deviceErrorSeen_ = 0;
+    uint32_t rdsSeen_ = 0;
+    std::pair<std::string, std::string> rdsShown_;  // service name and radio text
+    uint32_t frequencySeen_ = 0;
 };
 
 }  // namespace kelvari

@@ -3,7 +3,9 @@
 // fake that records. Every call runs on the interface thread.
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/radio_device_session.h"
 #include "core/scan.h"
 
 namespace kelvari {
@@ -16,6 +18,12 @@ struct PropertiesShown {
     bool tuneOnStartup = true;
     bool frequencyInNames = true;
     bool animateTray = true;
+    // The sound choices as stored: "auto", "none" or a capture device; "default" or a device.
+    std::string audioSource = "auto";
+    std::string audioOutput = "default";
+    // While the Linux radio device is the card chosen, the port choice lists devices instead:
+    // the path of the one chosen (empty: none).
+    std::string radioDevice;
 };
 
 // The scan's two calls (setDialPosition, setScanButtonsEnabled) come from ScanWindow. Controls
@@ -60,8 +68,22 @@ class ReceiverView : public ScanWindow {
     virtual void showTrayPicture(int picture) = 0;
     virtual void showTrayHint(const std::string& text) = 0;
     virtual void showStationItem(int slot, const std::string& caption, bool visible) = 0;
+
+    // The Linux radio device family (views without it leave these alone). The devices present,
+    // for the port choice while that family is chosen, listed afresh each time.
+    virtual void showRadioDevices(const std::vector<RadioDeviceEntry>& /*devices*/) {}
+    // What the name box offers while it is empty (the station's RDS name; empty: nothing).
+    virtual void showNameSuggestion(const std::string& /*name*/) {}
+    // The station's RDS service name and radio text changed (empty: none), for the players.
+    virtual void showRds(const std::string& /*serviceName*/, const std::string& /*radioText*/) {}
     // The current-station mark on the item of `slot`, or on none for 0.
     virtual void markStationItem(int slot) = 0;
+
+    // Sound. The Record item's mark; the Sleep choice (0 off, else minutes); a message about
+    // the sound (a device gone, a full disk, why a recording cannot start).
+    virtual void showRecording(bool /*recording*/) {}
+    virtual void showSleep(int /*minutes*/) {}
+    virtual void showSoundMessage(const std::string& /*text*/) {}
 };
 
 }  // namespace kelvari

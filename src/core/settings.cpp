@@ -42,4 +42,9 @@ TopLevelValues readTopLevelValues(SettingsKey& key) {
     return out;
 }
 
+std::optional<std::string> readRadioDevice(SettingsKey& key) {
+    if (!key.ValueExists(kRadioDevice)) return std::nullopt;
+    return key.ReadString(kRadioDevice);
+}
+
 }  // namespace kelvari

@@ -48,4 +48,8 @@ std::string refusedStoredPortText(uint16_t port);
 // (nothing is written for any of them).
 TopLevelValues readTopLevelValues(SettingsKey& key);
 
+// The device path of the Linux radio device family; none when the file has none (older files
+// and the other families). Nothing is created.
+std::optional<std::string> readRadioDevice(SettingsKey& key);
+
 }  // namespace kelvari

@@ -47,6 +47,9 @@ extern const CardOperations kRadioTrackOperations;
 extern const CardOperations kRadioTrack2Operations;
 extern const CardOperations kZoltrixOperations;
 extern const CardOperations kRadioRevealOperations;
+#ifdef __linux__
+extern const CardOperations kLinuxRadioOperations;
+#endif
 std::optional<uint8_t> aztechVolumeLevel(int32_t position);
 
 }  // namespace kelvari

@@ -3,6 +3,12 @@
 namespace kelvari {
 namespace {
 
+#ifdef __linux__
+constexpr const CardOperations* kLinuxRadio = &kLinuxRadioOperations;
+#else
+constexpr const CardOperations* kLinuxRadio = nullptr;  // V4L2 exists on Linux only
+#endif
+
 // clang-format off
 constexpr CardFamily kFamilies[] = {
     // card       key            caption                    reach             operations               volume rule
@@ -11,6 +17,7 @@ constexpr CardFamily kFamilies[] = {
     {RadioTrack2, "radiotrack2", "AIMSLab RadioTrack II",   CardReach::Ports, &kRadioTrack2Operations, volumeLevelIsPosition},
     {Zoltrix,     "zoltrix",     "Zoltrix",                 CardReach::Ports, &kZoltrixOperations,     volumeLevelIsPosition},
     {RadioReveal, "radioreveal", "RadioReveal (beta test)", CardReach::Ports, &kRadioRevealOperations, volumeLevelIsPosition},
+    {LinuxRadioDevice, "device", "Linux radio device", CardReach::DeviceFile, kLinuxRadio,   volumeLevelIsPosition},
 };
 // clang-format on
 
@@ -24,6 +31,12 @@ static_assert(cardIsIndex(), "the table lists the families in card-number order,
 }  // namespace
 
 std::span<const CardFamily> cardFamilies() { return kFamilies; }
+
+std::span<const CardFamily> offeredFamilies() {
+    size_t built = 0;
+    while (built < std::size(kFamilies) && kFamilies[built].operations) ++built;
+    return std::span<const CardFamily>(kFamilies, built);
+}
 
 const CardFamily* cardFamily(int32_t card) {
     if (card < 0 || size_t(card) >= std::size(kFamilies)) return nullptr;

@@ -30,6 +30,9 @@ struct CardFamily {
 
 // Every family, in card-number order (a family's card is its index).
 std::span<const CardFamily> cardFamilies();
+// The families the card choice offers: those built on this system (the radio device family
+// exists on Linux only, and comes last).
+std::span<const CardFamily> offeredFamilies();
 // The family of a card number, or null for a number no family has.
 const CardFamily* cardFamily(int32_t card);
 

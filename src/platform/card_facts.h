@@ -14,6 +14,7 @@ enum CardType : int32_t {
     RadioTrack2 = 2,
     Zoltrix = 3,
     RadioReveal = 4,
+    LinuxRadioDevice = 5,  // a V4L2 radio device file, Linux only
 };
 
 // The base ports the card choice offers, in its order.

@@ -63,6 +63,8 @@ struct StoredPort {
     bool trusted = false;
 };
 StoredPort readStoredPort(const std::string& path);
+// The stored card (FMSystem) from the same file, read the same way; none when not there.
+std::optional<int32_t> readStoredCard(const std::string& path);
 #endif
 
 // Byte accesses to real ports, one in or out instruction each (hardware_bus_posix.cpp and

@@ -46,4 +46,18 @@ StoredPort readStoredPort(const std::string& path) {
     return {};
 }
 
+std::optional<int32_t> readStoredCard(const std::string& path) {
+    try {
+        const auto file = readSettingsFile(path);
+        if (!file) return std::nullopt;
+        const regedit::Document doc = regedit::Document::parse(file->bytes);
+        const regedit::Value* v = doc.find(kFMSystem);
+        if (!v || v->kind != regedit::ValueKind::Dword) return std::nullopt;
+        return int32_t(v->dword);
+    } catch (const SettingsFileFailure&) {
+    } catch (const regedit::ParseError&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace kelvari

@@ -91,12 +91,12 @@ void checkLinksOnTheWay(const std::string& dir) {
                 throw Failure{prefix + ": " + errorText(errno)};
             }
             if (S_ISLNK(link.st_mode) && link.st_uid != 0) {
-                if (link.st_uid != me)
-                    throw Failure{prefix +
-                                  ": the settings folder is reached through a symbolic link of "
-                                  "another user (uid " +
-                                  std::to_string(link.st_uid) +
-                                  "), so it is not used and nothing is written"};
+                const auto foreign = [&](const char* through, uid_t owner) {
+                    return Failure{prefix + ": the settings folder is reached through " + through +
+                                   " of another user (uid " + std::to_string(owner) +
+                                   "), so it is not used and nothing is written"};
+                };
+                if (link.st_uid != me) throw foreign("a symbolic link", link.st_uid);
                 struct stat target {};
                 if (::stat(prefix.c_str(), &target) != 0)
                     throw Failure{prefix +
@@ -104,11 +104,7 @@ void checkLinksOnTheWay(const std::string& dir) {
                                   "no folder: " +
                                   errorText(errno)};
                 if (target.st_uid != me)
-                    throw Failure{prefix +
-                                  ": the settings folder is reached through a symbolic link to a "
-                                  "folder of another user (uid " +
-                                  std::to_string(target.st_uid) +
-                                  "), so it is not used and nothing is written"};
+                    throw foreign("a symbolic link to a folder", target.st_uid);
             }
         }
         start = end + 1;

@@ -12,5 +12,7 @@ inline constexpr const char* kAnimTray = "AnimTray";
 inline constexpr const char* kMuteOnExit = "MuteOnExit";
 inline constexpr const char* kFMRadioPort = "FMRadioPort";
 inline constexpr const char* kRadioVolume = "RadioVolume";
+// The device path of the Linux radio device family (Card 5); absent in older files.
+inline constexpr const char* kRadioDevice = "RadioDevice";
 
 }  // namespace kelvari

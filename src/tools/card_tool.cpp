@@ -3,17 +3,27 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 #include "core/dispatch.h"
+#include "core/scan.h"
+#include "core/tuning.h"
 #include "drivers/card_family.h"
 #include "platform/card_facts.h"
 #include "platform/port_trace.h"
 #include "platform/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
+#include "platform/sound_source.h"
+#include "tools/sound_tool.h"
+#ifdef __linux__
+#include "platform/radio_device.h"
+#endif
 
 namespace kelvari {
 namespace {
@@ -22,12 +32,15 @@ namespace {
 // the card numbers, and markDefault marks the default card.
 std::string familyChoices(const char* lastSeparator, const char* numbers, bool markDefault) {
     std::string text;
+    int32_t last = 0;
     for (const CardFamily& f : cardFamilies()) {
+        if (f.reach != CardReach::Ports) continue;  // --device reaches the others
+        last = f.card;
         if (!text.empty()) text += ", ";
         text += f.key;
         if (markDefault && f.card == Aztech) text += " (default)";
     }
-    return text + lastSeparator + numbers + std::to_string(cardFamilies().size() - 1);
+    return text + lastSeparator + numbers + std::to_string(last);
 }
 
 struct UsageError : std::runtime_error {
@@ -37,9 +50,28 @@ struct UsageError : std::runtime_error {
 enum class BusKind { Dry, Sim, Hardware };
 
 struct Command {
-    enum class Kind { Tune, Mute, Unmute, Volume, Probe, Stereo } kind;
+    enum class Kind {
+        Tune,
+        Mute,
+        Unmute,
+        Volume,
+        Probe,
+        Stereo,
+        List,
+        Status,
+        Rds,
+        ScanUp,
+        ScanDown,
+        Listen,
+        Record
+    } kind;
     uint32_t argument = 0;
+    std::string file = {};
+    SoundFileFormat format = SoundFileFormat::Flac;
 };
+
+// The longest listen or record: a day.
+constexpr uint32_t kMaxSoundSeconds = 86400;
 
 struct Options {
     int32_t card = Aztech;
@@ -51,6 +83,10 @@ struct Options {
     int32_t revealMuted = 0;
     bool trace = false;
     bool help = false;
+    std::optional<std::string> audioSource;
+    std::optional<std::string> audioOutput;
+    std::optional<std::string> device;
+    bool cardChosen = false;  // --card, --port or --bus given
     std::vector<Command> commands;
 };
 
@@ -93,7 +129,8 @@ int32_t parseCard(const std::string& text) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     for (const CardFamily& f : cardFamilies())
-        if (lower == f.key || lower == std::to_string(f.card)) return f.card;
+        if (f.reach == CardReach::Ports && (lower == f.key || lower == std::to_string(f.card)))
+            return f.card;
     throw UsageError("--card must be " + familyChoices(" or ", "0 to ", false) + ", not '" + text +
                      "'");
 }
@@ -144,6 +181,7 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.trace = true;
         } else if (arg == "--card") {
             o.card = parseCard(value());
+            o.cardChosen = true;
         } else if (arg == "--port") {
             const std::string text = value();
             o.port = uint16_t(parseNumber(text, 0xFFFF, "--port"));
@@ -151,7 +189,12 @@ Options parseArguments(const std::vector<std::string>& args) {
                 throw UsageError("--port " + text +
                                  ": a card uses four ports from its base and these would pass "
                                  "0xffff; the highest base port is 0xfffc");
+            o.cardChosen = true;
+        } else if (arg == "--device") {
+            o.device = value();
+            if (o.device->empty()) throw UsageError("--device needs a device path");
         } else if (arg == "--bus") {
+            o.cardChosen = true;
             const std::string bus = value();
             if (bus == "dry")
                 o.bus = BusKind::Dry;
@@ -172,6 +215,12 @@ Options parseArguments(const std::vector<std::string>& args) {
             if (v != "0" && v != "1")
                 throw UsageError("--reveal-muted must be 0 or 1, not '" + v + "'");
             o.revealMuted = v == "1" ? 1 : 0;
+        } else if (arg == "--audio-source") {
+            o.audioSource = value();
+            if (o.audioSource->empty()) throw UsageError("--audio-source needs a device name");
+        } else if (arg == "--audio-output") {
+            o.audioOutput = value();
+            if (o.audioOutput->empty()) throw UsageError("--audio-output needs a device name");
         } else if (arg.rfind("-", 0) == 0) {
             throw UsageError("unknown option '" + arg + "'");
         } else if (arg == "tune") {
@@ -186,15 +235,105 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.commands.push_back({Command::Kind::Probe});
         } else if (arg == "stereo") {
             o.commands.push_back({Command::Kind::Stereo});
+        } else if (arg == "listen") {
+            o.commands.push_back(
+                {Command::Kind::Listen, commandArgument(arg, kMaxSoundSeconds, "SECONDS")});
+        } else if (arg == "record") {
+            if (i + 1 >= args.size()) throw UsageError("record needs FILE and SECONDS");
+            const std::string file = args[++i];
+            const auto format = soundFileFormatFromName(file);
+            if (!format)
+                throw UsageError("record " + file +
+                                 ": the file's name must end in .flac, .wav or .ogg");
+            Command c{Command::Kind::Record, commandArgument(arg, kMaxSoundSeconds, "FILE SECONDS"),
+                      file, *format};
+            o.commands.push_back(c);
+        } else if (arg == "list") {
+            o.commands.push_back({Command::Kind::List});
+        } else if (arg == "status") {
+            o.commands.push_back({Command::Kind::Status});
+        } else if (arg == "rds") {
+            o.commands.push_back({Command::Kind::Rds, commandArgument(arg, 3600, "SECONDS")});
+        } else if (arg == "scan") {
+            const std::string way = i + 1 < args.size() ? args[++i] : "";
+            if (way != "up" && way != "down")
+                throw UsageError("scan needs up or down" +
+                                 (way.empty() ? std::string() : ", not '" + way + "'"));
+            o.commands.push_back({way == "up" ? Command::Kind::ScanUp : Command::Kind::ScanDown});
         } else {
             throw UsageError("unknown command '" + arg + "'");
         }
     }
     if (o.help) return o;
     if (o.commands.empty()) throw UsageError("no command given");
+    for (const Command& c : o.commands) {
+        const bool sound = c.kind == Command::Kind::Listen || c.kind == Command::Kind::Record;
+        if (sound && !o.audioSource && !o.device)
+            throw UsageError(std::string(c.kind == Command::Kind::Listen ? "listen" : "record") +
+                             " needs --audio-source DEVICE, the capture device to take the "
+                             "sound from (or --device, whose own sound card is found)");
+        if (sound && o.audioOutput == "none" && c.kind == Command::Kind::Listen)
+            throw UsageError("listen needs an output, not --audio-output none");
+    }
     if (o.reads && o.bus != BusKind::Dry)
         throw UsageError("--read serves the dry bus only; the other buses answer for themselves");
+    if (o.device && o.cardChosen)
+        throw UsageError("--device drives a radio device: --card, --port and --bus are for cards");
+    if (o.device && o.reads) throw UsageError("--read serves the dry bus only, not a device");
+    bool tuned = false;
+    for (const Command& c : o.commands) {
+        if (c.kind == Command::Kind::Tune) tuned = true;
+        if ((c.kind == Command::Kind::Status || c.kind == Command::Kind::Rds) && !o.device)
+            throw UsageError(std::string(c.kind == Command::Kind::Status ? "status" : "rds") +
+                             " needs --device");
+        if ((c.kind == Command::Kind::ScanUp || c.kind == Command::Kind::ScanDown) && !tuned)
+            throw UsageError("scan starts from the frequency last tuned: tune one first");
+    }
     return o;
+}
+
+// The dial as the scan sees it: a new position snaps to the 50 kHz grid and tunes there.
+class ToolDial : public ScanWindow {
+  public:
+    explicit ToolDial(CardDispatch& dispatch) : dispatch_(dispatch) {
+        position_ = dialPositionFor(dispatch.state().Frequency);
+    }
+    void setDialPosition(int position) override {
+        position = std::clamp(position, kDialMin, kDialMax);
+        if (position == position_) return;
+        position_ = snapDialPosition(position);
+        dispatch_.state().Frequency = frequencyForDialPosition(position_);
+        dispatch_.Tune(dispatch_.state().Frequency);
+    }
+    void setScanButtonsEnabled(bool enabled) override { buttonsEnabled = enabled; }
+    bool buttonsEnabled = true;
+
+  private:
+    CardDispatch& dispatch_;
+    int position_;
+};
+
+// The program's own scan from the frequency last tuned: the frequency it stopped on, or none
+// after a whole turn of the band.
+template <class Failed>
+std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolHooks& hooks,
+                                Failed failed) {
+    ToolDial dial(dispatch);
+    StationScan scan(dispatch, dial, hooks.scanTiming ? *hooks.scanTiming : realScanTiming());
+    up ? scan.scanUp() : scan.scanDown();
+    // 205 steps of 100 kHz cover the band; one more for the wrap.
+    constexpr int kWholeTurn = (kDialMax - kDialMin) / 100 + 2;
+    for (int tick = 0; tick < kWholeTurn && !dial.buttonsEnabled && !failed(); ++tick) {
+        if (hooks.scanTickWait)
+            hooks.scanTickWait();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        scan.tick();
+    }
+    const bool found = dial.buttonsEnabled;
+    scan.stop();
+    if (!found) return std::nullopt;
+    return dispatch.state().Frequency;
 }
 
 // Prints what the recording gained since the last call; each event is copied once.
@@ -206,13 +345,53 @@ void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& pr
 
 }  // namespace
 
+namespace {
+
+// A bus with the claim on its card.
+class OwnedBus : public PortBus {
+  public:
+    OwnedBus(std::unique_ptr<PortBus> inner, CardClaim claim)
+        : inner_(std::move(inner)), claim_(std::move(claim)) {}
+    uint8_t read(uint16_t port) override { return inner_->read(port); }
+    void write(uint16_t port, uint8_t value) override { inner_->write(port, value); }
+    void pause(int32_t count) override { inner_->pause(count); }
+    void endOperation() override { inner_->endOperation(); }
+
+  private:
+    std::unique_ptr<PortBus> inner_;
+    CardClaim claim_;
+};
+
+}  // namespace
+
+std::function<std::unique_ptr<PortBus>(uint16_t, std::string&)> claimingTheCard(
+    std::function<std::unique_ptr<PortBus>(uint16_t, std::string&)> openPorts,
+    std::function<CardName(uint16_t)> nameOf) {
+    return [openPorts = std::move(openPorts), nameOf = std::move(nameOf)](
+               uint16_t port, std::string& error) -> std::unique_ptr<PortBus> {
+        CardClaim claim;
+        try {
+            claim = claimCard(nameOf(port));
+        } catch (const std::exception& e) {
+            error = e.what();
+            return nullptr;
+        }
+        std::unique_ptr<PortBus> ports = openPorts(port, error);
+        if (!ports) return nullptr;
+        return std::make_unique<OwnedBus>(std::move(ports), std::move(claim));
+    };
+}
+
 std::string cardToolUsage() {
     return R"(Usage: kelvarictl [OPTION]... COMMAND [ARG] [COMMAND [ARG]]...
-Drives an FM tuner card through its driver, running the commands in order.
+Drives an FM tuner card through its driver, or a Linux radio device, running the commands
+in order.
 
 Options:
   --card NAME         )" +
            familyChoices(", or ", "0-", true) + R"(
+  --device PATH       a Linux radio device instead of a card, e.g. /dev/radio0 (not with
+                      --card, --port or --bus)
   --port PORT         the card's base port, hex (0x350, the default) or decimal, 0 to 0xfffc
   --bus BUS           dry (default): touch nothing, reads served from --read;
                       sim: the built-in simulated card; hardware: the real ports
@@ -222,6 +401,10 @@ Options:
                       mono; only the Aztech tune reads it
   --card-volume N     CardVolume to start with, 0 to 255 (default 1)
   --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
+  --audio-source DEV  the capture device the radio's sound arrives on, an ALSA name
+                      (hw:1,0, plughw:CARD=Radio, the line input's device ...)
+  --audio-output DEV  where listen plays it: an ALSA name (default: default, the
+                      system's output; none: nowhere)
   --trace             print every port access, one a line: "out 0x350 0x82",
                       "in 0x350 0xff", "pause 1000"
   --help              print this help and exit
@@ -234,12 +417,27 @@ Commands:
                       Aztech, 0 to 15 on the others)
   probe               print "probe 1" when no station is heard, "probe 0" otherwise
   stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
+  scan up|down        the program's station scan from the frequency last tuned (tune one
+                      first): prints "found HZ", or "found none" after a whole turn of the band
+  list                one line per radio device: PATH card="CARD" tuner="TUNER NAME"
+                      range=LOWHZ-HIGHHZ rds=0|1 (needs no --device)
+  status              with --device: "frequency HZ signal N stereo 0|1 muted 0|1",
+                      signal as the device reports it, 0 to 65535
+  rds SECONDS         with --device: read RDS for up to SECONDS and print what arrived, one a
+                      line: pi 0xNNNN, ps "NAME", pty N, rt "TEXT"; "rds none" when nothing came
+  listen SECONDS      forward the sound from --audio-source to --audio-output for SECONDS
+  record FILE SECONDS record the sound from --audio-source to FILE for SECONDS; FLAC, WAV or
+                      Ogg Vorbis by the name's ending (.flac, .wav, .ogg); also forwarded
+                      when --audio-output is given
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
 ports ()" + portTableText(false, " ") +
            R"() needs root.
-Exit status: 0 done, 1 no port access or the output could not be written, 2 bad arguments.
+A radio device needs read and write access to its file (usually the group video).
+Exit status: 0 done, 1 no port access, a radio device that failed (the message names the
+device and the reason), a sound device or file that failed, or the output could not be
+written, 2 bad arguments.
 )";
 }
 
@@ -263,8 +461,13 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << cardToolUsage();
         return finished();
     }
-    const CardFamily& family = *cardFamily(o.card);  // parseCard gives only the table's cards
-    const std::string name = family.key;
+    const CardFamily& family =
+        *cardFamily(o.device ? LinuxRadioDevice : o.card);  // parseCard gives only the table's
+    const std::string name = o.device ? *o.device : family.key;
+    if (o.device && !family.operations) {
+        err << "kelvarictl: --device: radio devices exist on Linux only\n";
+        return 2;
+    }
     if (!family.operations) {
         err << "kelvarictl: the " << name << " card is not supported yet\n";
         return 2;
@@ -304,12 +507,64 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
     CardDispatch dispatch(state, io);
     dispatch.setRevealMuted(o.revealMuted);
 
+    std::unique_ptr<SoundSystem> sound;
+    auto soundCommand = [&](const Command& c) {
+        if (!sound) sound = hooks.soundSystem ? hooks.soundSystem() : makeSystemSoundSystem();
+        if (!sound) {
+            err << "kelvarictl: sound is not available in this build\n";
+            return 1;
+        }
+        SoundRun run;
+        if (o.audioSource) {
+            run.source = *o.audioSource;
+        } else if (const auto own = soundSourceForRadio(hooks.sysfsRoot, *o.device)) {
+            run.source = *own;
+        } else {
+            err << "kelvarictl: " << *o.device
+                << " has no sound card of its own: give --audio-source (a receiver cabled to "
+                   "the line input sends its sound there)\n";
+            return 1;
+        }
+        run.seconds = c.argument;
+        if (c.kind == Command::Kind::Listen) {
+            run.output = o.audioOutput.value_or("default");
+        } else {
+            run.output = o.audioOutput.value_or("none");
+            run.file = c.file;
+            run.format = c.format;
+        }
+        if (run.output == "none") run.output.clear();
+        return runSound(*sound, run, out, err, hooks.interrupted);
+    };
+#ifdef __linux__
+    RadioSystemCalls& radioSystem = hooks.radioSystem ? *hooks.radioSystem : realRadioSystemCalls();
+    std::unique_ptr<RadioDevice> device;
+    if (o.device) {
+        device = std::make_unique<RadioDevice>(radioSystem);
+        state.Card = LinuxRadioDevice;
+        dispatch.setRadioDevice(device.get());
+        if (!device->open(*o.device)) {
+            err << "kelvarictl: " << device->error() << '\n';
+            return 1;
+        }
+    }
+    const auto deviceFailed = [&] {
+        if (!device || device->error().empty()) return false;
+        out.flush();
+        err << "kelvarictl: " << device->error() << '\n';
+        return true;
+    };
+#else
+    const auto deviceFailed = [] { return false; };
+#endif
+
     size_t printed = 0;
     for (const Command& c : o.commands) {
-        std::optional<std::string> result;
+        std::vector<std::string> results;
         switch (c.kind) {
             case Command::Kind::Tune:
                 dispatch.Tune(c.argument);
+                state.Frequency = c.argument;
                 break;
             case Command::Kind::Mute:
                 dispatch.Mute();
@@ -321,14 +576,87 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 dispatch.SetVolume(uint8_t(c.argument));
                 break;
             case Command::Kind::Probe:
-                result = "probe " + std::to_string(dispatch.ProbeNoSignal());
+                results.push_back("probe " + std::to_string(dispatch.ProbeNoSignal()));
                 break;
             case Command::Kind::Stereo:
-                result = "stereo " + std::to_string(dispatch.StereoPresent());
+                results.push_back("stereo " + std::to_string(dispatch.StereoPresent()));
                 break;
+            case Command::Kind::Listen:
+            case Command::Kind::Record:
+                if (o.trace) printNewEvents(out, recording, printed);
+                if (soundCommand(c) != 0) {
+                    out.flush();
+                    return 1;
+                }
+                break;
+            case Command::Kind::ScanUp:
+            case Command::Kind::ScanDown: {
+                const auto found =
+                    runScan(dispatch, c.kind == Command::Kind::ScanUp, hooks, deviceFailed);
+                if (deviceFailed()) return 1;
+                results.push_back(found ? "found " + std::to_string(*found) : "found none");
+                break;
+            }
+#ifdef __linux__
+            case Command::Kind::List:
+                for (const RadioNode& node : listRadioDevices(radioSystem)) {
+                    if (!node.info) {
+                        err << "kelvarictl: " << node.error << '\n';
+                        continue;
+                    }
+                    const RadioDeviceInfo& i = *node.info;
+                    results.push_back(node.path + " card=\"" + i.card + "\" tuner=\"" + i.tuner +
+                                      "\" range=" + std::to_string(i.lowHz) + "-" +
+                                      std::to_string(i.highHz) + " rds=" + (i.rds ? "1" : "0"));
+                }
+                break;
+            case Command::Kind::Status: {
+                const auto frequency = device->frequency();
+                const auto tuner = device->readTuner();
+                const auto muted = device->readMuted();
+                if (deviceFailed()) return 1;
+                results.push_back("frequency " + std::to_string(frequency.value_or(0)) +
+                                  " signal " + std::to_string(tuner ? tuner->signal : 0) +
+                                  " stereo " + (tuner && tuner->stereo ? "1" : "0") + " muted " +
+                                  (muted.value_or(false) ? "1" : "0"));
+                break;
+            }
+            case Command::Kind::Rds: {
+                if (!device->info().rds) {
+                    results.push_back("rds none");
+                    break;
+                }
+                RdsReader reader(*o.device, radioSystem);
+                if (!reader.readFor(int(c.argument) * 1000)) {
+                    // Another program reading the stream leaves us none; anything else is the
+                    // device failing.
+                    if (!reader.busy()) {
+                        out.flush();
+                        err << "kelvarictl: " << reader.error() << '\n';
+                        return 1;
+                    }
+                    err << "kelvarictl: " << reader.error() << '\n';
+                }
+                const RdsInfo& rds = reader.info();
+                char pi[16];
+                if (rds.pi) std::snprintf(pi, sizeof pi, "pi 0x%04x", unsigned(*rds.pi));
+                if (rds.pi) results.push_back(pi);
+                if (rds.ps) results.push_back("ps \"" + *rds.ps + "\"");
+                if (rds.pty) results.push_back("pty " + std::to_string(*rds.pty));
+                if (rds.rt) results.push_back("rt \"" + *rds.rt + "\"");
+                if (results.empty()) results.push_back("rds none");
+                break;
+            }
+#else
+            case Command::Kind::List:
+            case Command::Kind::Status:
+            case Command::Kind::Rds:
+                break;  // none without a device; --device was refused above
+#endif
         }
         if (o.trace) printNewEvents(out, recording, printed);
-        if (result) out << *result << '\n';
+        if (deviceFailed()) return 1;
+        for (const std::string& line : results) out << line << '\n';
     }
     if (simulated) out << "sim " << describe(simulated->state()) << '\n';
     return finished();

@@ -7,22 +7,44 @@
 #include <string>
 #include <vector>
 
+#include "platform/card_owner.h"
 #include "platform/port_bus.h"
+#include "platform/sound_device.h"
 
 namespace kelvari {
+
+class RadioSystemCalls;
+class ScanTiming;
 
 struct CardToolHooks {
     // Opens the real ports for a card at port; null, with error set, when that is not allowed.
     // Called only after every argument has been checked. Empty: no hardware bus in this build.
     std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> openHardware;
+    // The sound devices for listen and record. Empty: the system's own.
+    std::function<std::unique_ptr<SoundSystem>()> soundSystem;
+    // True once the user asked to stop (Ctrl+C): listen and record end early, cleanly.
+    std::function<bool()> interrupted;
+    // The radio devices' system calls (Linux); null: the real ones.
+    RadioSystemCalls* radioSystem = nullptr;
+    // The scan's sampler sleep and the wait between two of its ticks (700 ms); null: the real.
+    ScanTiming* scanTiming = nullptr;
+    std::function<void()> scanTickWait;
+    // Where a radio device's own sound card is looked for ("/sys" but for tests).
+    std::string sysfsRoot = "/sys";
 };
 
-// args without the program name. Returns the exit status: 0 done, 1 no port access or the
-// output could not be written, 2 bad arguments or a card family not supported yet (nothing is
-// touched then).
+// args without the program name. Returns the exit status: 0 done, 1 no port access, a radio
+// device, a sound device or file that failed, or output that could not be written, 2 bad
+// arguments (nothing is touched then).
 int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CardToolHooks& hooks = {});
 
 std::string cardToolUsage();
+
+// openPorts with the card claimed first and held for as long as the bus it opens lives: while
+// another program holds the card, `error` names it and openPorts is never called.
+std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> claimingTheCard(
+    std::function<std::unique_ptr<PortBus>(uint16_t port, std::string& error)> openPorts,
+    std::function<CardName(uint16_t port)> nameOf = CardName::port);
 
 }  // namespace kelvari

@@ -1,14 +1,20 @@
 // kelvarictl: a card from the terminal. See card_tool.h; this adds only the real ports.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "tools/card_tool.h"
 #include "platform/hardware_bus.h"
 #include "platform/port_access_check.h"
+#include "tools/card_tool.h"
 
 namespace {
+
+// Ctrl+C during listen or record ends it cleanly, so the recording is a whole file.
+std::atomic<bool> interruptedFlag{false};
+extern "C" void onInterrupt(int) { interruptedFlag = true; }
 
 #ifndef _WIN32
 std::string hex3(uint16_t port) {
@@ -42,8 +48,12 @@ std::unique_ptr<kelvari::PortBus> openHardware(uint16_t port, std::string& error
 int main(int argc, char** argv) {
     kelvari::CardToolHooks hooks;
 #ifndef _WIN32
-    hooks.openHardware = openHardware;
+    // Another program driving the card would interleave its port sequences with ours.
+    hooks.openHardware = kelvari::claimingTheCard(openHardware);
 #endif
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    hooks.interrupted = [] { return interruptedFlag.load(); };
     try {
         return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                     std::cerr, hooks);

@@ -128,7 +128,7 @@ class DesktopSession {
         end(watcher_);
         host_ = watcher_ = nullptr;
     }
-    // The XEmbed notification area.
+    // The XEmbed notification area, given half a second to come up before the program looks.
     void startTrayer() {
         launch(QStringLiteral("trayer"),
                {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
@@ -138,6 +138,7 @@ class DesktopSession {
                 QStringLiteral("--SetPartialStrut"), QStringLiteral("false"),
                 QStringLiteral("--transparent"), QStringLiteral("false"), QStringLiteral("--tint"),
                 QStringLiteral("0x808080")});
+        QTest::qWait(500);
     }
 
     QProcess* startKelvari() {

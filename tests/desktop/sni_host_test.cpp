@@ -91,7 +91,7 @@ class SniHostTest : public QObject {
     // The messages the program sends on the bus in `ms`, as dbus-monitor sees them.
     int messagesFromKelvari(DesktopSession& d, int ms);
     QVariant itemProperty(DesktopSession& d, const QString& name, QString* signature = nullptr);
-    QList<Item> menuLayout(DesktopSession& d, QString* signature = nullptr);
+    QList<Item> menuLayout(DesktopSession& d, QString* signature = nullptr, int parent = 0);
     void menuEvent(DesktopSession& d, int id);
     int shownIndex(DesktopSession& d) {
         return itemProperty(d, "IconName").toString().section('-', -1).toInt();
@@ -148,11 +148,11 @@ QVariant SniHostTest::itemProperty(DesktopSession& d, const QString& name, QStri
     return value.variant();
 }
 
-QList<Item> SniHostTest::menuLayout(DesktopSession& d, QString* signature) {
+QList<Item> SniHostTest::menuLayout(DesktopSession& d, QString* signature, int parent) {
     QDBusMessage call = QDBusMessage::createMethodCall(busName_, QStringLiteral("/MenuBar"),
                                                        QString::fromLatin1(kMenuInterface),
                                                        QStringLiteral("GetLayout"));
-    call << 0 << -1 << QStringList();
+    call << parent << -1 << QStringList();
     const QDBusMessage reply = d.bus().call(call, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qWarning("GetLayout: %s", qPrintable(reply.errorMessage()));
@@ -247,8 +247,14 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
     };
     const Expected expected[] = {
         {"Radio <One> && Co", "radio", 1, 1},  // the current station, with its picture
-        {"Jazz__FM", "radio", 0, -1},         {"", "", 0, -1}, {"_Mute", "checkmark", 0, 3},
-        {"P_roperties...", "", 0, 2},         {"", "", 0, -1}, {"E_xit", "", 0, 0},
+        {"Jazz__FM", "radio", 0, -1},
+        {"", "", 0, -1},
+        {"_Mute", "checkmark", 0, 3},
+        {"Re_cord", "checkmark", 0, -1},
+        {"S_leep", "", 0, -1},
+        {"P_roperties...", "", 0, 2},
+        {"", "", 0, -1},
+        {"E_xit", "", 0, 0},
     };
     QCOMPARE(items.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -281,9 +287,9 @@ void SniHostTest::menuItemsAct() {
     auto d = hostedDesktop({{1, "Radio One", 91200000}, {3, "Jazz FM", 103500000}}, 1);
     QVERIFY(d);
     QList<Item> items = menuLayout(*d);
-    QCOMPARE(items.size(), 7);
-    const int jazz = items[1].id, mute = items[3].id, properties = items[4].id,
-              exitItem = items[6].id;
+    QCOMPARE(items.size(), 9);
+    const int jazz = items[1].id, mute = items[3].id, properties = items[6].id,
+              exitItem = items[8].id;
 
     // A host redraws an open menu from the update signal alone.
     SignalCounter updates;
@@ -321,6 +327,20 @@ void SniHostTest::menuItemsAct() {
     QCOMPARE(items[0].properties.value("icon-data").toByteArray().isEmpty(), true);
     QCOMPARE(items[3].properties.value("toggle-state").toInt(), 0);
     QVERIFY(logSize() > before);
+
+    // Sleep: a submenu of choices, one chosen; choosing one moves the mark.
+    const int sleep = items[5].id;
+    QCOMPARE(items[5].properties.value("children-display").toString(), QString("submenu"));
+    QList<Item> choices = menuLayout(*d, nullptr, sleep);
+    QStringList labels;
+    for (const Item& c : choices) labels << c.properties.value("label").toString();
+    QCOMPARE(labels, (QStringList{"Off", "15 minutes", "30 minutes", "60 minutes", "90 minutes"}));
+    QCOMPARE(choices[0].properties.value("toggle-state").toInt(), 1);
+    QCOMPARE(choices[1].properties.value("toggle-type").toString(), QString("radio"));
+    menuEvent(*d, choices[1].id);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        menuLayout(*d, nullptr, sleep).value(1).properties.value("toggle-state").toInt(), 1, 5000);
+    QCOMPARE(menuLayout(*d, nullptr, sleep)[0].properties.value("toggle-state").toInt(), 0);
 
     // Properties shows the window; Exit ends the program.
     QVERIFY(!d->windowShown(kWindowTitle));
@@ -469,7 +489,7 @@ void SniHostTest::stillIconCostsTheBusNothing() {
     if (animate) {
         QVERIFY(messagesFromKelvari(*d, 1500) > 5);  // the frames, while playing
         const QList<Item> items = menuLayout(*d);
-        QCOMPARE(items.size(), 6);
+        QCOMPARE(items.size(), 8);
         QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
         menuEvent(*d, items[2].id);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),

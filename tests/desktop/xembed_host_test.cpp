@@ -52,7 +52,6 @@ void XembedHostTest::toolTipOnlyWithAHint() {
     else
         d.writeSettings({}, 1);
     d.startTrayer();
-    QTest::qWait(500);
     d.startKelvari();
     QRect icon;
     QTRY_VERIFY_WITH_TIMEOUT((icon = iconInTray(d, "xembed-icon")).width() >= 8, 15000);
@@ -85,7 +84,6 @@ void XembedHostTest::busHostTakesTheIconOver() {
     QVERIFY2(d.ready(), qPrintable(d.problem()));
     d.writeSettings({{1, "Radio One", 91200000}}, 1);
     d.startTrayer();
-    QTest::qWait(500);
     d.startKelvari();
     QTRY_VERIFY_WITH_TIMEOUT(iconInTray(d, "xembed-first").width() >= 8, 15000);
     const QString name = d.kelvariBusName();
@@ -108,7 +106,6 @@ void XembedHostTest::rightButtonPopsTheDrawnMenu() {
     QVERIFY2(d.ready(), qPrintable(d.problem()));
     d.writeSettings({{1, "Radio One", 91200000}}, 1);
     d.startTrayer();
-    QTest::qWait(500);
     d.startKelvari();
     QRect icon;
     QTRY_VERIFY_WITH_TIMEOUT((icon = iconInTray(d, "xembed-menu-icon")).width() >= 8, 15000);

@@ -6,17 +6,6 @@
 
 using namespace kelvari;
 
-namespace {
-
-void putStation(MemorySettingsStore& store, int slot, const std::string& name, int32_t frequency,
-                int32_t stereo) {
-    store.values[StationTable::nameValue(slot)] = name;
-    store.values[StationTable::freqValue(slot)] = frequency;
-    store.values[StationTable::stereoValue(slot)] = stereo;
-}
-
-}  // namespace
-
 class StationsTest : public QObject {
     Q_OBJECT
   private slots:
@@ -31,9 +20,9 @@ class StationsTest : public QObject {
 
 void StationsTest::menuHoldsTheStationsInSlotOrder() {
     FormRig rig;
-    putStation(rig.store, 18, "Eighteen", 100000000, 0);
-    putStation(rig.store, 5, "Five", 95000000, 1);
-    putStation(rig.store, 17, "Seventeen", 99000000, 0);
+    rig.putStation(18, "Eighteen", 100000000, 0);
+    rig.putStation(5, "Five", 95000000, 1);
+    rig.putStation(17, "Seventeen", 99000000, 0);
     MainWindow& f = rig.start();
     QCOMPARE(visibleStations(f), (std::vector<int>{5, 17, 18}));
     const auto actions = f.tray()->menu()->actions();
@@ -48,9 +37,9 @@ void StationsTest::menuHoldsTheStationsInSlotOrder() {
 void StationsTest::aTabInANameStartsNoShortcutColumn() {
     FormRig rig;
     rig.store.values["FreqInNames"] = int32_t(0);
-    putStation(rig.store, 1, "Radio\tOne", 95000000, 0);
-    putStation(rig.store, 2, "Radio    One", 95000000, 0);
-    putStation(rig.store, 3, "R&B", 95000000, 0);
+    rig.putStation(1, "Radio\tOne", 95000000, 0);
+    rig.putStation(2, "Radio    One", 95000000, 0);
+    rig.putStation(3, "R&B", 95000000, 0);
     MainWindow& f = rig.start();
     // An ampersand is shown as typed, not as a shortcut mark.
     QCOMPARE(f.tray()->stationItem(3)->text(), QString("R&&B"));
@@ -69,7 +58,8 @@ void StationsTest::noStationsLeaveOnlyTheCommands() {
     QStringList shown;
     for (QAction* a : f.tray()->menu()->actions())
         if (a->isVisible()) shown << (a->isSeparator() ? QString("-") : a->text());
-    QCOMPARE(shown, (QStringList{"-", "&Mute", "P&roperties...", "-", "E&xit"}));
+    QCOMPARE(shown,
+             (QStringList{"-", "&Mute", "Re&cord", "S&leep", "P&roperties...", "-", "E&xit"}));
     QCOMPARE(menuTag(f.tray()->exitItem()), int(TagExit));
     QCOMPARE(menuTag(f.tray()->propertiesItem()), int(TagProperties));
     QCOMPARE(menuTag(f.tray()->muteItem()), int(TagMute));
@@ -81,7 +71,7 @@ void StationsTest::noStationsLeaveOnlyTheCommands() {
 
 void StationsTest::browsingTheSlotsPlaysTheUsedOnes() {
     FormRig rig;
-    putStation(rig.store, 2, "Two", 99000000, 1);
+    rig.putStation(2, "Two", 99000000, 1);
     MainWindow& f = rig.start();
     f.editor()->slotArrows()->stepUp();
     QCOMPARE(f.editor()->slotNumberBox()->text(), QString("2"));
@@ -111,7 +101,7 @@ void StationsTest::browsingTheSlotsPlaysTheUsedOnes() {
 
 void StationsTest::saveWritesTheSlotAndOverwrites() {
     FormRig rig;
-    putStation(rig.store, 4, "Old", 90000000, 0);
+    rig.putStation(4, "Old", 90000000, 0);
     MainWindow& f = rig.start();
     rig.store.writeLog.clear();
     f.editor()->slotArrows()->setPosition(4);
@@ -131,7 +121,7 @@ void StationsTest::saveWritesTheSlotAndOverwrites() {
 
 void StationsTest::escapeDeletesWhileTheEditorIsShown() {
     FormRig rig;
-    putStation(rig.store, 1, "One", 96000000, 0);
+    rig.putStation(1, "One", 96000000, 0);
     MainWindow& f = rig.start();
     f.show();
     QApplication::setActiveWindow(&f);
@@ -153,7 +143,7 @@ void StationsTest::aLongNameIsNeitherCutInTheEditorNorOnSave() {
     // Longer than a line edit holds by default.
     const std::string name = std::string(40000, 'x') + "end";
     FormRig rig;
-    putStation(rig.store, 2, name, 99000000, 0);
+    rig.putStation(2, name, 99000000, 0);
     MainWindow& f = rig.start();
     f.editor()->slotArrows()->setPosition(2);
     QCOMPARE(f.editor()->nameBox()->text().toStdString(), name);

@@ -134,7 +134,7 @@ void StatusIconTest::withoutATrayTheWindowStandsIn() {
     QWidget window;
     QMenu menu;
     menu.addAction("P&roperties...");
-    kelvari::TrayFallback fallback(&icon, &window, &menu);
+    kelvari::TrayFallback fallback(&icon, &window, [&] { return &menu; });
     QSignalSpy changes(&icon, &StatusIcon::trayAvailabilityChanged);
 
     icon.show();

@@ -13,13 +13,6 @@ namespace {
 constexpr uint32_t kStereoStation = 101700000;  // stereo in the simulated band
 constexpr uint32_t kMonoStation = 91600000;
 
-void putStation(MemorySettingsStore& store, int slot, const std::string& name, int32_t frequency,
-                int32_t stereo) {
-    store.values[StationTable::nameValue(slot)] = name;
-    store.values[StationTable::freqValue(slot)] = frequency;
-    store.values[StationTable::stereoValue(slot)] = stereo;
-}
-
 // Runs `ticks` ticks of the timer and gives the pictures after each.
 std::vector<int> tick(MainWindow& f, int ticks) {
     std::vector<int> pictures;
@@ -54,7 +47,7 @@ struct PlayingRig : FormRig {
     PlayingRig(int card, int animTray, uint32_t frequency, int stereo) {
         store.values["FMSystem"] = card;
         store.values["AnimTray"] = animTray;
-        putStation(store, 1, "One", int32_t(frequency), stereo);
+        putStation(1, "One", int32_t(frequency), stereo);
         start();
         form->tray()->stationItem(1)->trigger();
         bus.clear();
@@ -192,14 +185,14 @@ void TrayFormTest::animationTurnedOffResetsOnTheNextTick() {
 void TrayFormTest::drawnMenuHoldsTheItemsInOrder() {
     {
         FormRig rig;
-        putStation(rig.store, 18, "Eighteen", 100000000, 0);
-        putStation(rig.store, 17, "Seventeen", 99000000, 0);
+        rig.putStation(18, "Eighteen", 100000000, 0);
+        rig.putStation(17, "Seventeen", 99000000, 0);
         MainWindow& f = rig.start();
         f.tray()->menu()->renderToImage();  // lays the menu out
-        const QList<QAction*> order = {f.tray()->stationItem(17),  f.tray()->stationItem(18),
-                                       f.tray()->stationsEnd(),    f.tray()->muteItem(),
-                                       f.tray()->propertiesItem(), f.tray()->commandsSeparator(),
-                                       f.tray()->exitItem()};
+        const QList<QAction*> order = {
+            f.tray()->stationItem(17),  f.tray()->stationItem(18),     f.tray()->stationsEnd(),
+            f.tray()->muteItem(),       f.tray()->recordItem(),        f.tray()->sleepItem(),
+            f.tray()->propertiesItem(), f.tray()->commandsSeparator(), f.tray()->exitItem()};
         for (qsizetype i = 1; i < order.size(); ++i)
             QVERIFY2(f.tray()->menu()->actionGeometry(order[i - 1]).bottom() <
                          f.tray()->menu()->actionGeometry(order[i]).top(),
@@ -223,11 +216,11 @@ void TrayFormTest::drawnMenuHoldsTheItemsInOrder() {
 
 void TrayFormTest::itemParametersByTagOnTheRealMenu() {
     FormRig rig;
-    putStation(rig.store, 5, "Five", 95000000, 0);
-    putStation(rig.store, 17, "Seventeen", 99000000, 0);
+    rig.putStation(5, "Five", 95000000, 0);
+    rig.putStation(17, "Seventeen", 99000000, 0);
     rig.store.values["LastStantion"] = 5;
     MainWindow& f = rig.start();
-    const auto cellOf = [&](QAction* a) { return f.tray()->menu()->TrayMenuGetItemParams(a).cell; };
+    const auto cellOf = [&](QAction* a) { return f.tray()->menu()->itemLook(a).cell; };
     QCOMPARE(cellOf(f.tray()->exitItem()), 0);
     QCOMPARE(cellOf(f.tray()->propertiesItem()), 2);
     QCOMPARE(cellOf(f.tray()->muteItem()), 3);
@@ -240,9 +233,8 @@ void TrayFormTest::itemParametersByTagOnTheRealMenu() {
     f.tray()->stationItem(17)->trigger();
     QCOMPARE(cellOf(f.tray()->stationItem(5)), -1);
     QCOMPARE(cellOf(f.tray()->stationItem(17)), 1);
-    const TrayMenu::ItemParams params =
-        f.tray()->menu()->TrayMenuGetItemParams(f.tray()->stationItem(17));
-    QFontMetrics metrics(params.font);
+    const TrayMenu::ItemLook look = f.tray()->menu()->itemLook(f.tray()->stationItem(17));
+    QFontMetrics metrics(look.font);
     QVERIFY(metrics.ascent() + metrics.descent() <= 13);
 
     // The Mute picture is drawn pressed exactly while muted; nothing else changes.
@@ -259,7 +251,7 @@ void TrayFormTest::itemParametersByTagOnTheRealMenu() {
 
 void TrayFormTest::marginStripOfTheRealMenu() {
     FormRig rig;
-    putStation(rig.store, 3, "Three", 95000000, 0);
+    rig.putStation(3, "Three", 95000000, 0);
     MainWindow& f = rig.start();
     const QImage image = f.tray()->menu()->renderToImage();
     const QRect strip = f.tray()->menu()->marginRect();
@@ -316,7 +308,7 @@ void TrayFormTest::trayClickTogglesMuteOncePerDoubleClick() {
 // A program that stays in the tray loads no fonts for a menu nobody opened.
 void TrayFormTest::theMenuIsMadeOnTheFirstRightClick() {
     FormRig rig;
-    putStation(rig.store, 4, "Four", 95000000, 0);
+    rig.putStation(4, "Four", 95000000, 0);
     MainWindow& f = rig.start();
     f.tray()->muteItem()->trigger();  // the items work without the menu
     QVERIFY(f.tray()->muteMarked());

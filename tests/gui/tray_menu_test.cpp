@@ -63,11 +63,10 @@ void TrayMenuTest::itemParamsByTag() {
     QAction item("x");
     for (const auto& [tag, cell] : tagToCell) {
         kelvari::setMenuTag(&item, tag);
-        const TrayMenu::ItemParams params = m.menu.TrayMenuGetItemParams(&item);
-        QCOMPARE(params.cell, cell);
-        QVERIFY(params.font.family() == "MS Sans Serif" ||
-                params.font.family() == "Liberation Sans");
-        QFontMetrics metrics(params.font);
+        const TrayMenu::ItemLook look = m.menu.itemLook(&item);
+        QCOMPARE(look.cell, cell);
+        QVERIFY(look.font.family() == "MS Sans Serif" || look.font.family() == "Liberation Sans");
+        QFontMetrics metrics(look.font);
         QVERIFY(metrics.ascent() + metrics.descent() <= 13);
         QVERIFY(metrics.ascent() + metrics.descent() >= 11);
     }

@@ -33,10 +33,6 @@ void click(QWidget* w, QPoint pos = {5, 5}) {
     sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
 }
 
-const std::vector<std::string> kApplyWrites{"FMSystem",    "TuneOnStartup", "RadioVolume",
-                                            "FreqInNames", "AnimTray",      "MuteOnExit",
-                                            "FMRadioPort"};
-
 // The panel switching as a row of visibilities: the About, Configuration and Broadcasting
 // pictures, then the information, properties and editor panels and the button strip.
 QString shownParts(MainWindow& f) {

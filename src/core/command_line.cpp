@@ -1,0 +1,156 @@
+#include "core/command_line.h"
+
+#include <charconv>
+
+#include "core/sleep_timer.h"
+#include "core/tuning.h"
+
+namespace kelvari {
+
+const char* const kProgramUsage =
+    "Usage: kelvari [--simulate] [--port-log FILE] [COMMAND...]\n"
+    "\n"
+    "  --simulate        drive the built-in simulated card, never the real ports\n"
+    "  --port-log FILE   write every port access to FILE, one line each\n"
+    "  -h, --help        show this text\n"
+    "\n"
+    "Commands for the running Kelvari (it is started once; a second start shows its window):\n"
+    "  --mute, --unmute, --toggle-mute\n"
+    "  --next, --previous  the next or previous stored station\n"
+    "  --station N       the stored station in slot N (1 to 20)\n"
+    "  --tune MHZ        move the dial to MHZ (87.5 to 108, for example 101.7)\n"
+    "  --volume N        the volume slider to N (0 to 15)\n"
+    "  --record, --stop-recording  record the radio's sound into the music folder, or stop\n"
+    "  --sleep MINUTES   mute after MINUTES (0 turns the sleep timer off; at most 1440)\n"
+    "  --quit            end it as its Exit item does\n"
+    "With no Kelvari running a command exits with status 1.\n";
+
+namespace {
+
+// Qt's options that take the next argument as their value.
+bool takesQtValue(const std::string& option) {
+    // clang-format off
+    static const char* const names[] = {
+        "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+        "-qwindowicon", "-qwindowtitle", "-session", "-display", "-geometry", "-style",
+        "-stylesheet", "-name", "-title"};
+    // clang-format on
+    for (const char* name : names)
+        if (option == name) return true;
+    return false;
+}
+
+std::optional<int32_t> parseWhole(const std::string& text, int32_t low, int32_t high) {
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || stop != end || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<uint32_t> parseMegahertz(const std::string& text) {
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole.empty() || fraction.size() > 3 || (point != std::string::npos && fraction.empty()))
+        return std::nullopt;
+    for (char c : whole + fraction)
+        if (c < '0' || c > '9') return std::nullopt;
+    if (whole.size() > 3) return std::nullopt;
+    fraction.resize(3, '0');
+    const uint32_t khz = uint32_t(std::stoul(whole)) * 1000u + uint32_t(std::stoul(fraction));
+    if (khz < uint32_t(kDialBaseKhz) || khz > uint32_t(kDialBaseKhz + kDialMax))
+        return std::nullopt;
+    return khz * 1000u;
+}
+
+std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& line) {
+    using Kind = RemoteCommand::Kind;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // --name VALUE or --name=VALUE; false when arg is not that option.
+        std::string value;
+        auto valued = [&](const std::string& name, std::string& error) {
+            if (arg == name) {
+                if (i + 1 >= args.size()) {
+                    error = name + " needs a value";
+                    return true;
+                }
+                value = args[++i];
+                return true;
+            }
+            if (arg.rfind(name + "=", 0) == 0) {
+                value = arg.substr(name.size() + 1);
+                return true;
+            }
+            return false;
+        };
+        std::string error;
+        if (arg == "--simulate") {
+            line.simulate = true;
+        } else if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (valued("--port-log", error)) {
+            if (!error.empty()) return "--port-log needs a file name";
+            if (value.empty()) return "--port-log needs a file name";
+            line.portLog = value;
+        } else if (arg == "--mute") {
+            line.commands.push_back({Kind::Mute});
+        } else if (arg == "--unmute") {
+            line.commands.push_back({Kind::Unmute});
+        } else if (arg == "--toggle-mute") {
+            line.commands.push_back({Kind::ToggleMute});
+        } else if (arg == "--next") {
+            line.commands.push_back({Kind::Next});
+        } else if (arg == "--previous") {
+            line.commands.push_back({Kind::Previous});
+        } else if (arg == "--quit") {
+            line.commands.push_back({Kind::Quit});
+        } else if (arg == "--record") {
+            line.commands.push_back({Kind::Record});
+        } else if (arg == "--stop-recording") {
+            line.commands.push_back({Kind::StopRecording});
+        } else if (valued("--sleep", error)) {
+            if (!error.empty()) return error;
+            const auto minutes = parseWhole(value, 0, SleepTimer::kMaxMinutes);
+            if (!minutes)
+                return "--sleep needs minutes from 0 (off) to 1440, not '" + value + "'";
+            line.commands.push_back({Kind::Sleep, *minutes});
+        } else if (valued("--station", error)) {
+            if (!error.empty()) return error;
+            const auto slot = parseWhole(value, 1, 20);
+            if (!slot) return "--station needs a station number from 1 to 20, not '" + value + "'";
+            line.commands.push_back({Kind::Station, *slot});
+        } else if (valued("--volume", error)) {
+            if (!error.empty()) return error;
+            const auto position = parseWhole(value, 0, kVolumePositions);
+            if (!position) return "--volume needs a level from 0 to 15, not '" + value + "'";
+            line.commands.push_back({Kind::Volume, *position});
+        } else if (valued("--tune", error)) {
+            if (!error.empty()) return error;
+            const auto frequency = parseMegahertz(value);
+            if (!frequency)
+                return "--tune needs a frequency in MHz from 87.5 to 108, such as 101.7, not '" +
+                       value + "'";
+            line.commands.push_back({Kind::Tune, 0, *frequency});
+        } else if (arg.rfind("--", 0) == 0) {
+            return "unknown option " + arg;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            if (arg == "-platform" || arg == "-display" || arg.rfind("-platform=", 0) == 0 ||
+                arg.rfind("-display=", 0) == 0)
+                line.platformGiven = true;
+            if (takesQtValue(arg)) {
+                if (i + 1 >= args.size()) return arg + " needs a value";
+                ++i;
+            }
+        } else {
+            return "unexpected argument '" + arg + "'";
+        }
+    }
+    return {};
+}
+
+}  // namespace kelvari

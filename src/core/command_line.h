@@ -1,0 +1,50 @@
+#pragma once
+// kelvari's command line: the program's own options, the options left to Qt, and the commands
+// for the running program (--mute, --next, --station 3, --tune 101.7, --record, ...). A second start
+// hands its whole command line to the running program, which reads it here again.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvari {
+
+struct RemoteCommand {
+    enum class Kind {
+        Mute,
+        Unmute,
+        ToggleMute,
+        Next,
+        Previous,
+        Station,
+        Tune,
+        Volume,
+        Quit,
+        Record,
+        StopRecording,
+        Sleep
+    };
+    Kind kind;
+    int32_t number = 0;      // Station: the slot; Volume: the position; Sleep: the minutes
+    uint32_t frequency = 0;  // Tune, in Hz
+    bool operator==(const RemoteCommand&) const = default;
+};
+
+struct ProgramLine {
+    bool simulate = false;
+    std::optional<std::string> portLog;
+    bool help = false;
+    bool platformGiven = false;  // -platform or -display for Qt
+    // In the order given; none: start, or show the running program's window.
+    std::vector<RemoteCommand> commands;
+};
+
+// args without the program name. Returns an error text for the user (exit status 2), or empty.
+std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& line);
+
+// "101.7" (MHz, up to three decimals) in Hz, within the dial's 87.5 to 108 MHz; none otherwise.
+std::optional<uint32_t> parseMegahertz(const std::string& text);
+
+extern const char* const kProgramUsage;
+
+}  // namespace kelvari

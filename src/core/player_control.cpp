@@ -1,0 +1,85 @@
+#include "core/player_control.h"
+
+#include <algorithm>
+
+#include "core/tuning.h"
+
+namespace kelvari {
+
+std::string frequencyTitle(uint32_t frequency) {
+    const uint32_t tenKhz = (frequency + 5000) / 10000;
+    std::string text = std::to_string(tenKhz / 100) + ".";
+    const uint32_t hundredths = tenKhz % 100;
+    if (hundredths % 10 == 0)
+        text += std::to_string(hundredths / 10);
+    else
+        text += (hundredths < 10 ? "0" : "") + std::to_string(hundredths);
+    return text + " MHz";
+}
+
+PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted) {
+    PlayerStatus status;
+    status.muted = muted;
+    status.volume = std::clamp(state.VolumePosition, 0, kVolumePositions);
+    status.frequency = state.Frequency;
+    for (int slot = 1; slot <= StationTable::kSlots; ++slot)
+        if (stations.slot(slot).Used) status.anyStationStored = true;
+    const StationSlot& current = stations.slot(state.CurrentStation);
+    if (current.Used && !current.Name.empty() &&
+        snapDialPosition(dialPositionFor(current.Frequency)) == dialPositionFor(state.Frequency))
+        status.station = state.CurrentStation;
+    status.title = status.station ? current.Name : frequencyTitle(state.Frequency);
+    return status;
+}
+
+CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
+                                 PlayerControl& player) {
+    using Kind = RemoteCommand::Kind;
+    for (const RemoteCommand& c : commands)
+        if (c.kind == Kind::Station && !player.isStationStored(c.number))
+            return {2, "no station is stored in slot " + std::to_string(c.number)};
+    if (commands.empty()) player.showWindow();
+    for (const RemoteCommand& c : commands) {
+        switch (c.kind) {
+            case Kind::Mute:
+                player.mute();
+                break;
+            case Kind::Unmute:
+                player.unmute();
+                break;
+            case Kind::ToggleMute:
+                player.toggleMute();
+                break;
+            case Kind::Next:
+                player.nextStation();
+                break;
+            case Kind::Previous:
+                player.previousStation();
+                break;
+            case Kind::Station:
+                player.chooseStation(c.number);
+                break;
+            case Kind::Tune:
+                player.tuneTo(c.frequency);
+                break;
+            case Kind::Volume:
+                player.setVolume(c.number);
+                break;
+            case Kind::Quit:
+                player.quit();
+                break;
+            case Kind::Record:
+                player.startRecording();
+                break;
+            case Kind::StopRecording:
+                player.stopRecording();
+                break;
+            case Kind::Sleep:
+                player.setSleep(c.number);
+                break;
+        }
+    }
+    return {};
+}
+
+}  // namespace kelvari

@@ -1,0 +1,70 @@
+#pragma once
+// What the desktop's players (media keys, panel applets, playerctl) and commands to the running
+// program may do, and what they are shown. Each action is the tray's or the window's own: the
+// program implements this over the receiver, so they run the same handlers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/radio_state.h"
+#include "stations/station_table.h"
+
+namespace kelvari {
+
+struct PlayerStatus {
+    bool muted = false;
+    int32_t volume = 0;      // the volume slider, 0 to 15
+    uint32_t frequency = 0;  // Hz
+    int32_t station = 0;     // the stored station tuned (its slot), or 0
+    std::string title;       // the station's name, or the frequency ("101.7 MHz")
+    bool anyStationStored = false;
+    // With RDS, what the station sends: its service name and radio text (empty: none).
+    std::string serviceName;
+    std::string radioText;
+    bool operator==(const PlayerStatus&) const = default;
+};
+
+class PlayerControl {
+  public:
+    virtual ~PlayerControl() = default;
+    virtual void toggleMute() = 0;
+    virtual void mute() = 0;
+    virtual void unmute() = 0;
+    virtual void nextStation() = 0;
+    virtual void previousStation() = 0;
+    // A used slot, as the tray menu chooses it.
+    virtual void chooseStation(int32_t slot) = 0;
+    // The dial moved to the frequency, as by hand.
+    virtual void tuneTo(uint32_t frequency) = 0;
+    // The volume slider moved to the position (0 to 15).
+    virtual void setVolume(int32_t position) = 0;
+    virtual void showWindow() = 0;
+    // The exit path, the on-exit choice included.
+    virtual void quit() = 0;
+    // The tray's Record item, as checked and unchecked; the Sleep menu (0: off).
+    virtual void startRecording() = 0;
+    virtual void stopRecording() = 0;
+    virtual void setSleep(int32_t minutes) = 0;
+
+    virtual PlayerStatus status() const = 0;
+    virtual bool isStationStored(int32_t slot) const = 0;
+};
+
+// What players are shown of the radio: the current station counts as tuned while the dial
+// stands where its frequency snaps to.
+PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted);
+
+// "101.7 MHz", "88 MHz" with one decimal at least: "88.0 MHz"; 50 kHz steps keep two.
+std::string frequencyTitle(uint32_t frequency);
+
+struct CommandOutcome {
+    int status = 0;  // the second start's exit status
+    std::string message;
+};
+
+// Runs the commands in order, each as its tray item or control would; none shows the window.
+// A command that cannot run (a station not stored) runs none of them: status 2 and why.
+CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands, PlayerControl& player);
+
+}  // namespace kelvari

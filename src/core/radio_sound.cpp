@@ -1,0 +1,160 @@
+#include "core/radio_sound.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/sound_forwarder.h"
+
+namespace kelvari {
+
+SoundRoute resolveSoundRoute(const std::optional<std::string>& storedSource,
+                             const std::optional<std::string>& storedOutput,
+                             const std::function<std::optional<std::string>()>& radioDeviceSource) {
+    SoundRoute route;
+    const std::string source = storedSource.value_or("");
+    if (source.empty() || source == kAutomaticSource) {
+        if (radioDeviceSource) route.source = radioDeviceSource();
+    } else if (source != kNoSource) {
+        route.source = source;
+    }
+    const std::string output = storedOutput.value_or("");
+    route.output = output.empty() ? kDefaultOutput : output;
+    return route;
+}
+
+RadioSound::RadioSound(SoundSystem* system, Post post, Listener& listener)
+    : system_(system),
+      post_(std::move(post)),
+      listener_(listener),
+      self_(std::make_shared<RadioSound*>(this)) {}
+
+RadioSound::~RadioSound() {
+    self_.reset();
+    if (recorder_) {
+        if (forwarder_) forwarder_->setTap({});
+        recorder_->finish();
+    }
+    forwarder_.reset();
+}
+
+void RadioSound::setRoute(const SoundRoute& route) {
+    if (route == route_) return;
+    route_ = route;
+    if (!playing_) return;
+    if (!route_.source) {
+        stopForwarding("");
+        return;
+    }
+    // The recording carries on from the new source.
+    if (forwarder_) {
+        forwarder_->setTap({});
+        forwarder_.reset();
+    }
+    startForwarding();
+}
+
+void RadioSound::setPlaying(bool playing) {
+    if (playing == playing_) return;
+    playing_ = playing;
+    if (playing)
+        startForwarding();
+    else
+        stopForwarding("");
+}
+
+bool RadioSound::forwarding() const { return forwarder_ && forwarder_->running(); }
+
+void RadioSound::startForwarding() {
+    if (!system_ || !route_.source || forwarder_) return;
+    ForwardingOptions options;
+    options.source = *route_.source;
+    options.output = route_.output;
+    const uint64_t generation = ++forwarderGeneration_;
+    std::weak_ptr<RadioSound*> self = self_;
+    Post post = post_;
+    SoundRecorder* recorder = recorder_.get();
+    forwarder_ = std::make_unique<SoundForwarder>(
+        *system_, options,
+        [self, post, generation](const std::string& message) {
+            post([self, generation, message] {
+                if (auto alive = self.lock()) (*alive)->forwardingEnded(generation, message);
+            });
+        },
+        recorder ? SoundForwarder::Tap([recorder](const int16_t* frames, size_t count) {
+            recorder->push(frames, count);
+        })
+                 : SoundForwarder::Tap());
+}
+
+void RadioSound::stopForwarding(const std::string& reason) {
+    if (forwarder_) forwarder_->setTap({});
+    if (recorder_) {
+        recorder_->finish(reason);
+        recorder_.reset();
+        listener_.recordingChanged(false);
+    }
+    forwarder_.reset();
+}
+
+void RadioSound::forwardingEnded(uint64_t generation, const std::string& message) {
+    if (generation != forwarderGeneration_ || !forwarder_) return;
+    stopForwarding(message);
+    listener_.soundProblem(message);
+}
+
+std::string RadioSound::startRecording(const std::string& folder, const std::string& stationName,
+                                       uint32_t frequencyHz, const std::tm& localTime,
+                                       SoundFileFormat format) {
+    if (!system_) throw SoundError("Sound is not available in this build.");
+    if (!playing_) throw SoundError("The radio is muted: unmute it to record.");
+    if (!route_.source)
+        throw SoundError("No sound source is chosen: choose one in the Sound panel to record.");
+    if (recorder_) return recorder_->path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw SoundError("Cannot make the folder " + folder + ": " + ec.message() + ".");
+    const std::string path =
+        unusedFileName((std::filesystem::path(folder) /
+                        recordingFileName(stationName, frequencyHz, localTime, format))
+                           .string(),
+                       [](const std::string& p) {
+                           std::error_code e;
+                           return std::filesystem::exists(p, e);
+                       });
+    const uint64_t generation = ++recorderGeneration_;
+    std::weak_ptr<RadioSound*> self = self_;
+    Post post = post_;
+    recorder_ = std::make_unique<SoundRecorder>(
+        path, format, SoundFormat{}, [self, post, generation](const RecordingResult& result) {
+            post([self, generation, result] {
+                if (auto alive = self.lock()) (*alive)->recordingEnded(generation, result);
+            });
+        });
+    if (!forwarder_) startForwarding();
+    SoundRecorder* recorder = recorder_.get();
+    forwarder_->setTap(
+        [recorder](const int16_t* frames, size_t count) { recorder->push(frames, count); });
+    listener_.recordingChanged(true);
+    return path;
+}
+
+std::optional<RecordingResult> RadioSound::stopRecording() {
+    if (!recorder_) return std::nullopt;
+    if (forwarder_) forwarder_->setTap({});
+    RecordingResult result = recorder_->finish();
+    recorder_.reset();
+    listener_.recordingChanged(false);
+    return result;
+}
+
+std::string RadioSound::recordingPath() const { return recorder_ ? recorder_->path() : ""; }
+
+void RadioSound::recordingEnded(uint64_t generation, const RecordingResult& result) {
+    if (generation != recorderGeneration_ || !recorder_) return;
+    if (forwarder_) forwarder_->setTap({});
+    recorder_.reset();
+    listener_.recordingChanged(false);
+    if (!result.message.empty()) listener_.soundProblem(result.message);
+}
+
+}  // namespace kelvari

@@ -1,0 +1,98 @@
+#pragma once
+// The radio's sound on the computer: forwarded from its capture device to an output while the
+// radio plays, and recorded on request. What the two stored values mean, and the one place that
+// starts and stops the forwarder and the recorder as the radio is muted, unmuted, retuned to
+// another device or closed.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/recording_names.h"
+#include "platform/sound_device.h"
+#include "platform/sound_recorder.h"
+
+namespace kelvari {
+
+class SoundForwarder;
+
+// The stored values' names, in the same key as the others.
+inline constexpr const char* kAudioSource = "AudioSource";
+inline constexpr const char* kAudioOutput = "AudioOutput";
+// AudioSource: missing or "auto": the radio device's own sound card, nothing for the ISA
+// families (their sound comes on a cable); "none": no forwarding; else a capture device.
+inline constexpr const char* kAutomaticSource = "auto";
+inline constexpr const char* kNoSource = "none";
+// AudioOutput: missing or "default": the system's output; else a playback device.
+inline constexpr const char* kDefaultOutput = "default";
+
+struct SoundRoute {
+    std::optional<std::string> source;  // nothing: no forwarding
+    std::string output = kDefaultOutput;
+    bool operator==(const SoundRoute&) const = default;
+};
+
+// radioDeviceSource: the radio device's own capture device (soundSourceForRadio), or empty for a
+// family without one.
+SoundRoute resolveSoundRoute(const std::optional<std::string>& storedSource,
+                             const std::optional<std::string>& storedOutput,
+                             const std::function<std::optional<std::string>()>& radioDeviceSource);
+
+class RadioSound {
+  public:
+    // Runs a function later on the thread that owns this (the window's event loop).
+    using Post = std::function<void(std::function<void()>)>;
+    struct Listener {
+        virtual ~Listener() = default;
+        // Forwarding or recording ended by itself: a device went away, the disk is full ...
+        virtual void soundProblem(const std::string& message) = 0;
+        virtual void recordingChanged(bool recording) = 0;
+    };
+
+    // system may be null (a build without sound): nothing is forwarded, recording says why not.
+    RadioSound(SoundSystem* system, Post post, Listener& listener);
+    ~RadioSound();
+    RadioSound(const RadioSound&) = delete;
+    RadioSound& operator=(const RadioSound&) = delete;
+
+    // Takes effect at once: a running forwarder is restarted on the new route.
+    void setRoute(const SoundRoute& route);
+    const SoundRoute& route() const { return route_; }
+    // Unmuted: forwarding runs when there is a source. Muted: it stops, and so does a recording.
+    void setPlaying(bool playing);
+    bool forwarding() const;
+
+    // Records into folder (made when missing) under the station's name or frequency and the
+    // time. Throws SoundError when the radio is muted, has no source, or the file cannot be
+    // made. Returns the file's path.
+    std::string startRecording(const std::string& folder, const std::string& stationName,
+                               uint32_t frequencyHz, const std::tm& localTime,
+                               SoundFileFormat format = SoundFileFormat::Flac);
+    // Ends the recording (when one runs) and says what it kept.
+    std::optional<RecordingResult> stopRecording();
+    bool recording() const { return recorder_ != nullptr; }
+    std::string recordingPath() const;
+
+  private:
+    void startForwarding();
+    void stopForwarding(const std::string& reason);
+    void forwardingEnded(uint64_t generation, const std::string& message);
+    void recordingEnded(uint64_t generation, const RecordingResult& result);
+
+    SoundSystem* system_;
+    Post post_;
+    Listener& listener_;
+    SoundRoute route_{std::nullopt, kDefaultOutput};
+    bool playing_ = false;
+    std::unique_ptr<SoundForwarder> forwarder_;
+    std::unique_ptr<SoundRecorder> recorder_;
+    // Which forwarder or recorder a late message is about; older ones are ignored.
+    uint64_t forwarderGeneration_ = 0;
+    uint64_t recorderGeneration_ = 0;
+    // Messages posted from the sound threads check this before they touch us.
+    std::shared_ptr<RadioSound*> self_;
+};
+
+}  // namespace kelvari

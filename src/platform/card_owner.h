@@ -1,0 +1,55 @@
+#pragma once
+// One card, one owner: a claim on a real card that every process of every user on the machine
+// sees, so two programs never interleave their port sequences on one card. The system drops the
+// claim when its holder ends, however it ends; programs the holder starts do not inherit it.
+// The simulated card and the dry bus take none.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace kelvari {
+
+// Which card a claim is for: a base port, or a radio device file.
+struct CardName {
+    static CardName port(uint16_t base);
+    static CardName device(const std::string& path);
+
+    // The system-wide name of the claim ("kelvari-card-port-0x350").
+    std::string key;
+    // For messages: "the card at port 0x350", "the radio device /dev/radio0".
+    std::string description;
+};
+
+// Someone else holds the card. what() names the card and, where the system tells, the holder:
+// "the card at port 0x350 is in use by process 1234 (kelvari)".
+struct CardInUse : std::runtime_error {
+    CardInUse(const CardName& card, long holderPid, const std::string& holderProgram);
+    long holderPid;  // 0 when unknown
+    std::string holderProgram;
+};
+
+// Holds the card until destroyed (or until the process ends).
+class CardClaim {
+  public:
+    CardClaim() = default;
+    CardClaim(CardClaim&& other) noexcept;
+    CardClaim& operator=(CardClaim&& other) noexcept;
+    CardClaim(const CardClaim&) = delete;
+    CardClaim& operator=(const CardClaim&) = delete;
+    ~CardClaim();
+
+    bool held() const { return handle_ != kNone; }
+    void release();
+
+  private:
+    friend CardClaim claimCard(const CardName& card);
+    static constexpr intptr_t kNone = -1;
+    intptr_t handle_ = kNone;
+};
+
+// Throws CardInUse when another process holds the card, std::runtime_error when the system
+// refuses the claim for another reason.
+CardClaim claimCard(const CardName& card);
+
+}  // namespace kelvari

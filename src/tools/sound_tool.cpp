@@ -1,0 +1,70 @@
+#include "tools/sound_tool.h"
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+
+#include "platform/sound_forwarder.h"
+#include "platform/sound_recorder.h"
+
+namespace kelvari {
+
+int runSound(SoundSystem& system, const SoundRun& run, std::ostream& out, std::ostream& err,
+             const std::function<bool()>& interrupted) {
+    using namespace std::chrono;
+    ForwardingOptions options;
+    options.source = run.source;
+    options.output = run.output;
+    // The devices first: a source that is not there leaves no empty recording behind.
+    auto forwarder = std::make_unique<SoundForwarder>(system, options);
+    if (!forwarder->waitForStart()) {
+        err << "kelvarictl: " << forwarder->endMessage() << '\n';
+        return 1;
+    }
+    std::unique_ptr<SoundRecorder> recorder;
+    try {
+        if (run.file)
+            recorder = std::make_unique<SoundRecorder>(*run.file, run.format, options.format);
+    } catch (const SoundError& e) {
+        err << "kelvarictl: " << e.what() << '\n';
+        return 1;
+    }
+    if (recorder) {
+        SoundRecorder* r = recorder.get();
+        forwarder->setTap([r](const int16_t* frames, size_t count) { r->push(frames, count); });
+    }
+    const auto start = steady_clock::now();
+    const auto end = start + seconds(run.seconds);
+    bool endedEarly = false;
+    while (steady_clock::now() < end && !(interrupted && interrupted())) {
+        const auto step =
+            std::min<steady_clock::duration>(milliseconds(50), end - steady_clock::now());
+        if (forwarder->waitForEnd(duration_cast<milliseconds>(step) + milliseconds(1))) {
+            endedEarly = true;
+            break;
+        }
+    }
+    forwarder->stop();
+    const std::string problem = endedEarly ? forwarder->endMessage() : "";
+    const ForwardingStats s = forwarder->stats();
+    const double took = duration<double>(steady_clock::now() - start).count();
+    int status = problem.empty() ? 0 : 1;
+    if (recorder) {
+        const RecordingResult result = recorder->finish(problem);
+        out << "recorded " << result.frames << " frames to " << result.path << '\n';
+        if (!result.message.empty()) {
+            err << "kelvarictl: " << result.message << '\n';
+            status = 1;
+        }
+    } else {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", took);
+        out << "listened " << seconds << " s: " << s.frames << " frames, " << s.overruns
+            << " overruns, " << s.underruns << " underruns, " << s.droppedFrames
+            << " frames trimmed\n";
+        if (!problem.empty()) err << "kelvarictl: " << problem << '\n';
+    }
+    return status;
+}
+
+}  // namespace kelvari

@@ -1,0 +1,107 @@
+// The properties panel with the Linux radio device family: the port choice gives way to the
+// devices present, and the station editor's empty name box offers the RDS name.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/properties_panel.h"
+#include "app/radio_group.h"
+#include "app/station_editor.h"
+#include "core/receiver.h"
+#include "form_rig.h"
+
+using namespace kelvari;
+
+namespace {
+
+// Two devices present; every one opens; the station sends a service name once asked to.
+class TwoDevices : public RadioDeviceSession {
+  public:
+    std::vector<RadioDeviceEntry> devices() override {
+        ++listings;
+        return {{"/dev/radio0", "USB FM"}, {"/dev/radio1", ""}};
+    }
+    bool use(const std::string& path) override {
+        path_ = path;
+        return true;
+    }
+    void release() override { path_.clear(); }
+    const std::string& path() const override { return path_; }
+    std::string error() const override { return {}; }
+    uint32_t errorGeneration() const override { return 0; }
+    std::string serviceName() const override { return ps; }
+    std::string radioText() const override { return rt; }
+    uint32_t rdsGeneration() const override { return generation; }
+    void stationChanged() override {}
+
+    int listings = 0;
+    std::string ps;
+    std::string rt;
+    uint32_t generation = 0;
+    std::string path_;
+};
+
+}  // namespace
+
+class RadioDevicePanelTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void theDevicesTakeThePortChoicesPlace();
+    void theNameBoxOffersTheRdsName();
+};
+
+void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
+    FormRig rig;
+    TwoDevices devices;
+    rig.radioDevices = &devices;
+    rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    rig.store.values["RadioDevice"] = std::string("/dev/radio1");
+    MainWindow& f = rig.start();
+    QCOMPARE(devices.path_, std::string("/dev/radio1"));
+    PropertiesPanel* p = f.properties();
+    QCOMPARE(p->cardChoice()->itemIndex(), int(LinuxRadioDevice));
+    QCOMPARE(p->cardChoice()->button(LinuxRadioDevice)->text(),
+             QStringLiteral("Linux radio device"));
+    QVERIFY(!p->portChoice()->isVisibleTo(p));
+    QVERIFY(p->deviceChoice()->isVisibleTo(p));
+    QCOMPARE(p->deviceChoice()->currentData().toString(), QStringLiteral("/dev/radio1"));
+
+    // Opening the panel lists the devices afresh, the choice kept.
+    const int listed = devices.listings;
+    f.showPropertiesPanel();
+    QCOMPARE(devices.listings, listed + 1);
+    QCOMPARE(p->deviceChoice()->count(), 2);
+    QCOMPARE(p->deviceChoice()->itemText(0), QStringLiteral("/dev/radio0 USB FM"));
+    QCOMPARE(p->deviceChoice()->currentData().toString(), QStringLiteral("/dev/radio1"));
+
+    // Another device, then applied: stored with the card.
+    p->deviceChoice()->setCurrentIndex(0);
+    f.receiver().applyProperties();
+    QCOMPARE(rig.storedString("RadioDevice"), std::string("/dev/radio0"));
+    QCOMPARE(rig.stored("FMSystem"), int32_t(LinuxRadioDevice));
+    QCOMPARE(devices.path_, std::string("/dev/radio0"));
+
+    // A card on ports brings the port choice back.
+    p->cardChoice()->button(Aztech)->click();
+    QVERIFY(p->portChoice()->isVisibleTo(p));
+    QVERIFY(!p->deviceChoice()->isVisibleTo(p));
+}
+
+void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
+    FormRig rig;
+    TwoDevices devices;
+    rig.radioDevices = &devices;
+    rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    MainWindow& f = rig.start();
+    f.showEditorPanel();
+    f.editor()->nameBox()->clear();
+    devices.ps = " JAZZ   ";
+    ++devices.generation;
+    f.receiver().trayTick();
+    QCOMPARE(f.editor()->nameBox()->placeholderText(), QStringLiteral("JAZZ"));
+}
+
+QTEST_MAIN(RadioDevicePanelTest)
+#include "radio_device_panel_test.moc"

@@ -1,0 +1,190 @@
+#include "core/radio_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "fake_sound_system.h"
+
+namespace kelvari {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SoundRoute, StoredValuesMeanAutomaticNoneOrADevice) {
+    using S = std::optional<std::string>;
+    const auto radioCard = [] { return S("plughw:CARD=Radio,DEV=0"); };
+    const auto noCard = [] { return S(); };
+    const std::function<S()> isaFamily;
+    struct Case {
+        const char* what;
+        S source, output;
+        std::function<S()> device;
+        SoundRoute route;
+    };
+    const Case cases[] = {
+        // Files from before the values: automatic, which is off for the ISA families.
+        {"older file, ISA card", {}, {}, isaFamily, {{}, "default"}},
+        {"older file, radio device", {}, {}, radioCard, {"plughw:CARD=Radio,DEV=0", "default"}},
+        {"auto, radio device without a card", "auto", "", noCard, {{}, "default"}},
+        {"none", "none", "default", radioCard, {{}, "default"}},
+        {"a line input for an ISA card", "hw:0,0", "hw:1", isaFamily, {"hw:0,0", "hw:1"}},
+        {"a chosen source wins over the device's own",
+         "hw:2,0",
+         {},
+         radioCard,
+         {"hw:2,0", "default"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolveSoundRoute(c.source, c.output, c.device), c.route) << c.what;
+}
+
+// The window's event loop: what the sound threads post waits here until the test pumps it.
+struct SoundFixture : RadioSound::Listener {
+    FakeSoundWorld world;
+    FakeSoundSystem system{world};
+    std::mutex mutex;
+    std::deque<std::function<void()>> posted;
+    std::vector<std::string> events;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("kelvari-radio-sound-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+
+    bool anythingPosted() {
+        std::lock_guard lock(mutex);
+        return !posted.empty();
+    }
+    RadioSound::Post post() {
+        return [this](std::function<void()> f) {
+            std::lock_guard lock(mutex);
+            posted.push_back(std::move(f));
+        };
+    }
+    // Runs what was posted until pred holds or a few seconds pass.
+    bool pumpUntil(const std::function<bool()>& pred) {
+        for (auto end = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < end;) {
+            std::deque<std::function<void()>> now;
+            {
+                std::lock_guard lock(mutex);
+                now.swap(posted);
+            }
+            for (auto& f : now) f();
+            if (pred()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    void soundProblem(const std::string& message) override {
+        events.push_back("problem: " + message);
+    }
+    void recordingChanged(bool recording) override {
+        events.push_back(recording ? "recording" : "not recording");
+    }
+    ~SoundFixture() override { std::filesystem::remove_all(folder); }
+};
+
+TEST(RadioSound, ForwardsOnlyWhilePlayingAndOnlyWithASource) {
+    SoundFixture f;
+    f.world.readTakes = 1ms;
+    RadioSound sound(&f.system, f.post(), f);
+    sound.setPlaying(true);  // no source yet: an ISA card with nothing chosen
+    EXPECT_FALSE(sound.forwarding());
+    sound.setRoute({"hw:1,0", "default"});
+    EXPECT_TRUE(sound.forwarding());
+    sound.setPlaying(false);
+    EXPECT_FALSE(sound.forwarding());
+    sound.setPlaying(true);
+    sound.setRoute({"hw:2,0", "hw:0"});  // restarted on the new route
+    EXPECT_TRUE(sound.forwarding());
+    sound.setRoute({std::nullopt, "hw:0"});
+    EXPECT_FALSE(sound.forwarding());
+    EXPECT_EQ(f.world.opened, (std::vector<std::string>{"hw:1,0", "default", "hw:1,0", "default",
+                                                        "hw:2,0", "hw:0"}));
+    EXPECT_TRUE(f.events.empty());
+}
+
+TEST(RadioSound, RecordingRefusesWhenItCannotRecordAndSaysWhy) {
+    SoundFixture f;
+    RadioSound sound(&f.system, f.post(), f);
+    const std::tm when{};
+    const auto refusal = [&] {
+        try {
+            sound.startRecording(f.folder.string(), "", 101800000, when);
+        } catch (const SoundError& e) {
+            return std::string(e.what());
+        }
+        return std::string("recording");
+    };
+    EXPECT_EQ(refusal(), "The radio is muted: unmute it to record.");
+    sound.setPlaying(true);
+    EXPECT_EQ(refusal(), "No sound source is chosen: choose one in the Sound panel to record.");
+    RadioSound silent(nullptr, f.post(), f);
+    silent.setPlaying(true);
+    silent.setRoute({"hw:1", "default"});
+    EXPECT_THROW(silent.startRecording(f.folder.string(), "", 101800000, when), SoundError);
+    EXPECT_FALSE(silent.recording());
+    EXPECT_TRUE(f.events.empty());
+}
+
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+TEST(RadioSound, MutingEndsTheRecordingAndASourceThatGoesEndsItWithTheReason) {
+    for (const bool sourceGoes : {false, true}) {
+        SCOPED_TRACE(sourceGoes ? "the source goes" : "muted");
+        SoundFixture f;
+        f.world.readTakes = 1ms;
+        if (sourceGoes) f.world.captureVanishesAt = 100;
+        RadioSound sound(&f.system, f.post(), f);
+        sound.setRoute({"hw:1,0", "default"});
+        sound.setPlaying(true);
+        std::tm when{};
+        when.tm_year = 126;
+        when.tm_mon = 11;
+        when.tm_mday = 24;
+        const std::string path =
+            sound.startRecording((f.folder / "Music").string(), "Radio Kelvari", 0, when);
+        EXPECT_EQ(path, (f.folder / "Music" / "Radio Kelvari 2026-12-24 00-00-00.flac").string());
+        EXPECT_TRUE(sound.recording());
+        EXPECT_EQ(sound.recordingPath(), path);
+        if (sourceGoes) {
+            ASSERT_TRUE(f.pumpUntil([&] { return !sound.recording(); }));
+            EXPECT_EQ(f.events, (std::vector<std::string>{
+                                    "recording", "not recording",
+                                    "problem: The sound source 'hw:1,0' stopped: No such device"}));
+            EXPECT_FALSE(sound.forwarding());
+        } else {
+            std::this_thread::sleep_for(50ms);
+            sound.setPlaying(false);
+            EXPECT_EQ(f.events, (std::vector<std::string>{"recording", "not recording"}));
+        }
+        EXPECT_FALSE(sound.recording());
+        EXPECT_GT(std::filesystem::file_size(path), 100u);
+        // A second recording in the same second gets a name of its own.
+        sound.setPlaying(true);
+        sound.setRoute({"hw:2,0", "default"});
+        EXPECT_EQ(sound.startRecording((f.folder / "Music").string(), "Radio Kelvari", 0, when),
+                  (f.folder / "Music" / "Radio Kelvari 2026-12-24 00-00-00 (2).flac").string());
+        const auto result = sound.stopRecording();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->message, "");
+        EXPECT_EQ(sound.stopRecording(), std::nullopt);
+    }
+}
+#endif
+
+TEST(RadioSound, WhatArrivesAfterItIsGoneIsIgnored) {
+    SoundFixture f;
+    f.world.captureVanishesAt = 5;
+    {
+        RadioSound sound(&f.system, f.post(), f);
+        sound.setRoute({"hw:1,0", "default"});
+        sound.setPlaying(true);
+        for (int i = 0; i < 2000 && !f.anythingPosted(); ++i) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(f.pumpUntil([] { return true; }));
+    EXPECT_TRUE(f.events.empty());
+}
+
+}  // namespace
+}  // namespace kelvari

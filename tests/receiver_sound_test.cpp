@@ -1,0 +1,205 @@
+// The receiver's sound: the stored choices, forwarding that follows mute, recording and the
+// sleep timer, over the fake view and the fake sound devices.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+#include "fake_receiver_view.h"
+#include "fake_sound_system.h"
+#include "platform/setting_names.h"
+
+namespace kelvari {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ReceiverRig;
+
+// The rig with sound: the fake devices, a queue standing in for the event loop, a clock.
+struct SoundRig : ReceiverRig {
+    FakeSoundWorld world;
+    FakeSoundSystem system{world};
+    std::mutex mutex;
+    std::deque<std::function<void()>> posted;
+    std::chrono::steady_clock::time_point now{};
+    std::filesystem::path music =
+        std::filesystem::temp_directory_path() /
+        ("kelvari-receiver-sound-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+
+    SoundRig() {
+        world.readTakes = 1ms;
+        moreDeps = [this](ReceiverDeps& d) {
+            d.soundSystem = &system;
+            d.postFromAnyThread = [this](std::function<void()> f) {
+                std::lock_guard lock(mutex);
+                posted.push_back(std::move(f));
+            };
+            d.musicFolder = [this] { return music.string(); };
+            d.localTime = [] {
+                std::tm t{};
+                t.tm_year = 126;
+                t.tm_mon = 11;
+                t.tm_mday = 24;
+                t.tm_hour = 22;
+                return t;
+            };
+            d.sleepClock = [this] { return now; };
+        };
+    }
+    ~SoundRig() {
+        // The receiver's forwarder uses the fake devices, which go before the base's members.
+        receiver.reset();
+        std::filesystem::remove_all(music);
+    }
+    bool pumpUntil(const std::function<bool()>& pred) {
+        for (auto end = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(1ms)) {
+            std::deque<std::function<void()>> batch;
+            {
+                std::lock_guard lock(mutex);
+                batch.swap(posted);
+            }
+            for (auto& f : batch) f();
+            if (pred()) return true;
+        }
+        return false;
+    }
+};
+
+TEST(ReceiverSound, OlderFilesKeepForwardingOffForTheCardsAndTheChoicesAreStoredOnApply) {
+    SoundRig rig;
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.properties.audioSource, "auto");
+    EXPECT_EQ(rig.view.properties.audioOutput, "default");
+    EXPECT_FALSE(r.sound().forwarding());  // an ISA card: its sound comes on a cable
+    EXPECT_TRUE(rig.world.opened.empty());
+
+    r.applyProperties();  // nothing chosen: no new values in the file
+    EXPECT_EQ(rig.store.values.count(kAudioSource), 0u);
+    EXPECT_EQ(rig.store.values.count(kAudioOutput), 0u);
+
+    rig.view.properties.audioSource = "hw:1,0";
+    r.applyProperties();
+    EXPECT_EQ(rig.storedString(kAudioSource), "hw:1,0");
+    EXPECT_EQ(rig.store.values.count(kAudioOutput), 0u);
+    EXPECT_TRUE(r.sound().forwarding());
+    // The devices open on the forwarder's thread.
+    EXPECT_TRUE(rig.pumpUntil([&] {
+        std::lock_guard lock(rig.world.mutex);
+        return rig.world.opened == std::vector<std::string>{"hw:1,0", "default"};
+    }));
+
+    rig.restart();
+    EXPECT_EQ(rig.view.properties.audioSource, "hw:1,0");
+    EXPECT_TRUE(rig.receiver->sound().forwarding());
+}
+
+TEST(ReceiverSound, ForwardingFollowsMuteAndStopsAtTheExit) {
+    SoundRig rig;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    rig.store.values[kAudioOutput] = std::string("hw:0");
+    Receiver& r = rig.start();
+    EXPECT_TRUE(r.sound().forwarding());
+    EXPECT_EQ(r.sound().route(), (SoundRoute{"hw:1,0", "hw:0"}));
+    r.toggleMute();
+    EXPECT_FALSE(r.sound().forwarding());
+    r.toggleMute();
+    EXPECT_TRUE(r.sound().forwarding());
+    r.quit();
+    EXPECT_FALSE(r.sound().forwarding());
+
+    // A source that goes away is said so, and the radio stays unmuted.
+    SoundRig gone;
+    gone.store.values[kAudioSource] = std::string("hw:1,0");
+    gone.world.captureVanishesAt = 20;
+    Receiver& g = gone.start();
+    ASSERT_TRUE(gone.pumpUntil([&] { return !gone.view.soundMessages.empty(); }));
+    EXPECT_EQ(gone.view.soundMessages,
+              std::vector<std::string>{"The sound source 'hw:1,0' stopped: No such device"});
+    EXPECT_FALSE(g.muted());
+}
+
+TEST(ReceiverSound, TheSleepTimerMutesAtItsTimeAndTheHintCountsDown) {
+    SoundRig rig;
+    rig.putStation(1, "Jazz", 101800000, 1);
+    rig.store.values[kLastStantion] = 1;
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+    r.setSleep(15);
+    EXPECT_EQ(rig.view.sleepMinutes, 15);
+    EXPECT_EQ(rig.view.trayHint, "Jazz\nSleep in 15 min");
+    rig.now += 10min;
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz\nSleep in 5 min");
+    EXPECT_FALSE(r.muted());
+    rig.now += 5min - 1ms;
+    r.trayTick();
+    EXPECT_FALSE(r.muted());
+    rig.now += 1ms;
+    r.trayTick();
+    EXPECT_TRUE(r.muted());
+    EXPECT_TRUE(rig.view.muteMark);
+    EXPECT_EQ(rig.view.sleepMinutes, 0);
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+    EXPECT_EQ(rig.lastOperation(), testing::expectedMute(r.state()));
+
+    // Off, and out of range.
+    r.setSleep(30);
+    r.setSleep(0);
+    rig.now += 1h;
+    r.toggleMute();
+    r.trayTick();
+    EXPECT_FALSE(r.muted());
+    r.setSleep(-1);
+    EXPECT_EQ(rig.view.soundMessages,
+              std::vector<std::string>{"the sleep timer takes 0 to 1440 minutes, not -1"});
+}
+
+TEST(ReceiverSound, RecordingWithoutASourceOrWhileMutedSaysWhy) {
+    SoundRig rig;
+    Receiver& r = rig.start();
+    r.toggleRecording();
+    r.toggleMute();
+    rig.view.properties.audioSource = "hw:1,0";
+    r.applyProperties();
+    r.toggleRecording();
+    EXPECT_EQ(rig.view.soundMessages,
+              (std::vector<std::string>{
+                  "No sound source is chosen: choose one in the Sound panel to record.",
+                  "The radio is muted: unmute it to record."}));
+    EXPECT_FALSE(r.recording());
+    EXPECT_FALSE(rig.view.recording);
+}
+
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
+    SoundRig rig;
+    rig.putStation(2, "Jazz", 101800000, 1);
+    rig.store.values[kLastStantion] = 2;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    Receiver& r = rig.start();
+    r.toggleRecording();
+    EXPECT_TRUE(r.recording());
+    EXPECT_TRUE(rig.view.recording);
+    const std::string path = r.sound().recordingPath();
+    EXPECT_EQ(path, (rig.music / "Jazz 2026-12-24 22-00-00.flac").string());
+    std::this_thread::sleep_for(30ms);
+    r.mute();
+    EXPECT_FALSE(r.recording());
+    EXPECT_FALSE(rig.view.recording);
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+
+    // Off the station's frequency, the frequency names it.
+    r.tuneTo(95000000);
+    r.toggleRecording();
+    EXPECT_EQ(r.sound().recordingPath(),
+              (rig.music / "95.00 MHz 2026-12-24 22-00-00.flac").string());
+    r.toggleRecording();
+    EXPECT_FALSE(r.recording());
+    EXPECT_TRUE(rig.view.soundMessages.empty());
+}
+#endif
+
+}  // namespace
+}  // namespace kelvari
