@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/mpris.h"
+#include "fake_radio_device_session.h"
 #include "form_rig.h"
 
 using namespace kelvari;
@@ -16,30 +17,9 @@ using namespace kelvari;
 namespace {
 
 // One radio device that opens, with whatever RDS the test makes the station send.
-class SendingStation : public RadioDeviceSession {
-  public:
-    std::vector<RadioDeviceEntry> devices() override { return {{"/dev/radio0", "USB FM"}}; }
-    bool use(const std::string& path) override {
-        path_ = path;
-        return true;
-    }
-    void release() override { path_.clear(); }
-    const std::string& path() const override { return path_; }
-    std::string error() const override { return {}; }
-    uint32_t errorGeneration() const override { return 0; }
-    std::string serviceName() const override { return ps; }
-    std::string radioText() const override { return rt; }
-    uint32_t rdsGeneration() const override { return generation; }
-    void stationChanged() override {}
-    void send(std::string name, std::string text) {
-        ps = std::move(name);
-        rt = std::move(text);
-        ++generation;
-    }
-
-    std::string ps, rt;
-    uint32_t generation = 0;
-    std::string path_;
+struct SendingStation : testing::FakeRadioDeviceSession {
+    SendingStation()
+        : FakeRadioDeviceSession(std::vector<RadioDeviceEntry>{{"/dev/radio0", "USB FM"}}) {}
 };
 
 QStringList stringsOf(const QVariantMap& metadata, const char* key) {
