@@ -4,6 +4,7 @@
 // unplugged or absent.
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,8 +56,9 @@ class FakeRadioSystem : public RadioSystemCalls {
     FakeNode& node(const std::string& path = "/dev/radio0") { return nodes[path]; }
     size_t callsSince(size_t mark) const { return calls.size() - mark; }
 
-    int open(const std::string& path) override {
-        calls.push_back("open " + path);
+    int open(const std::string& given) override {
+        calls.push_back("open " + given);
+        const std::string path = resolvedPath(given);
         auto it = nodes.find(path);
         if (it == nodes.end() || !it->second.present) return -ENOENT;
         if (it->second.unplugged) return -ENODEV;
@@ -211,6 +213,18 @@ class FakeRadioSystem : public RadioSystemCalls {
         return present;
     }
     int64_t nowMs() override { return clockMs; }
+    std::string resolvedPath(const std::string& path) override {
+        const auto link = links.find(path);
+        return link == links.end() ? path : link->second;
+    }
+    // The real claim, under a name of this fake's own, so tests running side by side never meet.
+    CardClaim claim(const CardName& card) override { return claimCard(asClaimed(card)); }
+    CardName asClaimed(CardName card) const {
+        card.key = claimPrefix_ + card.key;
+        return card;
+    }
+    // Symbolic links: path to the node it leads to.
+    std::map<std::string, std::string> links;
 
     // Descriptors the family holds open now.
     size_t openDescriptors() const { return open_.size(); }
@@ -228,6 +242,10 @@ class FakeRadioSystem : public RadioSystemCalls {
 
     int nextFd_ = 3;
     std::map<int, std::string> open_;
+    std::string claimPrefix_ = [] {
+        static int made = 0;
+        return "test-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-";
+    }();
 };
 
 // RDS groups as a device delivers them: four blocks of 3 bytes (LSB, MSB, block number).

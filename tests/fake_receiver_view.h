@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card_rig.h"
@@ -41,6 +42,7 @@ class FakeView : public ReceiverView {
     int trayPicture = 0;
     std::string trayHint = "Kelvari";
     std::string nameSuggestion;
+    std::vector<std::pair<std::string, std::string>> rdsShown;  // every showRds, in order
     std::vector<RadioDeviceEntry> radioDevices;
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
@@ -121,6 +123,9 @@ class FakeView : public ReceiverView {
         radioDevices = devices;
     }
     void showNameSuggestion(const std::string& name) override { nameSuggestion = name; }
+    void showRds(const std::string& serviceName, const std::string& radioText) override {
+        rdsShown.emplace_back(serviceName, radioText);
+    }
 
     // What the event loop would run next.
     void runWaiting() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -142,6 +143,26 @@ TEST(KelvarictlDevice, DeviceErrorsExitOneNamingTheDeviceAndTheReason) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, c.out);
     }
+}
+
+// One card, one owner: while another process holds the device (here through a link to it),
+// kelvarictl opens nothing and names the holder; listing the devices still works.
+TEST(KelvarictlDevice, ADeviceAnotherProgramHoldsExitsOneNamingIt) {
+    DeviceTool tool;
+    tool.system.links["/dev/fmradio"] = "/dev/radio0";
+    CardClaim holder = claimCard(tool.system.asClaimed(CardName::device("/dev/radio0")));
+    std::string program;
+    std::getline(std::ifstream("/proc/self/comm"), program);
+    const ToolRun r = tool({"--device", "/dev/fmradio", "tune", "98000000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "kelvarictl: the radio device /dev/fmradio (/dev/radio0) is in use by process " +
+                  std::to_string(::getpid()) + " (" + program + ")\n");
+    EXPECT_EQ(tool.system.openCount, 0);
+    EXPECT_EQ(tool({"list"}).status, 0);
+    holder.release();
+    EXPECT_EQ(tool({"--device", "/dev/fmradio", "tune", "98000000"}).status, 0);
+    EXPECT_EQ(tool.system.node().frequency, 1568000u);
 }
 
 TEST(KelvarictlDevice, DeviceWithCardPortOrBusIsAUsageError) {

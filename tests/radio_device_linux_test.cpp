@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/dispatch.h"
+#include "core/radio_device_session.h"
 #include "fake_radio_device.h"
 #include "platform/recording_bus.h"
 
@@ -299,6 +300,57 @@ TEST(RadioDevice, AnUnpluggedDeviceComesBackTunedAsItWas) {
     EXPECT_EQ(n.frequency, 1584000u);
 }
 
+// One card, one owner: the device is claimed before it is opened, a link to it is the same
+// card, the claim outlives an unplugging and goes with close(); while another holds it the
+// device is tried again as a gone one is, and comes back tuned as asked meanwhile.
+TEST(RadioDevice, OneOwnerPerCardALinkIsTheSameCard) {
+    RadioBench b;
+    b.system.links["/dev/fmradio"] = "/dev/radio0";
+    const std::string holder = std::to_string(::getpid());
+    CardClaim other = claimCard(b.system.asClaimed(CardName::device("/dev/radio0")));
+    EXPECT_FALSE(b.open("/dev/fmradio"));
+    EXPECT_EQ(b.device.error().rfind("the radio device /dev/fmradio (/dev/radio0) is in use by "
+                                     "process " +
+                                         holder,
+                                     0),
+              0u)
+        << b.device.error();
+    EXPECT_EQ(b.system.openCount, 0) << "not opened while another holds it";
+    b.dispatch.Tune(98000000);  // an action tries again at once: still held
+    EXPECT_EQ(b.system.openCount, 0);
+    const uint32_t generation = b.device.errorGeneration();
+
+    // Let go: the tray's reads take it within a few seconds, tuned as asked meanwhile.
+    other.release();
+    b.dispatch.StereoPresent();
+    EXPECT_EQ(b.system.openCount, 0) << "not before the next try is due";
+    b.system.clockMs += RadioDevice::kReopenEveryMs;
+    b.dispatch.StereoPresent();
+    EXPECT_TRUE(b.device.error().empty());
+    EXPECT_NE(b.device.errorGeneration(), generation);
+    EXPECT_EQ(b.system.node().frequency, 1568000u);
+
+    // Now ours, under either name, also while unplugged; listing the devices claims nothing.
+    RadioDevice second(b.system);
+    for (const std::string path : {"/dev/radio0", "/dev/fmradio"}) {
+        EXPECT_FALSE(second.open(path));
+        EXPECT_NE(second.error().find("is in use by process " + holder), std::string::npos)
+            << second.error();
+    }
+    ASSERT_EQ(listRadioDevices(b.system).size(), 1u);
+    EXPECT_TRUE(listRadioDevices(b.system)[0].info);
+    b.system.node().unplugged = true;
+    b.dispatch.Tune(99000000);
+    EXPECT_FALSE(b.device.isOpen());
+    EXPECT_FALSE(second.open("/dev/radio0")) << "an unplugged receiver stays ours";
+    b.system.node().unplugged = false;
+
+    // Closed: the card is free for the next owner.
+    b.device.close();
+    EXPECT_TRUE(second.open("/dev/fmradio")) << second.error();
+    EXPECT_FALSE(b.open("/dev/radio0"));
+}
+
 TEST(RadioDevice, TheFamilyTouchesNoPort) {
     RadioBench b;
     b.bus.setReads({0x00});
@@ -438,6 +490,34 @@ TEST(RdsMonitor, HasNoneWhileAnotherProgramReadsTheStream) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(monitor.current().pi);
     EXPECT_EQ(monitor.generation(), 0u);
+}
+
+// The RDS stream belongs to the device's owner: the program reads none while another holds
+// the device, and starts once it has taken it over.
+TEST(RdsMonitor, TheProgramReadsOnlyTheRdsOfADeviceItOwns) {
+    FakeRadioSystem system;
+    FakeNode& n = system.node();
+    pushRdsStation(n, 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    CardClaim other = claimCard(system.asClaimed(CardName::device("/dev/radio0")));
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io};
+    dispatch.setCard(LinuxRadioDevice);
+    const auto session = makeRadioDeviceSession(dispatch, &system);
+    EXPECT_FALSE(session->use("/dev/radio0"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(system.openCount, 0) << "neither the device nor its RDS stream opened";
+    EXPECT_EQ(session->serviceName(), "");
+
+    other.release();
+    system.clockMs += RadioDevice::kReopenEveryMs;
+    dispatch.StereoPresent();  // the tray's read takes it over
+    EXPECT_EQ(session->error(), "");
+    for (int i = 0; i < 300 && session->radioText().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(session->serviceName(), "KELVARI ");
+    EXPECT_EQ(session->radioText(), "Evening jazz");
 }
 
 TEST(RdsMonitor, StopsAtOnceWhenDestroyed) {

@@ -23,6 +23,7 @@ class FakeDevices : public RadioDeviceSession {
     std::string error_;
     uint32_t errorGeneration_ = 0;
     std::string ps_;
+    std::string rt_;
     uint32_t rdsGeneration_ = 0;
 
     std::vector<RadioDeviceEntry> devices() override { return present; }
@@ -41,6 +42,7 @@ class FakeDevices : public RadioDeviceSession {
     std::string error() const override { return error_; }
     uint32_t errorGeneration() const override { return errorGeneration_; }
     std::string serviceName() const override { return ps_; }
+    std::string radioText() const override { return rt_; }
     uint32_t rdsGeneration() const override { return rdsGeneration_; }
     void stationChanged() override { ++stationChanges; }
 
@@ -48,8 +50,9 @@ class FakeDevices : public RadioDeviceSession {
         if (e != error_) ++errorGeneration_;
         error_ = e;
     }
-    void send(const std::string& ps) {
+    void send(const std::string& ps, const std::string& rt = {}) {
         ps_ = ps;
+        rt_ = rt;
         ++rdsGeneration_;
     }
 };
@@ -123,6 +126,29 @@ TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
     rig.devices.send("");
     r.trayTick();
     EXPECT_EQ(rig.view.nameSuggestion, "");
+}
+
+// The players are told the service name and the radio text once per change, padding off, and
+// that there is none once another family is chosen.
+TEST(ReceiverRadioDevice, ThePlayersAreToldWhatRdsSendsOncePerChange) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    EXPECT_TRUE(rig.view.rdsShown.empty());
+    rig.devices.send("JAZZ FM ", "Late show   ");
+    r.trayTick();
+    r.trayTick();
+    rig.devices.send("JAZZ FM ", "Late show: Monk");
+    r.trayTick();
+    rig.devices.send("JAZZ FM ", "Late show: Monk");  // sent again, the same
+    r.trayTick();
+    using Shown = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(rig.view.rdsShown, (Shown{{"JAZZ FM", "Late show"}, {"JAZZ FM", "Late show: Monk"}}));
+    EXPECT_EQ(r.rdsName(), "JAZZ FM");
+    EXPECT_EQ(r.rdsText(), "Late show: Monk");
+    rig.view.rdsShown.clear();
+    r.cardChoiceLeft(0);
+    EXPECT_EQ(rig.view.rdsShown, (Shown{{"", ""}}));
+    EXPECT_EQ(r.rdsText(), "");
 }
 
 TEST(ReceiverRadioDevice, ChoosingAndLeavingTheFamilyAndApplyingStoresTheDevice) {

@@ -368,6 +368,9 @@ void MainWindow::showNameSuggestion(const std::string& name) {
     notBuilt_.nameSuggestion = name;
 }
 
+// Only the players show it (their metadata); the tray hint and the name box have their own calls.
+void MainWindow::showRds(const std::string&, const std::string&) { emit shownChanged(); }
+
 void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {
     tray_->showStationItem(slot, caption, visible);
     emit shownChanged();

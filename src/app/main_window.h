@@ -119,6 +119,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void showStationItem(int slot, const std::string& caption, bool visible) override;
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override;
     void showNameSuggestion(const std::string& name) override;
+    void showRds(const std::string& serviceName, const std::string& radioText) override;
     void markStationItem(int slot) override;
     void showRecording(bool recording) override;
     void showSleep(int minutes) override;

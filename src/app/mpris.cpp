@@ -55,6 +55,14 @@ QVariantMap MprisService::metadataOf(const PlayerStatus& status) {
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(id)));
     map.insert(QStringLiteral("xesam:title"), QString::fromStdString(status.title));
+    // RDS: the service name where players show who is playing, under the title; the radio text
+    // as the free-form comment it is (not the album: players look up cover art by album).
+    if (!status.serviceName.empty())
+        map.insert(QStringLiteral("xesam:artist"),
+                   QStringList{QString::fromStdString(status.serviceName)});
+    if (!status.radioText.empty())
+        map.insert(QStringLiteral("xesam:comment"),
+                   QStringList{QString::fromStdString(status.radioText)});
     return map;
 }
 
@@ -68,7 +76,8 @@ void MprisService::announceChanges() {
     if (!shown_ || shown_->volume != now.volume)
         changed.insert(QStringLiteral("Volume"), volumeOf(now));
     if (!shown_ || shown_->title != now.title || shown_->station != now.station ||
-        shown_->frequency != now.frequency)
+        shown_->frequency != now.frequency || shown_->serviceName != now.serviceName ||
+        shown_->radioText != now.radioText)
         changed.insert(QStringLiteral("Metadata"), metadataOf(now));
     if (!shown_ || shown_->anyStationStored != now.anyStationStored) {
         changed.insert(QStringLiteral("CanGoNext"), now.anyStationStored);

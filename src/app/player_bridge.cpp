@@ -84,7 +84,10 @@ void PlayerBridge::setSleep(int32_t minutes) {
 PlayerStatus PlayerBridge::status() const {
     if (!window_) return {};
     Receiver& receiver = window_->receiver();
-    return playerStatusOf(receiver.state(), receiver.stations(), receiver.muted());
+    PlayerStatus status = playerStatusOf(receiver.state(), receiver.stations(), receiver.muted());
+    status.serviceName = receiver.rdsName();
+    status.radioText = receiver.rdsText();
+    return status;
 }
 
 bool PlayerBridge::isStationStored(int32_t slot) const {

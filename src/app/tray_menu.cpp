@@ -183,16 +183,18 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
     const bool enabled = action->isEnabled();
     if (selected) painter.fillRect(rect, palette().brush(QPalette::Highlight));
 
+    // Pressed in as plainly as the window's Stereo and Mono buttons: a dark face, shadow along
+    // the top and left, light along the bottom and right, picture one pixel in.
+    const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2, kPictureBox,
+                    kPictureBox);
+    const bool pressed = menuChecked(action);
+    if (pressed && (look.cell >= 0 || menuTag(action) == TagRecord)) {
+        painter.fillRect(box, QColor(kPressedLight));
+        painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
+        painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
+    }
     if (menuTag(action) == TagRecord) {
         // A red dot, pressed in like the others while recording.
-        const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
-                        kPictureBox, kPictureBox);
-        const bool pressed = menuChecked(action);
-        if (pressed) {
-            painter.fillRect(box, QColor(kPressedLight));
-            painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
-            painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
-        }
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QColor(0x80, 0, 0));
@@ -202,16 +204,6 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
         painter.restore();
     }
     if (look.cell >= 0) {
-        const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2,
-                        kPictureBox, kPictureBox);
-        const bool pressed = menuChecked(action);
-        if (pressed) {
-            // Pressed in as plainly as the window's Stereo and Mono buttons: a dark face, shadow
-            // along the top and left, light along the bottom and right, picture one pixel in.
-            painter.fillRect(box, QColor(kPressedLight));
-            painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
-            painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(kPressedFace));
-        }
         const QImage picture = artwork::menuCell(look.cell, devicePixelRatioF());
         const QPoint at = box.topLeft() + QPoint(2, 2) + (pressed ? QPoint(1, 1) : QPoint());
         painter.drawImage(at, picture);

@@ -19,6 +19,9 @@ struct PlayerStatus {
     int32_t station = 0;     // the stored station tuned (its slot), or 0
     std::string title;       // the station's name, or the frequency ("101.7 MHz")
     bool anyStationStored = false;
+    // With RDS, what the station sends: its service name and radio text (empty: none).
+    std::string serviceName;
+    std::string radioText;
     bool operator==(const PlayerStatus&) const = default;
 };
 

@@ -3,7 +3,9 @@
 namespace kelvari {
 
 #ifndef __linux__
-std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch&) { return nullptr; }
+std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch&, RadioSystemCalls*) {
+    return nullptr;
+}
 #endif
 
 std::string trimmedServiceName(const std::string& name) {

@@ -33,15 +33,23 @@ class RadioDeviceSession {
     // The station's RDS service name as sent (8 characters, often padded), empty when none;
     // rdsGeneration() counts the changes.
     virtual std::string serviceName() const = 0;
+    // The radio text as sent (up to 64 characters, often padded), empty when none; counted in
+    // rdsGeneration() too.
+    virtual std::string radioText() const = 0;
     virtual uint32_t rdsGeneration() const = 0;
     // A new frequency: the old station's RDS no longer holds.
     virtual void stationChanged() = 0;
 };
 
-// The system's radio devices for dispatch; null where there are none (not Linux).
-std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch& dispatch);
+class RadioSystemCalls;
 
-// The service name as the tray and the name box show it: without the padding.
+// The system's radio devices for dispatch; null where there are none (not Linux). system: the
+// devices' system calls, null for the real ones.
+std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch& dispatch,
+                                                           RadioSystemCalls* system = nullptr);
+
+// The service name as the tray and the name box show it, and the radio text as players show
+// it: without the padding.
 std::string trimmedServiceName(const std::string& name);
 
 }  // namespace kelvari

@@ -6,7 +6,13 @@ namespace {
 
 class LinuxRadioDeviceSession : public RadioDeviceSession {
   public:
-    explicit LinuxRadioDeviceSession(CardDispatch& dispatch) : dispatch_(dispatch) {}
+    LinuxRadioDeviceSession(CardDispatch& dispatch, RadioSystemCalls& system)
+        : dispatch_(dispatch), system_(system), device_(system) {
+        // Taken over from another program, or plugged in again: its RDS is ours to read now.
+        device_.setOnOpened([this] {
+            if (monitor_) monitor_->watch(rdsPath());
+        });
+    }
     ~LinuxRadioDeviceSession() override { dispatch_.setRadioDevice(nullptr); }
 
     std::vector<RadioDeviceEntry> devices() override {
@@ -20,8 +26,8 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         dispatch_.setRadioDevice(nullptr);
         const bool opened = device_.open(path);
         dispatch_.setRadioDevice(&device_);
-        if (!monitor_) monitor_ = std::make_unique<RdsMonitor>();
-        monitor_->watch(device_.info().rds || !opened ? path : std::string());
+        if (!monitor_) monitor_ = std::make_unique<RdsMonitor>(system_);
+        monitor_->watch(rdsPath());
         return opened;
     }
     void release() override {
@@ -36,21 +42,35 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         if (!monitor_) return {};
         return monitor_->current().ps.value_or(std::string());
     }
+    std::string radioText() const override {
+        if (!monitor_) return {};
+        return monitor_->current().rt.value_or(std::string());
+    }
     uint32_t rdsGeneration() const override { return monitor_ ? monitor_->generation() : 0; }
     void stationChanged() override {
         if (monitor_) monitor_->stationChanged();
     }
 
   private:
+    // The device's RDS stream belongs to its owner: none while another program holds the
+    // device; while ours but not open yet, tried until it is.
+    std::string rdsPath() const {
+        if (!device_.ownsCard()) return {};
+        return device_.info().rds || !device_.isOpen() ? device_.path() : std::string();
+    }
+
     CardDispatch& dispatch_;
+    RadioSystemCalls& system_;
     RadioDevice device_;
     std::unique_ptr<RdsMonitor> monitor_;
 };
 
 }  // namespace
 
-std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch& dispatch) {
-    return std::make_unique<LinuxRadioDeviceSession>(dispatch);
+std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch& dispatch,
+                                                           RadioSystemCalls* system) {
+    return std::make_unique<LinuxRadioDeviceSession>(dispatch,
+                                                     system ? *system : realRadioSystemCalls());
 }
 
 }  // namespace kelvari

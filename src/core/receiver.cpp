@@ -501,6 +501,11 @@ std::string Receiver::rdsName() const {
     return trimmedServiceName(deps_.radioDevices->serviceName());
 }
 
+std::string Receiver::rdsText() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->radioText());
+}
+
 void Receiver::showHint(const std::string& stationName) {
     hintStation_ = stationName;
     refreshHint();
@@ -524,6 +529,11 @@ void Receiver::refreshHint() {
         view_.showTrayHint(hint);
     }
     view_.showNameSuggestion(suggestion);
+    std::pair<std::string, std::string> rds{suggestion, deviceChosen() ? rdsText() : ""};
+    if (rds != rdsShown_) {
+        rdsShown_ = std::move(rds);
+        view_.showRds(rdsShown_.first, rdsShown_.second);
+    }
 }
 
 void Receiver::portChoiceLeft(int index) {

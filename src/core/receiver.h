@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dispatch.h"
@@ -126,6 +127,10 @@ class Receiver : private RadioSound::Listener {
     void trayTick();
 
     bool muted() const { return muted_; }
+    // What the station sends over RDS (the Linux radio device family), without the padding;
+    // empty when none.
+    std::string rdsName() const;
+    std::string rdsText() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
     const StationTable& stations() const { return stations_; }
@@ -146,7 +151,6 @@ class Receiver : private RadioSound::Listener {
     bool deviceChosen();
     // Drives path (the family's first device when empty); a device that fails says so in a box.
     void useRadioDevice(std::string path);
-    std::string rdsName() const;
     void showTunedStation();
     void tuneStation(int slot);
     void chooseNeighbour(int direction);
@@ -180,6 +184,7 @@ class Receiver : private RadioSound::Listener {
     std::string hintShown_;
     uint32_t deviceErrorSeen_ = 0;
     uint32_t rdsSeen_ = 0;
+    std::pair<std::string, std::string> rdsShown_;  // service name and radio text
     uint32_t frequencySeen_ = 0;
 };
 

@@ -6,11 +6,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/card_owner.h"
 
 struct v4l2_rds;
 
@@ -36,6 +39,11 @@ class RadioSystemCalls {
     virtual std::vector<std::string> radioNodes() = 0;
     // A monotonic clock in milliseconds.
     virtual int64_t nowMs() = 0;
+    // The file path leads to, links followed (realpath), so a link and its device are one card;
+    // path itself when it leads nowhere.
+    virtual std::string resolvedPath(const std::string& path) = 0;
+    // The machine-wide claim on a card: throws CardInUse while another process holds it.
+    virtual CardClaim claim(const CardName& card) = 0;
 };
 
 RadioSystemCalls& realRadioSystemCalls();
@@ -65,15 +73,22 @@ std::string radioDeviceMessage(const std::string& path, int error, const std::st
 // fails leaves error() set; an unplugged device is closed and opened again on the next action
 // (or, for the reads the tray and the scan make, every few seconds), then tuned back to the
 // frequency, volume, mute and audio mode it had.
+// One card, one owner: before it opens the device it claims it for this process, and keeps the
+// claim while the device stays chosen (unplugged included) until close(). While another process
+// holds it, error() names that process and the claim is tried again as a reopen is.
 class RadioDevice {
   public:
-    explicit RadioDevice(RadioSystemCalls& system = realRadioSystemCalls());
+    // LookOnly: for listing the devices present, which drives none and so claims none.
+    enum class Ownership { Claim, LookOnly };
+    explicit RadioDevice(RadioSystemCalls& system = realRadioSystemCalls(),
+                         Ownership ownership = Ownership::Claim);
     ~RadioDevice();
     RadioDevice(const RadioDevice&) = delete;
     RadioDevice& operator=(const RadioDevice&) = delete;
 
     // Opens path, closing what was open. False, with error() set, when it cannot be used.
     bool open(const std::string& path);
+    // Closes the device and lets go of its claim.
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -82,6 +97,10 @@ class RadioDevice {
     // Counts every change of error(), so a view shows a message once.
     uint32_t errorGeneration() const { return errorGeneration_; }
     const RadioDeviceInfo& info() const { return info_; }
+    // This process holds the card's claim: the device is ours to drive and to read RDS from.
+    bool ownsCard() const { return claim_.held(); }
+    // Runs each time the device has been opened (again), inside the operation that opened it.
+    void setOnOpened(std::function<void()> opened) { onOpened_ = std::move(opened); }
 
     bool tune(uint32_t hz);
     bool setMuted(bool muted);
@@ -104,6 +123,8 @@ class RadioDevice {
     // Open, or opened again if it has gone and an attempt is due now.
     bool ready(bool userAction);
     bool openNow();
+    bool claimNow();
+    void closeDescriptor();
     bool restore();
     bool fail(int error);
     void setError(std::string message);
@@ -111,8 +132,12 @@ class RadioDevice {
     int32_t volumeValue(uint8_t level) const;
 
     RadioSystemCalls& system_;
+    Ownership ownership_;
     std::string path_;
     int fd_ = -1;
+    CardClaim claim_;
+    std::string claimKey_;  // the name claim_ holds
+    std::function<void()> onOpened_;
     std::string error_;
     uint32_t errorGeneration_ = 0;
     int64_t lastAttemptMs_ = 0;

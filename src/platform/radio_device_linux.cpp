@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -65,6 +66,14 @@ class RealRadioSystemCalls : public RadioSystemCalls {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
+    std::string resolvedPath(const std::string& path) override {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) return path;
+        std::string result = resolved;
+        std::free(resolved);
+        return result;
+    }
+    CardClaim claim(const CardName& card) override { return claimCard(card); }
 };
 
 std::string text(const uint8_t* bytes, size_t size) {
@@ -119,7 +128,8 @@ std::string radioDeviceMessage(const std::string& path, int error, const std::st
     }
 }
 
-RadioDevice::RadioDevice(RadioSystemCalls& system) : system_(system) {}
+RadioDevice::RadioDevice(RadioSystemCalls& system, Ownership ownership)
+    : system_(system), ownership_(ownership) {}
 
 RadioDevice::~RadioDevice() { close(); }
 
@@ -130,7 +140,8 @@ void RadioDevice::setError(std::string message) {
 }
 
 bool RadioDevice::open(const std::string& path) {
-    close();
+    // The claim is kept when the new path is the same card (claimNow compares).
+    closeDescriptor();
     path_ = path;
     hz_.reset();
     level_.reset();
@@ -141,13 +152,39 @@ bool RadioDevice::open(const std::string& path) {
 }
 
 void RadioDevice::close() {
+    closeDescriptor();
+    claim_.release();
+    claimKey_.clear();
+}
+
+void RadioDevice::closeDescriptor() {
     if (fd_ >= 0) system_.close(fd_);
     fd_ = -1;
     recent_.reset();
 }
 
+// Claims the card path leads to, unless that claim is held already.
+bool RadioDevice::claimNow() {
+    if (ownership_ == Ownership::LookOnly) return true;
+    const std::string resolved = system_.resolvedPath(path_);
+    CardName card = CardName::device(resolved);
+    if (resolved != path_) card.description = "the radio device " + path_ + " (" + resolved + ")";
+    if (claim_.held() && claimKey_ == card.key) return true;
+    claim_.release();
+    claimKey_.clear();
+    try {
+        claim_ = system_.claim(card);
+        claimKey_ = card.key;
+        return true;
+    } catch (const std::exception& e) {
+        setError(e.what());
+        return false;
+    }
+}
+
 bool RadioDevice::openNow() {
     lastAttemptMs_ = system_.nowMs();
+    if (!claimNow()) return false;
     const int fd = system_.open(path_);
     if (fd < 0) {
         setError(radioDeviceMessage(path_, -fd, -fd == EACCES ? system_.groupOf(path_) : ""));
@@ -156,7 +193,7 @@ bool RadioDevice::openNow() {
     fd_ = fd;
     v4l2_capability cap{};
     if (int r = system_.ioctl(fd_, VIDIOC_QUERYCAP, &cap); r < 0) {
-        close();
+        closeDescriptor();
         if (r == -ENOTTY || r == -EINVAL)
             setError(path_ + " is not a radio device");
         else
@@ -166,7 +203,7 @@ bool RadioDevice::openNow() {
     const uint32_t caps =
         (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     if (!(caps & V4L2_CAP_TUNER) || !(caps & V4L2_CAP_RADIO)) {
-        close();
+        closeDescriptor();
         setError(path_ + (!(caps & V4L2_CAP_TUNER) && (caps & V4L2_CAP_MODULATOR)
                               ? " is a radio transmitter, not a receiver"
                               : " is not a radio device"));
@@ -174,7 +211,7 @@ bool RadioDevice::openNow() {
     }
     v4l2_tuner tuner{};
     if (int r = system_.ioctl(fd_, VIDIOC_G_TUNER, &tuner); r < 0) {
-        close();
+        closeDescriptor();
         setError(radioDeviceMessage(path_, -r));
         return false;
     }
@@ -201,6 +238,7 @@ bool RadioDevice::openNow() {
         volumeStep_ = q.step > 0 ? q.step : 1;
     }
     setError({});
+    if (onOpened_) onOpened_();
     return true;
 }
 
@@ -221,7 +259,7 @@ bool RadioDevice::restore() {
 }
 
 bool RadioDevice::fail(int error) {
-    if (error == ENODEV || error == ENXIO || error == EIO) close();
+    if (error == ENODEV || error == ENXIO || error == EIO) closeDescriptor();
     setError(radioDeviceMessage(path_, error));
     return false;
 }
@@ -337,7 +375,7 @@ std::optional<bool> RadioDevice::readMuted() {
 std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system) {
     std::vector<RadioNode> nodes;
     for (const std::string& path : system.radioNodes()) {
-        RadioDevice device(system);
+        RadioDevice device(system, RadioDevice::Ownership::LookOnly);
         RadioNode node{path, std::nullopt, {}};
         if (device.open(path))
             node.info = device.info();

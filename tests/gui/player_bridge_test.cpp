@@ -9,9 +9,24 @@
 #include <utility>
 
 #include "app/mpris.h"
+#include "fake_radio_device_session.h"
 #include "form_rig.h"
 
 using namespace kelvari;
+
+namespace {
+
+// One radio device that opens, with whatever RDS the test makes the station send.
+struct SendingStation : testing::FakeRadioDeviceSession {
+    SendingStation()
+        : FakeRadioDeviceSession(std::vector<RadioDeviceEntry>{{"/dev/radio0", "USB FM"}}) {}
+};
+
+QStringList stringsOf(const QVariantMap& metadata, const char* key) {
+    return metadata.value(QString::fromLatin1(key)).toStringList();
+}
+
+}  // namespace
 
 class PlayerBridgeTest : public QObject {
     Q_OBJECT
@@ -97,6 +112,62 @@ class PlayerBridgeTest : public QObject {
         QCOMPARE(metadata.value("mpris:trackid").value<QDBusObjectPath>().path(),
                  QString("/org/kelvari/Kelvari/station/2"));
         QCOMPARE(metadata.value("xesam:title").toString(), QString("Two"));
+    }
+
+    // With RDS: the service name as the artist, the radio text as the comment, the title still
+    // the station or the frequency; each change told, and none left once it stops.
+    void rdsIsInTheMetadataAndEachChangeIsTold() {
+        FormRig rig;
+        SendingStation station;
+        rig.radioDevices = &station;
+        rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+        rig.store.values["LastFrequency"] = int32_t(101700000);
+        rig.putStation(4, "Jazz", 99000000, 1);
+        rig.start();
+        PlayerBridge player;
+        player.setWindow(rig.form.get());
+        QSignalSpy changed(&player, &PlayerBridge::changed);
+        QTRY_COMPARE(changed.count(), 1);
+        changed.clear();
+        QVariantMap metadata = MprisService::metadataOf(player.status());
+        QVERIFY(!metadata.contains("xesam:artist"));
+        QVERIFY(!metadata.contains("xesam:comment"));
+
+        station.send("KELVARI ", "Late show: Monk   ");
+        rig.form->receiver().trayTick();
+        QVERIFY(changed.wait(1000));
+        metadata = MprisService::metadataOf(player.status());
+        QCOMPARE(metadata.value("xesam:title").toString(), QString("101.7 MHz"));
+        QCOMPARE(stringsOf(metadata, "xesam:artist"), QStringList{"KELVARI"});
+        QCOMPARE(stringsOf(metadata, "xesam:comment"), QStringList{"Late show: Monk"});
+
+        // A new text alone is a change; the same RDS again is none.
+        changed.clear();
+        station.send("KELVARI ", "Next: the news");
+        rig.form->receiver().trayTick();
+        QVERIFY(changed.wait(1000));
+        QCOMPARE(stringsOf(MprisService::metadataOf(player.status()), "xesam:comment"),
+                 QStringList{"Next: the news"});
+        changed.clear();
+        station.send("KELVARI ", "Next: the news");
+        rig.form->receiver().trayTick();
+        QTest::qWait(20);
+        QCOMPARE(changed.count(), 0);
+
+        // A stored station keeps its name as the title beside what it sends; then it stops.
+        rig.form->tray()->stationItem(4)->trigger();
+        station.send("JAZZ", "");
+        rig.form->receiver().trayTick();
+        QTRY_COMPARE(MprisService::metadataOf(player.status()).value("xesam:title").toString(),
+                     QString("Jazz"));
+        metadata = MprisService::metadataOf(player.status());
+        QCOMPARE(stringsOf(metadata, "xesam:artist"), QStringList{"JAZZ"});
+        QVERIFY(!metadata.contains("xesam:comment"));
+        changed.clear();
+        station.send("", "");
+        rig.form->receiver().trayTick();
+        QVERIFY(changed.wait(1000));
+        QVERIFY(!MprisService::metadataOf(player.status()).contains("xesam:artist"));
     }
 };
 

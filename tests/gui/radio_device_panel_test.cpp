@@ -10,6 +10,7 @@
 #include "app/radio_group.h"
 #include "app/station_editor.h"
 #include "core/receiver.h"
+#include "fake_radio_device_session.h"
 #include "form_rig.h"
 
 using namespace kelvari;
@@ -17,28 +18,8 @@ using namespace kelvari;
 namespace {
 
 // Two devices present; every one opens; the station sends a service name once asked to.
-class TwoDevices : public RadioDeviceSession {
-  public:
-    std::vector<RadioDeviceEntry> devices() override {
-        ++listings;
-        return {{"/dev/radio0", "USB FM"}, {"/dev/radio1", ""}};
-    }
-    bool use(const std::string& path) override {
-        path_ = path;
-        return true;
-    }
-    void release() override { path_.clear(); }
-    const std::string& path() const override { return path_; }
-    std::string error() const override { return {}; }
-    uint32_t errorGeneration() const override { return 0; }
-    std::string serviceName() const override { return ps; }
-    uint32_t rdsGeneration() const override { return generation; }
-    void stationChanged() override {}
-
-    int listings = 0;
-    std::string ps;
-    uint32_t generation = 0;
-    std::string path_;
+struct TwoDevices : testing::FakeRadioDeviceSession {
+    TwoDevices() : FakeRadioDeviceSession({{"/dev/radio0", "USB FM"}, {"/dev/radio1", ""}}) {}
 };
 
 }  // namespace
