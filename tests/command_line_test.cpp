@@ -17,18 +17,27 @@ using Args = std::vector<std::string>;
 
 TEST(ProgramLine, OptionsAndCommandsInOrder) {
     ProgramLine line;
-    ASSERT_EQ(parseProgramLine({"--simulate", "--port-log=/tmp/log", "--unmute", "--station", "3",
-                                "--volume=15", "--tune", "101.7", "-platform", "offscreen",
-                                "--next", "--previous", "--toggle-mute", "--mute", "--quit"},
-                               line),
+    ASSERT_EQ(parseProgramLine(
+                  {"--simulate", "--port-log=/tmp/log", "--unmute", "--station", "3", "--volume=15",
+                   "--tune", "101.7", "-platform", "offscreen", "--next", "--previous",
+                   "--toggle-mute", "--mute", "--record", "--record=WAV", "--record=ogg", "--quit"},
+                  line),
               "");
     EXPECT_TRUE(line.simulate);
     EXPECT_EQ(line.portLog, "/tmp/log");
     EXPECT_TRUE(line.platformGiven);
-    const std::vector<RemoteCommand> expected = {
-        {Kind::Unmute}, {Kind::Station, 3}, {Kind::Volume, 15}, {Kind::Tune, 0, 101700000},
-        {Kind::Next},   {Kind::Previous},   {Kind::ToggleMute}, {Kind::Mute},
-        {Kind::Quit}};
+    const std::vector<RemoteCommand> expected = {{Kind::Unmute},
+                                                 {Kind::Station, 3},
+                                                 {Kind::Volume, 15},
+                                                 {Kind::Tune, 0, 101700000},
+                                                 {Kind::Next},
+                                                 {Kind::Previous},
+                                                 {Kind::ToggleMute},
+                                                 {Kind::Mute},
+                                                 {Kind::Record},
+                                                 {Kind::Record, 0, 0, SoundFileFormat::Wav},
+                                                 {Kind::Record, 0, 0, SoundFileFormat::OggVorbis},
+                                                 {Kind::Quit}};
     EXPECT_EQ(line.commands, expected);
 
     ProgramLine plain;
@@ -61,6 +70,8 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--sleep"}, "--sleep needs a value"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
+        {{"--record=mp3"}, "--record records as flac, wav or ogg, not 'mp3'"},
+        {{"--record="}, "--record records as flac, wav or ogg, not ''"},
         {{"--mutes"}, "unknown option --mutes"},
         {{"next"}, "unexpected argument 'next'"},
         {{"-platform"}, "-platform needs a value"},
@@ -109,8 +120,8 @@ struct RecordingPlayer : PlayerControl {
     }
     void showWindow() override { calls.push_back("show"); }
     void quit() override { calls.push_back("quit"); }
-    ActionOutcome startRecording() override {
-        calls.push_back("record");
+    ActionOutcome startRecording(std::optional<SoundFileFormat> format) override {
+        calls.push_back(format ? std::string("record ") + soundFileExtension(*format) : "record");
         return recordAnswer;
     }
     ActionOutcome stopRecording() override {
@@ -128,7 +139,7 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     RecordingPlayer player;
     ProgramLine line;
     ASSERT_EQ(parseProgramLine({"--unmute", "--station", "3", "--tune", "99.125", "--volume", "0",
-                                "--next", "--previous", "--toggle-mute", "--record", "--sleep",
+                                "--next", "--previous", "--toggle-mute", "--record=flac", "--sleep",
                                 "30", "--stop-recording", "--sleep=0", "--mute", "--quit"},
                                line),
               "");
@@ -136,7 +147,7 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(player.calls,
               (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
-                                        "previous", "toggleMute", "record", "sleep 30",
+                                        "previous", "toggleMute", "record flac", "sleep 30",
                                         "stop recording", "sleep 0", "mute", "quit"}));
 }
 

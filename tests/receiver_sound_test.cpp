@@ -178,9 +178,10 @@ TEST(ReceiverSound, RecordingAskedByAnotherStartAnswersInsteadOfShowing) {
     using State = ActionOutcome::State;
     SoundRig rig;
     Receiver& r = rig.start();
-    EXPECT_EQ(r.startRecordingAsked(),
-              (ActionOutcome{State::Refused,
-                             "No sound source is chosen: choose one in the Sound panel to record."}));
+    EXPECT_EQ(
+        r.startRecordingAsked(),
+        (ActionOutcome{State::Refused,
+                       "No sound source is chosen: choose one in the Sound panel to record."}));
     rig.view.properties.audioSource = "hw:1,0";
     r.applyProperties();
     r.mute();
@@ -237,6 +238,41 @@ TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
     EXPECT_EQ(r.startRecordingAsked().state, ActionOutcome::State::Done) << "already recording";
     const std::string kept = r.sound().recordingPath();
     EXPECT_EQ(r.stopRecordingAsked(), (ActionOutcome{ActionOutcome::State::Done, "kept " + kept}));
+}
+
+TEST(ReceiverSound, TheRecordingsFormatIsTheStoredChoiceUnlessTheCommandNamesOne) {
+    SoundRig rig;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    rig.store.values[kRecordFormat] = std::string("aiff");  // not one we write: FLAC
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.properties.recordFormat, SoundFileFormat::Flac);
+    const auto recordedAs = [&](std::optional<SoundFileFormat> format) {
+        EXPECT_EQ(r.startRecordingAsked(format).state, ActionOutcome::State::Done);
+        const std::string path = r.sound().recordingPath();
+        r.stopRecordingAsked();
+        return std::filesystem::path(path).extension().string();
+    };
+    EXPECT_EQ(recordedAs(std::nullopt), ".flac");
+
+    rig.view.properties.recordFormat = SoundFileFormat::OggVorbis;
+    r.applyProperties();
+    EXPECT_EQ(rig.storedString(kRecordFormat), "ogg");
+    EXPECT_EQ(recordedAs(std::nullopt), ".ogg");
+    EXPECT_EQ(recordedAs(SoundFileFormat::Wav), ".wav");
+    EXPECT_EQ(r.recordFormat(), SoundFileFormat::OggVorbis) << "a command's format is its own";
+
+    rig.restart();
+    EXPECT_EQ(rig.view.properties.recordFormat, SoundFileFormat::OggVorbis);
+}
+
+TEST(ReceiverSound, FilesWithoutARecordFormatGainNoneUntilOneIsChosen) {
+    SoundRig rig;
+    Receiver& r = rig.start();
+    r.applyProperties();
+    EXPECT_EQ(rig.store.values.count(kRecordFormat), 0u);
+    rig.view.properties.recordFormat = SoundFileFormat::Wav;
+    r.applyProperties();
+    EXPECT_EQ(rig.storedString(kRecordFormat), "wav");
 }
 #endif
 

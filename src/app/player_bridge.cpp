@@ -63,12 +63,12 @@ void PlayerBridge::showWindow() {
 void PlayerBridge::quit() {
     act([](Receiver& r) { r.quit(); });
 }
-ActionOutcome PlayerBridge::startRecording() {
+ActionOutcome PlayerBridge::startRecording(std::optional<SoundFileFormat> format) {
     if (!window_) {
-        act([](Receiver& r) { r.startRecording(); });
+        act([format](Receiver& r) { r.startRecordingAsked(format); });
         return {ActionOutcome::State::Queued, ""};
     }
-    return window_->receiver().startRecordingAsked();
+    return window_->receiver().startRecordingAsked(format);
 }
 ActionOutcome PlayerBridge::stopRecording() {
     if (!window_) {

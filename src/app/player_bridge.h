@@ -33,7 +33,7 @@ class PlayerBridge : public QObject, public PlayerControl {
     void setVolume(int32_t position) override;
     void showWindow() override;
     void quit() override;
-    ActionOutcome startRecording() override;
+    ActionOutcome startRecording(std::optional<SoundFileFormat> format) override;
     ActionOutcome stopRecording() override;
     void setSleep(int32_t minutes) override;
 

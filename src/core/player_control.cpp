@@ -82,7 +82,7 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
                 player.quit();
                 break;
             case Kind::Record:
-                if (!answered(player.startRecording(), "cannot record")) return {1, note};
+                if (!answered(player.startRecording(c.format), "cannot record")) return {1, note};
                 break;
             case Kind::StopRecording:
                 if (!answered(player.stopRecording(), "the recording did not end cleanly"))

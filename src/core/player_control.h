@@ -3,6 +3,7 @@
 // program may do, and what they are shown. Each action is the tray's or the window's own: the
 // program implements this over the receiver, so they run the same handlers.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ class PlayerControl {
     virtual void quit() = 0;
     // The tray's Record item, as checked and unchecked, answering instead of showing a message;
     // the Sleep menu (0: off).
-    virtual ActionOutcome startRecording() = 0;
+    // format: this recording's own, when not the one chosen in the Sound panel.
+    virtual ActionOutcome startRecording(std::optional<SoundFileFormat> format) = 0;
     virtual ActionOutcome stopRecording() = 0;
     virtual void setSleep(int32_t minutes) = 0;
 

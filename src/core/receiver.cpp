@@ -62,6 +62,7 @@ void Receiver::start() {
         // Not created when missing: files from before them keep the automatic choice.
         if (key->ValueExists(kAudioSource)) storedAudioSource_ = key->ReadString(kAudioSource);
         if (key->ValueExists(kAudioOutput)) storedAudioOutput_ = key->ReadString(kAudioOutput);
+        if (key->ValueExists(kRecordFormat)) storedRecordFormat_ = key->ReadString(kRecordFormat);
 
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
@@ -92,6 +93,7 @@ void Receiver::start() {
     if (shown.audioSource.empty()) shown.audioSource = kAutomaticSource;
     shown.audioOutput = storedAudioOutput_.value_or(kDefaultOutput);
     if (shown.audioOutput.empty()) shown.audioOutput = kDefaultOutput;
+    shown.recordFormat = recordFormat();
     if (deviceChosen()) {
         listRadioDevices();
         useRadioDevice(storedDevice);
@@ -287,17 +289,28 @@ void Receiver::startRecording() {
     }
 }
 
-ActionOutcome Receiver::startRecordingAsked() {
-    if (!whenStarted([this] { startRecording(); })) return {ActionOutcome::State::Queued, ""};
+ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> format) {
+    if (!whenStarted([this, format] {
+            try {
+                beginRecording(format);
+            } catch (const SoundError& e) {
+                view_.showSoundMessage(e.what());
+            }
+        }))
+        return {ActionOutcome::State::Queued, ""};
     try {
-        beginRecording();
+        beginRecording(format);
     } catch (const SoundError& e) {
         return {ActionOutcome::State::Refused, e.what()};
     }
     return {ActionOutcome::State::Done, "recording into " + sound_->recordingPath()};
 }
 
-void Receiver::beginRecording() {
+SoundFileFormat Receiver::recordFormat() const {
+    return soundFileFormatNamed(storedRecordFormat_.value_or("")).value_or(SoundFileFormat::Flac);
+}
+
+void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
     if (sound_->recording()) return;
     const RadioState& s = state();
@@ -316,7 +329,7 @@ void Receiver::beginRecording() {
 #endif
     }
     sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
-                           s.Frequency, now);
+                           s.Frequency, now, format.value_or(recordFormat()));
 }
 
 std::string Receiver::endRecording() {
@@ -566,6 +579,8 @@ void Receiver::applyProperties() {
                 key.WriteString(kAudioSource, shown.audioSource);
             if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
                 key.WriteString(kAudioOutput, shown.audioOutput);
+            if (storedRecordFormat_ || shown.recordFormat != SoundFileFormat::Flac)
+                key.WriteString(kRecordFormat, soundFileExtension(shown.recordFormat));
             if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
@@ -573,6 +588,8 @@ void Receiver::applyProperties() {
         storedAudioSource_ = shown.audioSource;
     if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
         storedAudioOutput_ = shown.audioOutput;
+    if (storedRecordFormat_ || shown.recordFormat != SoundFileFormat::Flac)
+        storedRecordFormat_ = soundFileExtension(shown.recordFormat);
     updateSoundRoute();
 
     stations_.setFrequencyPrefixes(s.FreqInNames);
