@@ -17,18 +17,27 @@ using Args = std::vector<std::string>;
 
 TEST(ProgramLine, OptionsAndCommandsInOrder) {
     ProgramLine line;
-    ASSERT_EQ(parseProgramLine({"--simulate", "--port-log=/tmp/log", "--unmute", "--station", "3",
-                                "--volume=15", "--tune", "101.7", "-platform", "offscreen",
-                                "--next", "--previous", "--toggle-mute", "--mute", "--quit"},
-                               line),
+    ASSERT_EQ(parseProgramLine(
+                  {"--simulate", "--port-log=/tmp/log", "--unmute", "--station", "3", "--volume=15",
+                   "--tune", "101.7", "-platform", "offscreen", "--next", "--previous",
+                   "--toggle-mute", "--mute", "--record", "--record=WAV", "--record=ogg", "--quit"},
+                  line),
               "");
     EXPECT_TRUE(line.simulate);
     EXPECT_EQ(line.portLog, "/tmp/log");
     EXPECT_TRUE(line.platformGiven);
-    const std::vector<RemoteCommand> expected = {
-        {Kind::Unmute}, {Kind::Station, 3}, {Kind::Volume, 15}, {Kind::Tune, 0, 101700000},
-        {Kind::Next},   {Kind::Previous},   {Kind::ToggleMute}, {Kind::Mute},
-        {Kind::Quit}};
+    const std::vector<RemoteCommand> expected = {{Kind::Unmute},
+                                                 {Kind::Station, 3},
+                                                 {Kind::Volume, 15},
+                                                 {Kind::Tune, 0, 101700000},
+                                                 {Kind::Next},
+                                                 {Kind::Previous},
+                                                 {Kind::ToggleMute},
+                                                 {Kind::Mute},
+                                                 {Kind::Record},
+                                                 {Kind::Record, 0, 0, SoundFileFormat::Wav},
+                                                 {Kind::Record, 0, 0, SoundFileFormat::OggVorbis},
+                                                 {Kind::Quit}};
     EXPECT_EQ(line.commands, expected);
 
     ProgramLine plain;
@@ -61,6 +70,8 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--sleep"}, "--sleep needs a value"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
+        {{"--record=mp3"}, "--record records as flac, wav or ogg, not 'mp3'"},
+        {{"--record="}, "--record records as flac, wav or ogg, not ''"},
         {{"--mutes"}, "unknown option --mutes"},
         {{"next"}, "unexpected argument 'next'"},
         {{"-platform"}, "-platform needs a value"},
@@ -109,18 +120,26 @@ struct RecordingPlayer : PlayerControl {
     }
     void showWindow() override { calls.push_back("show"); }
     void quit() override { calls.push_back("quit"); }
-    void startRecording() override { calls.push_back("record"); }
-    void stopRecording() override { calls.push_back("stop recording"); }
+    ActionOutcome startRecording(std::optional<SoundFileFormat> format) override {
+        calls.push_back(format ? std::string("record ") + soundFileExtension(*format) : "record");
+        return recordAnswer;
+    }
+    ActionOutcome stopRecording() override {
+        calls.push_back("stop recording");
+        return stopAnswer;
+    }
     void setSleep(int32_t minutes) override { calls.push_back("sleep " + std::to_string(minutes)); }
     PlayerStatus status() const override { return {}; }
     bool isStationStored(int32_t slot) const override { return slot == 3; }
+    ActionOutcome recordAnswer;
+    ActionOutcome stopAnswer;
 };
 
 TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     RecordingPlayer player;
     ProgramLine line;
     ASSERT_EQ(parseProgramLine({"--unmute", "--station", "3", "--tune", "99.125", "--volume", "0",
-                                "--next", "--previous", "--toggle-mute", "--record", "--sleep",
+                                "--next", "--previous", "--toggle-mute", "--record=flac", "--sleep",
                                 "30", "--stop-recording", "--sleep=0", "--mute", "--quit"},
                                line),
               "");
@@ -128,7 +147,7 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(player.calls,
               (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
-                                        "previous", "toggleMute", "record", "sleep 30",
+                                        "previous", "toggleMute", "record flac", "sleep 30",
                                         "stop recording", "sleep 0", "mute", "quit"}));
 }
 
@@ -142,6 +161,55 @@ TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, "no station is stored in slot 4");
     EXPECT_TRUE(refused.calls.empty());
+}
+
+// The recording's answer reaches the second start: a refusal is exit status 1 with the reason and
+// ends the run there; a command queued during start-up is accepted and says so.
+TEST(RemoteCommands, TheRecordingsAnswerIsTheSecondStartsOutcome) {
+    using State = ActionOutcome::State;
+    struct Case {
+        std::vector<RemoteCommand> commands;
+        ActionOutcome record, stop;
+        CommandOutcome expected;
+        std::vector<std::string> calls;
+    };
+    const std::string muted = "The radio is muted: unmute it to record.";
+    const std::vector<Case> cases = {
+        {{{Kind::Record}, {Kind::Sleep, 5}},
+         {State::Done, "recording into /m/a.flac"},
+         {},
+         {0, "recording into /m/a.flac"},
+         {"record", "sleep 5"}},
+        {{{Kind::Record}, {Kind::Sleep, 5}},
+         {State::Refused, muted},
+         {},
+         {1, "cannot record: " + muted},
+         {"record"}},
+        {{{Kind::Record}},
+         {State::Queued, ""},
+         {},
+         {0, "Kelvari is still starting; it will act on the command once it has started"},
+         {"record"}},
+        {{{Kind::StopRecording}},
+         {},
+         {State::Done, "nothing was being recorded"},
+         {0, "nothing was being recorded"},
+         {"stop recording"}},
+        {{{Kind::StopRecording}, {Kind::Mute}},
+         {},
+         {State::Refused, "The disk is full."},
+         {1, "the recording did not end cleanly: The disk is full."},
+         {"stop recording"}},
+    };
+    for (const Case& c : cases) {
+        RecordingPlayer player;
+        player.recordAnswer = c.record;
+        player.stopAnswer = c.stop;
+        const CommandOutcome outcome = runRemoteCommands(c.commands, player);
+        EXPECT_EQ(outcome.status, c.expected.status) << c.expected.message;
+        EXPECT_EQ(outcome.message, c.expected.message);
+        EXPECT_EQ(player.calls, c.calls) << c.expected.message;
+    }
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ help_list=$work/help
 # The tags of the option list: the line after each .TP.
 section OPTIONS | awk 'tag { print; tag = 0 } /^\.TP/ { tag = 1 }' | options_in | sort -u >"$man_list"
 section SYNOPSIS | options_in | sort -u >"$synopsis_list"
-# --help: the lines that start, indented, with an option ("  -h, --help  ...").
+# --help: the lines that start, indented, with an option ("  -h, --help  ..."); a value
+# written on ("--record[=FORMAT]") is not part of the name.
 "$@" --help >"$work/help-text"
 grep -E '^ +-' "$work/help-text" | sed -E 's/^ +//; s/  .*//; s/ [^-,][^,]*$//' | tr ',' '\n' |
-  sed 's/^ *//; s/ .*//' | grep . | sort -u >"$help_list" || true
+  sed -E 's/^ *//; s/ .*//; s/\[?=.*$//' | grep . | sort -u >"$help_list" || true
 
 status=0
 [ -s "$man_list" ] || { echo "$page_name: no options found under OPTIONS"; status=1; }

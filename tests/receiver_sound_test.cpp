@@ -172,6 +172,38 @@ TEST(ReceiverSound, RecordingWithoutASourceOrWhileMutedSaysWhy) {
     EXPECT_FALSE(rig.view.recording);
 }
 
+// A command from another start gets the reason as its answer, and the window shows none; one
+// that arrives while the access message is open waits and is answered as queued.
+TEST(ReceiverSound, RecordingAskedByAnotherStartAnswersInsteadOfShowing) {
+    using State = ActionOutcome::State;
+    SoundRig rig;
+    Receiver& r = rig.start();
+    EXPECT_EQ(
+        r.startRecordingAsked(),
+        (ActionOutcome{State::Refused,
+                       "No sound source is chosen: choose one in the Sound panel to record."}));
+    rig.view.properties.audioSource = "hw:1,0";
+    r.applyProperties();
+    r.mute();
+    EXPECT_EQ(r.startRecordingAsked(),
+              (ActionOutcome{State::Refused, "The radio is muted: unmute it to record."}));
+    EXPECT_EQ(r.stopRecordingAsked(), (ActionOutcome{State::Done, "nothing was being recorded"}));
+    EXPECT_TRUE(rig.view.soundMessages.empty());
+    EXPECT_FALSE(r.recording());
+
+    SoundRig starting;
+    starting.accessGranted = false;
+    ActionOutcome queued;
+    starting.duringAccessMessage = [&] { queued = starting.receiver->startRecordingAsked(); };
+    starting.start();
+    EXPECT_EQ(queued.state, State::Queued);
+    starting.view.runWaiting();
+    // It ran as the tray's item would: the refusal is shown.
+    EXPECT_EQ(starting.view.soundMessages,
+              std::vector<std::string>{
+                  "No sound source is chosen: choose one in the Sound panel to record."});
+}
+
 #ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
     SoundRig rig;
@@ -198,6 +230,49 @@ TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
     r.toggleRecording();
     EXPECT_FALSE(r.recording());
     EXPECT_TRUE(rig.view.soundMessages.empty());
+
+    // Asked by another start: it says where it records and what it kept.
+    const ActionOutcome started = r.startRecordingAsked();
+    EXPECT_EQ(started.state, ActionOutcome::State::Done);
+    EXPECT_EQ(started.message, "recording into " + r.sound().recordingPath());
+    EXPECT_EQ(r.startRecordingAsked().state, ActionOutcome::State::Done) << "already recording";
+    const std::string kept = r.sound().recordingPath();
+    EXPECT_EQ(r.stopRecordingAsked(), (ActionOutcome{ActionOutcome::State::Done, "kept " + kept}));
+}
+
+TEST(ReceiverSound, TheRecordingsFormatIsTheStoredChoiceUnlessTheCommandNamesOne) {
+    SoundRig rig;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    rig.store.values[kRecordFormat] = std::string("aiff");  // not one we write: FLAC
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.properties.recordFormat, SoundFileFormat::Flac);
+    const auto recordedAs = [&](std::optional<SoundFileFormat> format) {
+        EXPECT_EQ(r.startRecordingAsked(format).state, ActionOutcome::State::Done);
+        const std::string path = r.sound().recordingPath();
+        r.stopRecordingAsked();
+        return std::filesystem::path(path).extension().string();
+    };
+    EXPECT_EQ(recordedAs(std::nullopt), ".flac");
+
+    rig.view.properties.recordFormat = SoundFileFormat::OggVorbis;
+    r.applyProperties();
+    EXPECT_EQ(rig.storedString(kRecordFormat), "ogg");
+    EXPECT_EQ(recordedAs(std::nullopt), ".ogg");
+    EXPECT_EQ(recordedAs(SoundFileFormat::Wav), ".wav");
+    EXPECT_EQ(r.recordFormat(), SoundFileFormat::OggVorbis) << "a command's format is its own";
+
+    rig.restart();
+    EXPECT_EQ(rig.view.properties.recordFormat, SoundFileFormat::OggVorbis);
+}
+
+TEST(ReceiverSound, FilesWithoutARecordFormatGainNoneUntilOneIsChosen) {
+    SoundRig rig;
+    Receiver& r = rig.start();
+    r.applyProperties();
+    EXPECT_EQ(rig.store.values.count(kRecordFormat), 0u);
+    rig.view.properties.recordFormat = SoundFileFormat::Wav;
+    r.applyProperties();
+    EXPECT_EQ(rig.storedString(kRecordFormat), "wav");
 }
 #endif
 

@@ -168,6 +168,7 @@ void MainWindow::build() {
     information_->showSystemLine(n.systemLine);
     properties_->showValues(n.properties);
     soundPanel_->showValues(n.properties.audioSource, n.properties.audioOutput);
+    soundPanel_->showRecordFormat(n.properties.recordFormat);
     properties_->setVolumePosition(n.volume);
     properties_->showVolumePercent(n.volumePercent);
     editor_->setDialPosition(n.dial);
@@ -285,12 +286,14 @@ PropertiesShown MainWindow::propertiesShown() const {
     PropertiesShown shown = properties_->shown();
     shown.audioSource = soundPanel_->source();
     shown.audioOutput = soundPanel_->output();
+    shown.recordFormat = soundPanel_->recordFormat();
     return shown;
 }
 
 void MainWindow::showProperties(const PropertiesShown& shown) {
     if (built_) {
         soundPanel_->showValues(shown.audioSource, shown.audioOutput);
+        soundPanel_->showRecordFormat(shown.recordFormat);
         return properties_->showValues(shown);
     }
     // The choices show an index above their last item as the last item, a negative one as none.

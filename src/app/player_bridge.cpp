@@ -63,11 +63,19 @@ void PlayerBridge::showWindow() {
 void PlayerBridge::quit() {
     act([](Receiver& r) { r.quit(); });
 }
-void PlayerBridge::startRecording() {
-    act([](Receiver& r) { r.startRecording(); });
+ActionOutcome PlayerBridge::startRecording(std::optional<SoundFileFormat> format) {
+    if (!window_) {
+        act([format](Receiver& r) { r.startRecordingAsked(format); });
+        return {ActionOutcome::State::Queued, ""};
+    }
+    return window_->receiver().startRecordingAsked(format);
 }
-void PlayerBridge::stopRecording() {
-    act([](Receiver& r) { r.stopRecording(); });
+ActionOutcome PlayerBridge::stopRecording() {
+    if (!window_) {
+        act([](Receiver& r) { r.stopRecording(); });
+        return {ActionOutcome::State::Queued, ""};
+    }
+    return window_->receiver().stopRecordingAsked();
 }
 void PlayerBridge::setSleep(int32_t minutes) {
     act([minutes](Receiver& r) { r.setSleep(minutes); });

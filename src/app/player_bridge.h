@@ -33,8 +33,8 @@ class PlayerBridge : public QObject, public PlayerControl {
     void setVolume(int32_t position) override;
     void showWindow() override;
     void quit() override;
-    void startRecording() override;
-    void stopRecording() override;
+    ActionOutcome startRecording(std::optional<SoundFileFormat> format) override;
+    ActionOutcome stopRecording() override;
     void setSleep(int32_t minutes) override;
 
     PlayerStatus status() const override;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "app/panel_support.h"
 #include "app/properties_panel.h"
@@ -65,7 +66,15 @@ SoundPanel::SoundPanel(SoundSystem* system, const std::string& musicFolder, QWid
     folder_->setText(folder_->fontMetrics().elidedText(folder, Qt::ElideMiddle, 257));
     folder_->setToolTip(folder);
     folder_->adjustSize();
-    placeCaption("FLAC, named from the station and the time", recordingsBox, 8, 34);
+    QLabel* named = placeCaption("Named by station and time, in", recordingsBox, 8, 34);
+    named->adjustSize();
+    format_ = new QComboBox(recordingsBox);
+    // Right after the caption, whatever width the font gives it.
+    const int formatLeft = named->geometry().right() + 6;
+    place(format_, formatLeft, 31, 265 - formatLeft, 20);
+    format_->addItem(QStringLiteral("FLAC"), int(SoundFileFormat::Flac));
+    format_->addItem(QStringLiteral("WAV"), int(SoundFileFormat::Wav));
+    format_->addItem(QStringLiteral("Ogg Vorbis"), int(SoundFileFormat::OggVorbis));
 
     usePanelLook(this);
     hide();
@@ -96,6 +105,14 @@ void SoundPanel::fillDevices() {
 
 std::string SoundPanel::source() const { return chosen(source_, "auto"); }
 std::string SoundPanel::output() const { return chosen(output_, "default"); }
+
+SoundFileFormat SoundPanel::recordFormat() const {
+    return SoundFileFormat(format_->currentData().toInt());
+}
+
+void SoundPanel::showRecordFormat(SoundFileFormat format) {
+    format_->setCurrentIndex(std::max(0, format_->findData(int(format))));
+}
 
 void SoundPanel::showValues(const std::string& source, const std::string& output) {
     showChoice(source_, source);

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/recording_names.h"
 #include "platform/sound_device.h"
 
 class QComboBox;
@@ -22,9 +23,12 @@ class SoundPanel : public QWidget {
     std::string source() const;
     std::string output() const;
     void showValues(const std::string& source, const std::string& output);
+    SoundFileFormat recordFormat() const;
+    void showRecordFormat(SoundFileFormat format);
 
     QComboBox* sourceChoice() const { return source_; }
     QComboBox* outputChoice() const { return output_; }
+    QComboBox* formatChoice() const { return format_; }
 
   protected:
     // The device lists are asked for when the panel is first shown, not at start-up.
@@ -36,6 +40,7 @@ class SoundPanel : public QWidget {
     SoundSystem* system_;
     QComboBox* source_;
     QComboBox* output_;
+    QComboBox* format_;
     QLabel* folder_;
     bool filled_ = false;
 };

@@ -20,7 +20,8 @@ const char* const kProgramUsage =
     "  --station N       the stored station in slot N (1 to 20)\n"
     "  --tune MHZ        move the dial to MHZ (87.5 to 108, for example 101.7)\n"
     "  --volume N        the volume slider to N (0 to 15)\n"
-    "  --record, --stop-recording  record the radio's sound into the music folder, or stop\n"
+    "  --record[=FORMAT], --stop-recording  record the radio's sound into the music folder\n"
+    "                    (as flac, wav or ogg; the Sound panel's choice if none), or stop\n"
     "  --sleep MINUTES   mute after MINUTES (0 turns the sleep timer off; at most 1440)\n"
     "  --quit            end it as its Exit item does\n"
     "With no Kelvari running a command exits with status 1.\n";
@@ -111,13 +112,17 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             line.commands.push_back({Kind::Quit});
         } else if (arg == "--record") {
             line.commands.push_back({Kind::Record});
+        } else if (arg.rfind("--record=", 0) == 0) {
+            value = arg.substr(9);
+            const auto format = soundFileFormatNamed(value);
+            if (!format) return "--record records as flac, wav or ogg, not '" + value + "'";
+            line.commands.push_back({Kind::Record, 0, 0, format});
         } else if (arg == "--stop-recording") {
             line.commands.push_back({Kind::StopRecording});
         } else if (valued("--sleep", error)) {
             if (!error.empty()) return error;
             const auto minutes = parseWhole(value, 0, SleepTimer::kMaxMinutes);
-            if (!minutes)
-                return "--sleep needs minutes from 0 (off) to 1440, not '" + value + "'";
+            if (!minutes) return "--sleep needs minutes from 0 (off) to 1440, not '" + value + "'";
             line.commands.push_back({Kind::Sleep, *minutes});
         } else if (valued("--station", error)) {
             if (!error.empty()) return error;

@@ -1,11 +1,13 @@
 #pragma once
 // kelvari's command line: the program's own options, the options left to Qt, and the commands
-// for the running program (--mute, --next, --station 3, --tune 101.7, --record, ...). A second start
-// hands its whole command line to the running program, which reads it here again.
+// for the running program (--mute, --next, --station 3, --tune 101.7, --record, ...). A second
+// start hands its whole command line to the running program, which reads it here again.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/recording_names.h"
 
 namespace kelvari {
 
@@ -27,6 +29,7 @@ struct RemoteCommand {
     Kind kind;
     int32_t number = 0;      // Station: the slot; Volume: the position; Sleep: the minutes
     uint32_t frequency = 0;  // Tune, in Hz
+    std::optional<SoundFileFormat> format{};  // Record: the file's, when not the chosen one
     bool operator==(const RemoteCommand&) const = default;
 };
 

@@ -39,6 +39,19 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
         if (c.kind == Kind::Station && !player.isStationStored(c.number))
             return {2, "no station is stored in slot " + std::to_string(c.number)};
     if (commands.empty()) player.showWindow();
+    std::string note;
+    // false: the run ends with the refusal.
+    auto answered = [&](const ActionOutcome& outcome, const char* what) {
+        if (outcome.state == ActionOutcome::State::Refused) {
+            note = std::string(what) + ": " + outcome.message;
+            return false;
+        }
+        if (outcome.state == ActionOutcome::State::Queued)
+            note = "Kelvari is still starting; it will act on the command once it has started";
+        else if (!outcome.message.empty())
+            note = outcome.message;
+        return true;
+    };
     for (const RemoteCommand& c : commands) {
         switch (c.kind) {
             case Kind::Mute:
@@ -69,17 +82,18 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
                 player.quit();
                 break;
             case Kind::Record:
-                player.startRecording();
+                if (!answered(player.startRecording(c.format), "cannot record")) return {1, note};
                 break;
             case Kind::StopRecording:
-                player.stopRecording();
+                if (!answered(player.stopRecording(), "the recording did not end cleanly"))
+                    return {1, note};
                 break;
             case Kind::Sleep:
                 player.setSleep(c.number);
                 break;
         }
     }
-    return {};
+    return {0, note};
 }
 
 }  // namespace kelvari

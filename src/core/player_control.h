@@ -3,6 +3,7 @@
 // program may do, and what they are shown. Each action is the tray's or the window's own: the
 // program implements this over the receiver, so they run the same handlers.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct PlayerStatus {
     bool operator==(const PlayerStatus&) const = default;
 };
 
+// What an action asked by another start came to: done, left until start-up has finished (its
+// failure is then shown as the tray's would be), or refused and why.
+struct ActionOutcome {
+    enum class State { Done, Queued, Refused };
+    State state = State::Done;
+    std::string message;  // Done: what was kept (may be empty); Refused: why
+    bool operator==(const ActionOutcome&) const = default;
+};
+
 class PlayerControl {
   public:
     virtual ~PlayerControl() = default;
@@ -42,9 +52,11 @@ class PlayerControl {
     virtual void showWindow() = 0;
     // The exit path, the on-exit choice included.
     virtual void quit() = 0;
-    // The tray's Record item, as checked and unchecked; the Sleep menu (0: off).
-    virtual void startRecording() = 0;
-    virtual void stopRecording() = 0;
+    // The tray's Record item, as checked and unchecked, answering instead of showing a message;
+    // the Sleep menu (0: off).
+    // format: this recording's own, when not the one chosen in the Sound panel.
+    virtual ActionOutcome startRecording(std::optional<SoundFileFormat> format) = 0;
+    virtual ActionOutcome stopRecording() = 0;
     virtual void setSleep(int32_t minutes) = 0;
 
     virtual PlayerStatus status() const = 0;
@@ -64,7 +76,8 @@ struct CommandOutcome {
 };
 
 // Runs the commands in order, each as its tray item or control would; none shows the window.
-// A command that cannot run (a station not stored) runs none of them: status 2 and why.
+// A command that cannot run (a station not stored) runs none of them: status 2 and why. A
+// recording that cannot start or finish ends the run there: status 1 and why.
 CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands, PlayerControl& player);
 
 }  // namespace kelvari

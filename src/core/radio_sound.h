@@ -21,6 +21,8 @@ class SoundForwarder;
 // The stored values' names, in the same key as the others.
 inline constexpr const char* kAudioSource = "AudioSource";
 inline constexpr const char* kAudioOutput = "AudioOutput";
+// RecordFormat: missing or unknown: "flac"; else "wav" or "ogg" (soundFileExtension's names).
+inline constexpr const char* kRecordFormat = "RecordFormat";
 // AudioSource: missing or "auto": the radio device's own sound card, nothing for the ISA
 // families (their sound comes on a cable); "none": no forwarding; else a capture device.
 inline constexpr const char* kAutomaticSource = "auto";

@@ -62,6 +62,7 @@ void Receiver::start() {
         // Not created when missing: files from before them keep the automatic choice.
         if (key->ValueExists(kAudioSource)) storedAudioSource_ = key->ReadString(kAudioSource);
         if (key->ValueExists(kAudioOutput)) storedAudioOutput_ = key->ReadString(kAudioOutput);
+        if (key->ValueExists(kRecordFormat)) storedRecordFormat_ = key->ReadString(kRecordFormat);
 
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
@@ -92,6 +93,7 @@ void Receiver::start() {
     if (shown.audioSource.empty()) shown.audioSource = kAutomaticSource;
     shown.audioOutput = storedAudioOutput_.value_or(kDefaultOutput);
     if (shown.audioOutput.empty()) shown.audioOutput = kDefaultOutput;
+    shown.recordFormat = recordFormat();
     if (deviceChosen()) {
         listRadioDevices();
         useRadioDevice(storedDevice);
@@ -280,7 +282,37 @@ void Receiver::quit() {
 
 void Receiver::startRecording() {
     if (!whenStarted([this] { startRecording(); })) return;
-    if (exited_ || sound_->recording()) return;
+    try {
+        beginRecording();
+    } catch (const SoundError& e) {
+        view_.showSoundMessage(e.what());
+    }
+}
+
+ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> format) {
+    if (!whenStarted([this, format] {
+            try {
+                beginRecording(format);
+            } catch (const SoundError& e) {
+                view_.showSoundMessage(e.what());
+            }
+        }))
+        return {ActionOutcome::State::Queued, ""};
+    try {
+        beginRecording(format);
+    } catch (const SoundError& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    return {ActionOutcome::State::Done, "recording into " + sound_->recordingPath()};
+}
+
+SoundFileFormat Receiver::recordFormat() const {
+    return soundFileFormatNamed(storedRecordFormat_.value_or("")).value_or(SoundFileFormat::Flac);
+}
+
+void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
+    if (exited_) throw SoundError("Kelvari is ending.");
+    if (sound_->recording()) return;
     const RadioState& s = state();
     const StationSlot& slot = stations_.slot(s.CurrentStation);
     // The station's name only when the dial stands on it.
@@ -296,18 +328,28 @@ void Receiver::startRecording() {
         localtime_r(&t, &now);
 #endif
     }
-    try {
-        sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
-                               s.Frequency, now);
-    } catch (const SoundError& e) {
-        view_.showSoundMessage(e.what());
-    }
+    sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
+                           s.Frequency, now, format.value_or(recordFormat()));
+}
+
+std::string Receiver::endRecording() {
+    const auto result = sound_->stopRecording();
+    return result ? result->message : "";
 }
 
 void Receiver::stopRecording() {
     if (!whenStarted([this] { stopRecording(); })) return;
-    const auto result = sound_->stopRecording();
-    if (result && !result->message.empty()) view_.showSoundMessage(result->message);
+    if (const std::string message = endRecording(); !message.empty())
+        view_.showSoundMessage(message);
+}
+
+ActionOutcome Receiver::stopRecordingAsked() {
+    if (!whenStarted([this] { stopRecording(); })) return {ActionOutcome::State::Queued, ""};
+    const std::string path = sound_->recordingPath();
+    if (path.empty()) return {ActionOutcome::State::Done, "nothing was being recorded"};
+    if (const std::string message = endRecording(); !message.empty())
+        return {ActionOutcome::State::Refused, message};
+    return {ActionOutcome::State::Done, "kept " + path};
 }
 
 void Receiver::toggleRecording() {
@@ -537,6 +579,8 @@ void Receiver::applyProperties() {
                 key.WriteString(kAudioSource, shown.audioSource);
             if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
                 key.WriteString(kAudioOutput, shown.audioOutput);
+            if (storedRecordFormat_ || shown.recordFormat != SoundFileFormat::Flac)
+                key.WriteString(kRecordFormat, soundFileExtension(shown.recordFormat));
             if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
@@ -544,6 +588,8 @@ void Receiver::applyProperties() {
         storedAudioSource_ = shown.audioSource;
     if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
         storedAudioOutput_ = shown.audioOutput;
+    if (storedRecordFormat_ || shown.recordFormat != SoundFileFormat::Flac)
+        storedRecordFormat_ = soundFileExtension(shown.recordFormat);
     updateSoundRoute();
 
     stations_.setFrequencyPrefixes(s.FreqInNames);

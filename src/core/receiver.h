@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/player_control.h"
 #include "core/radio_sound.h"
 #include "core/receiver_view.h"
 #include "core/scan.h"
@@ -91,7 +92,14 @@ class Receiver : private RadioSound::Listener {
     void startRecording();
     void stopRecording();
     void toggleRecording();
+    // The same for a command from another start: the reason is answered, not shown. Before
+    // start-up has finished the command waits, and its answer is Queued.
+    // format: this recording's own, instead of the one chosen in the Sound panel.
+    ActionOutcome startRecordingAsked(std::optional<SoundFileFormat> format = std::nullopt);
+    ActionOutcome stopRecordingAsked();
     bool recording() const { return sound_->recording(); }
+    // The Sound panel's choice as stored (FLAC when none is, or one not known).
+    SoundFileFormat recordFormat() const;
     // The sleep timer: muted when it runs out; 0 turns it off. Minutes outside 0 to a day are
     // refused with a sound message.
     void setSleep(int minutes);
@@ -155,6 +163,10 @@ class Receiver : private RadioSound::Listener {
     void updateSoundRoute();
     void soundProblem(const std::string& message) override;
     void recordingChanged(bool recording) override;
+    // Throws SoundError with the reason a recording cannot start.
+    void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
+    // Why the recording that ran did not end cleanly, or empty.
+    std::string endRecording();
 
     ReceiverDeps deps_;
     ReceiverView& view_;
@@ -168,7 +180,7 @@ class Receiver : private RadioSound::Listener {
     std::vector<std::function<void()>> waiting_;
     std::unique_ptr<RadioSound> sound_;
     SleepTimer sleep_;
-    std::optional<std::string> storedAudioSource_, storedAudioOutput_;
+    std::optional<std::string> storedAudioSource_, storedAudioOutput_, storedRecordFormat_;
     std::string sleepHintShown_;
     // What the tray hint and the name box last showed of the radio device.
     std::string hintStation_;

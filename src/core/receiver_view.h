@@ -7,6 +7,7 @@
 
 #include "core/radio_device_session.h"
 #include "core/scan.h"
+#include "platform/recording_names.h"
 
 namespace kelvari {
 
@@ -21,6 +22,7 @@ struct PropertiesShown {
     // The sound choices as stored: "auto", "none" or a capture device; "default" or a device.
     std::string audioSource = "auto";
     std::string audioOutput = "default";
+    SoundFileFormat recordFormat = SoundFileFormat::Flac;
     // While the Linux radio device is the card chosen, the port choice lists devices instead:
     // the path of the one chosen (empty: none).
     std::string radioDevice;

@@ -60,6 +60,15 @@ std::string recordingFileName(const std::string& stationName, uint32_t frequency
     return base + " " + when + "." + soundFileExtension(format);
 }
 
+std::optional<SoundFileFormat> soundFileFormatNamed(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (SoundFileFormat f :
+         {SoundFileFormat::Flac, SoundFileFormat::Wav, SoundFileFormat::OggVorbis})
+        if (lower == soundFileExtension(f)) return f;
+    return std::nullopt;
+}
+
 std::string musicFolder(const std::string& home,
                         const std::function<std::optional<std::string>()>& xdgMusicDir) {
     auto trimmed = [](std::string s) {
@@ -76,8 +85,7 @@ std::string musicFolder(const std::string& home,
     return trimmed(home) + "/Music";
 }
 
-std::optional<std::string> musicDirFromUserDirs(const std::string& text,
-                                                const std::string& home) {
+std::optional<std::string> musicDirFromUserDirs(const std::string& text, const std::string& home) {
     std::optional<std::string> found;
     size_t start = 0;
     while (start <= text.size()) {

@@ -15,6 +15,8 @@ enum class SoundFileFormat { Flac, Wav, OggVorbis };
 std::optional<SoundFileFormat> soundFileFormatFromName(const std::string& path);
 // "flac", "wav", "ogg".
 const char* soundFileExtension(SoundFileFormat format);
+// From those names, in any case; nothing for another.
+std::optional<SoundFileFormat> soundFileFormatNamed(const std::string& name);
 
 // "Radio Kelvari 2026-12-24 21-05-09.flac", or "101.80 MHz 2026-12-24 21-05-09.flac" when the
 // station has no name. Characters a file name cannot hold become '_'.

@@ -103,13 +103,16 @@ void SoundFormTest::theChoicesShowWhatIsStoredAndTheApplyStoresThem() {
     QCOMPARE(panel->sourceChoice()->currentText(), QString("USB Radio, USB Audio"));
     QCOMPARE(panel->source(), std::string("hw:CARD=Radio,DEV=0"));
     QCOMPARE(panel->outputChoice()->currentText(), QString("System default"));
+    QCOMPARE(panel->formatChoice()->currentText(), QString("FLAC"));
 
     // A typed name the system does not list, and "None".
     panel->outputChoice()->setEditText("plughw:1,0");
     panel->sourceChoice()->setCurrentIndex(panel->sourceChoice()->findText("None"));
+    panel->formatChoice()->setCurrentIndex(panel->formatChoice()->findText("Ogg Vorbis"));
     f.receiver().applyProperties();
     QCOMPARE(rig.storedString(kAudioSource), std::string("none"));
     QCOMPARE(rig.storedString(kAudioOutput), std::string("plughw:1,0"));
+    QCOMPARE(rig.storedString(kRecordFormat), std::string("ogg"));
     QVERIFY(!f.receiver().sound().forwarding());
 
     rig.restart();
@@ -117,6 +120,7 @@ void SoundFormTest::theChoicesShowWhatIsStoredAndTheApplyStoresThem() {
     rig.form->showSoundPanel();
     QCOMPARE(rig.form->soundPanel()->sourceChoice()->currentText(), QString("None"));
     QCOMPARE(rig.form->soundPanel()->outputChoice()->currentText(), QString("plughw:1,0"));
+    QCOMPARE(rig.form->soundPanel()->formatChoice()->currentText(), QString("Ogg Vorbis"));
 }
 
 void SoundFormTest::sleepInTheTrayMenuCountsDownInTheHint() {
