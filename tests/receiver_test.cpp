@@ -779,6 +779,31 @@ TEST(ReceiverApply, ALeftChoiceTakesEffectAtOnce) {
     EXPECT_EQ(rig.store.writeLog.size(), 9u) << "nothing stored: only the first defaults";
 }
 
+TEST(ReceiverApply, APortCardChosenInARunWithoutPortRightsIsSaidToBeSimulatedOnce) {
+    ReceiverRig rig;
+    rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    rig.moreDeps = [](ReceiverDeps& d) { d.portsWithheld = true; };
+    Receiver& r = rig.start();
+    EXPECT_TRUE(rig.accessMessages.empty());
+    r.cardChoiceLeft(LinuxRadioDevice);
+    EXPECT_TRUE(rig.accessMessages.empty()) << "the radio device needs no port";
+    r.cardChoiceLeft(2);
+    ASSERT_EQ(rig.accessMessages.size(), 1u);
+    EXPECT_NE(rig.accessMessages[0].find("Access error: Kelvari started on a Linux radio device"),
+              std::string::npos);
+    EXPECT_NE(rig.accessMessages[0].find("simulated one until Kelvari is started again"),
+              std::string::npos);
+    EXPECT_EQ(rig.state.Card.load(), 2) << "the choice still takes effect";
+    r.cardChoiceLeft(3);
+    r.applyProperties();
+    EXPECT_EQ(rig.accessMessages.size(), 1u) << "said once a run";
+
+    ReceiverRig withRights;  // a run that took its port rights says nothing
+    withRights.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    withRights.start().cardChoiceLeft(2);
+    EXPECT_TRUE(withRights.accessMessages.empty());
+}
+
 // ---- Exit ----
 
 TEST(ReceiverExit, MutesOnlyWhenChosenAndRunsOnce) {

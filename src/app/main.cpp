@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
         // Programs the window starts give these back before they run.
         deps.portGrant = grant;
         deps.radioDevices = radioDevices.get();
+        deps.portsWithheld = radioDeviceChosen;
         if (!options.simulate && !radioDeviceChosen)
             deps.checkPortAccess = [&grant](const MessageSink& sink) {
                 CheckPortAccess(grant, sink);

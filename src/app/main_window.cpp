@@ -62,6 +62,7 @@ ReceiverDeps receiverDeps(WindowDeps& deps) {
     out.soundSystem = deps.soundSystem;
     out.musicFolder = deps.musicFolder;
     out.radioDevices = deps.radioDevices;
+    out.portsWithheld = deps.portsWithheld;
     return out;
 }
 

@@ -48,6 +48,8 @@ struct WindowDeps {
     RadioDeviceSession* radioDevices = nullptr;
     // The port rights the process holds; programs the window starts give them back first.
     PortAccessGrant portGrant{};
+    // Started on a radio device, so no port rights were taken (ReceiverDeps::portsWithheld).
+    bool portsWithheld = false;
     // The sound devices (null: no sound on the computer) and where recordings go (empty: the
     // user's music folder).
     SoundSystem* soundSystem = nullptr;

@@ -461,6 +461,14 @@ void Receiver::deleteClicked() {
 }
 
 void Receiver::cardChoiceLeft(int index) {
+    if (deps_.portsWithheld && index != LinuxRadioDevice && !portsWithheldShown_ &&
+        deps_.accessMessage) {
+        portsWithheldShown_ = true;
+        deps_.accessMessage(
+            "Access error",
+            "Kelvari started on a Linux radio device and holds no rights to the card's I/O "
+            "ports.\nThe card chosen is the simulated one until Kelvari is started again.\n");
+    }
     dispatch_.setCard(index);
     RadioDeviceSession* devices = deps_.radioDevices;
     if (devices) {

@@ -53,6 +53,9 @@ struct ReceiverDeps {
     SleepTimer::Clock sleepClock = {};
     // The Linux radio devices (null: none on this system).
     RadioDeviceSession* radioDevices = nullptr;
+    // This run took no port rights because it started on a radio device: a port card chosen
+    // later is the simulated one until the next start, and is told so once.
+    bool portsWithheld = false;
 };
 
 class Receiver : private RadioSound::Listener {
@@ -182,6 +185,7 @@ class Receiver : private RadioSound::Listener {
     SleepTimer sleep_;
     std::optional<std::string> storedAudioSource_, storedAudioOutput_, storedRecordFormat_;
     std::string sleepHintShown_;
+    bool portsWithheldShown_ = false;
     // What the tray hint and the name box last showed of the radio device.
     std::string hintStation_;
     std::string hintShown_;
