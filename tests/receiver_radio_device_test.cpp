@@ -64,6 +64,7 @@ struct DeviceRig : ReceiverRig {
         store.values[kFMSystem] = int32_t(LinuxRadioDevice);
         putStation(1, "Jazz", 98500000, 1);
         store.values[kLastStantion] = 1;
+        store.values[kLastFrequency] = 98500000;  // stored together when the station is chosen
     }
 };
 
@@ -126,6 +127,13 @@ TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
     rig.devices.send("");
     r.trayTick();
     EXPECT_EQ(rig.view.nameSuggestion, "");
+    // Off the station chosen, the hint names the frequency the service name comes from.
+    EXPECT_EQ(rig.view.trayHint, "101.0 MHz");
+    rig.devices.send("ROCK");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "101.0 MHz - ROCK");
+    rig.view.setDialPosition(dialPositionFor(98500000));
+    EXPECT_EQ(rig.view.trayHint, "Jazz - ROCK") << "back on the station chosen: its name";
 }
 
 // The players are told the service name and the radio text once per change, padding off, and

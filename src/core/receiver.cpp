@@ -399,6 +399,7 @@ void Receiver::dialMoved(int position) {
     dispatch_.Tune(s.Frequency);
     showPlaying();
     view_.showDialReadout(percent, snapped + kDialBaseKhz);
+    if (deviceChosen()) refreshHint();
 }
 
 void Receiver::volumeMoved(int position) {
@@ -536,6 +537,9 @@ void Receiver::refreshHint() {
     std::string hint = hintStation_;
     std::string suggestion;
     if (deviceChosen()) {
+        // The service name belongs to what is heard: off the station chosen, its frequency.
+        if (!playerStatusOf(state(), stations_, false).station)
+            hint = frequencyTitle(state().Frequency);
         const std::string error = deps_.radioDevices->error();
         suggestion = rdsName();
         const std::string extra = !error.empty() ? error : suggestion;
