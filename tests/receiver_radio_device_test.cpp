@@ -101,6 +101,16 @@ TEST(ReceiverRadioDevice, ADeviceThatFailsSaysSoInABoxThenInTheTrayHint) {
     EXPECT_EQ(rig.view.errors.size(), 1u) << "the box comes once";
     EXPECT_EQ(rig.storedString(kRadioDevice), "/dev/radio0") << "settings stay as they were";
     EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+
+    // Chosen in the panel: the same box, then the hint; the file keeps the device that works.
+    const size_t operations = rig.operationCount();
+    rig.devices.failWith = "/dev/radio1: Device or resource busy";
+    r.radioDeviceChoiceLeft("/dev/radio1");
+    EXPECT_EQ(rig.view.errors.back(), rig.devices.failWith);
+    EXPECT_EQ(rig.view.errors.size(), 2u);
+    EXPECT_EQ(rig.view.trayHint, "Jazz - " + rig.devices.failWith);
+    EXPECT_EQ(rig.operationCount(), operations) << "nothing sent to a device that failed";
+    EXPECT_EQ(rig.storedString(kRadioDevice), "/dev/radio0");
 }
 
 TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
