@@ -45,14 +45,19 @@ mkdir -p "$work/build"
 ln -s "$(type -P true)" "$work/build/kelvari"
 KELVARI_BUILD_DIR=$work/build expect_missing Xvfb xvfb "$root/scripts/tray-benchmark" 1
 expect_missing lintian lintian "$root/scripts/check-package" "$work/none.deb"
+expect_missing Xvfb xvfb "$root/scripts/screenshots" "$work/build" "$work/shots"
 
-# Nothing built: the benchmark says to build first.
-rc=0
-env -u DISPLAY KELVARI_BUILD_DIR="$work/empty" "$root/scripts/tray-benchmark" 1 >"$work/out" 2>&1 || rc=$?
-if [ "$rc" -eq 0 ] || ! grep -q 'build first (scripts/build)' "$work/out"; then
-  fail "tray-benchmark without a build: status $rc:"
-  sed 's/^/    /' "$work/out"
-fi
+# Nothing built: the tools that run the build's program say to build first.
+expect_build_first() {  # expect_build_first COMMAND [ARG]...
+  local rc=0
+  env -u DISPLAY KELVARI_BUILD_DIR="$work/empty" "$@" >"$work/out" 2>&1 || rc=$?
+  if [ "$rc" -eq 0 ] || ! grep -q 'build first (scripts/build)' "$work/out"; then
+    fail "${1##*/} without a build: status $rc:"
+    sed 's/^/    /' "$work/out"
+  fi
+}
+expect_build_first "$root/scripts/tray-benchmark" 1
+expect_build_first "$root/scripts/screenshots" "$work/empty" "$work/shots"
 
 # --- a desktop of its own ------------------------------------------------------------------
 # COMMAND sees a live X server with a notification area's owner running, its status comes

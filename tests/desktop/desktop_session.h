@@ -92,7 +92,13 @@ class DesktopSession {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
+            env.insert(it.key(), it.value());
         return env;
+    }
+    // A variable for every program started from now on.
+    void setEnvironment(const QString& name, const QString& value) {
+        extraEnvironment_.insert(name, value);
     }
 
     // The settings the program starts with: the presets, the current one, no animation unless
@@ -139,6 +145,22 @@ class DesktopSession {
                 QStringLiteral("--transparent"), QStringLiteral("false"), QStringLiteral("--tint"),
                 QStringLiteral("0x808080")});
         QTest::qWait(500);
+    }
+
+    // A window manager (Debian's openbox); false if it did not come up. It drops what clients
+    // ask while it starts, so it is waited for: it runs its startup command once it is through.
+    bool startWindowManager() {
+        const QString ready = path(QStringLiteral("window-manager-ready"));
+        launch(QStringLiteral("openbox"),
+               {QStringLiteral("--startup"), QStringLiteral("touch '%1'").arg(ready)});
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            if (QFile::exists(ready)) return true;
+            QTest::qWait(50);
+        }
+        errors_ += QStringLiteral("openbox did not come up; ");
+        return false;
     }
 
     QProcess* startKelvari() {
@@ -255,6 +277,7 @@ class DesktopSession {
     QString display_;
     QString busAddress_;
     QString errors_;
+    QHash<QString, QString> extraEnvironment_;
     QProcess* watcher_ = nullptr;
     QProcess* host_ = nullptr;
     QProcess* kelvari_ = nullptr;
