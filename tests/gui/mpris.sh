@@ -84,9 +84,11 @@ same CanQuit "$(property org.mpris.MediaPlayer2 CanQuit)" ' variant boolean true
 same CanRaise "$(property org.mpris.MediaPlayer2 CanRaise)" ' variant boolean true '
 same HasTrackList "$(property org.mpris.MediaPlayer2 HasTrackList)" ' variant boolean false '
 same SupportedUriSchemes "$(property org.mpris.MediaPlayer2 SupportedUriSchemes)" ' variant array [ ] '
+same SupportedMimeTypes "$(property org.mpris.MediaPlayer2 SupportedMimeTypes)" ' variant array [ ] '
 same CanSeek "$(property org.mpris.MediaPlayer2.Player CanSeek)" ' variant boolean false '
 same CanControl "$(property org.mpris.MediaPlayer2.Player CanControl)" ' variant boolean true '
 same CanGoNext "$(property org.mpris.MediaPlayer2.Player CanGoNext)" ' variant boolean true '
+same CanGoPrevious "$(property org.mpris.MediaPlayer2.Player CanGoPrevious)" ' variant boolean true '
 same status "$(playerctl -p kelvari status)" Playing
 same title "$(playerctl -p kelvari metadata title)" Hundred
 same trackid "$(playerctl -p kelvari metadata mpris:trackid)" "'/org/kelvari/Kelvari/station/5'"
@@ -103,6 +105,13 @@ playerctl -p kelvari pause
 wait_for Paused playerctl -p kelvari status || fail "pause: not Paused"
 playerctl -p kelvari play
 wait_for Playing playerctl -p kelvari status || fail "play: not Playing"
+# stop is a mute too: a radio has nothing to rewind.
+mark
+playerctl -p kelvari stop
+wait_for Paused playerctl -p kelvari status || fail "stop: not Paused"
+same "stop port writes" "$(writes_since)" "$(trace mute)"
+playerctl -p kelvari play
+wait_for Playing playerctl -p kelvari status || fail "play after stop: not Playing"
 
 # next: slot 19, then round the end to slot 2, tuned as the tray menu tunes and stored.
 mark
