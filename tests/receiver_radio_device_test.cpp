@@ -2,6 +2,9 @@
 // stored device, its message, the RDS name in the tray hint and the name box, and the choice.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 #include "core/receiver.h"
 #include "core/settings.h"
 #include "fake_receiver_view.h"
@@ -199,6 +202,74 @@ TEST(ReceiverRadioDevice, ChoosingAndLeavingTheFamilyAndApplyingStoresTheDevice)
 }
 
 // Forwarding left automatic: the chosen device's own sound card; the ISA cards have none.
+TEST(ReceiverRadioDevice, ForwardingComesBackWithAnUnpluggedReceiver) {
+    FakeSoundWorld world;
+    world.readTakes = std::chrono::milliseconds(1);
+    FakeSoundSystem sound(world);
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted;
+    bool plugged = true;
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio1");
+    rig.moreDeps = [&](ReceiverDeps& d) {
+        d.soundSystem = &sound;
+        d.postFromAnyThread = [&](std::function<void()> f) {
+            std::lock_guard lock(mutex);
+            posted.push_back(std::move(f));
+        };
+        d.radioDeviceSoundSource = [&](const std::string&) -> std::optional<std::string> {
+            if (plugged) return "plughw:CARD=Radio,DEV=0";
+            return std::nullopt;
+        };
+    };
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            std::vector<std::function<void()>> batch;
+            {
+                std::lock_guard lock(mutex);
+                batch.swap(posted);
+            }
+            for (auto& f : batch) f();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    Receiver& r = rig.start();
+    ASSERT_TRUE(r.sound().forwarding());
+
+    // Pulled out: the sound card goes with the radio node.
+    {
+        std::lock_guard lock(world.mutex);
+        world.captureVanishesAt = world.reads + 1;
+    }
+    plugged = false;
+    rig.devices.setError("/dev/radio1: the device was unplugged");
+    // Its end reaches the receiver through the event loop, with the reason shown.
+    ASSERT_TRUE(pumpUntil([&] { return !rig.view.soundMessages.empty(); }));
+    EXPECT_FALSE(r.sound().forwarding());
+    r.trayTick();
+
+    // Plugged in again: the device reopens, and its sound is forwarded again by itself.
+    {
+        std::lock_guard lock(world.mutex);
+        world.captureVanishesAt = 1000000;
+    }
+    plugged = true;
+    rig.devices.setError({});
+    r.trayTick();
+    EXPECT_TRUE(r.sound().forwarding());
+    EXPECT_EQ(r.sound().route().source, "plughw:CARD=Radio,DEV=0");
+
+    // Muted when it comes back: it stays quiet until unmuted.
+    r.mute();
+    rig.devices.setError("/dev/radio1: the device was unplugged");
+    r.trayTick();
+    rig.devices.setError({});
+    r.trayTick();
+    EXPECT_FALSE(r.sound().forwarding());
+    rig.receiver.reset();  // before the fake devices go
+}
+
 TEST(ReceiverRadioDevice, TheAutomaticSoundSourceIsTheDevicesOwnCard) {
     FakeSoundWorld world;
     FakeSoundSystem sound(world);

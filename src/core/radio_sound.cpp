@@ -64,6 +64,10 @@ void RadioSound::setPlaying(bool playing) {
 
 bool RadioSound::forwarding() const { return forwarder_ && forwarder_->running(); }
 
+void RadioSound::resumeForwarding() {
+    if (playing_) startForwarding();
+}
+
 void RadioSound::startForwarding() {
     if (!system_ || !route_.source || forwarder_) return;
     ForwardingOptions options;

@@ -65,6 +65,9 @@ class RadioSound {
     // Unmuted: forwarding runs when there is a source. Muted: it stops, and so does a recording.
     void setPlaying(bool playing);
     bool forwarding() const;
+    // Forwarding again after it ended by itself (a device that went and came back), when
+    // playing and a source is chosen.
+    void resumeForwarding();
 
     // Records into folder (made when missing) under the station's name or frequency and the
     // time. Throws SoundError when the radio is muted, has no source, or the file cannot be

@@ -641,9 +641,16 @@ void Receiver::trayTick() {
         // also while muted; it comes back tuned as it was.
         if (!devices.error().empty()) dispatch_.StereoPresent();
         if (devices.errorGeneration() != deviceErrorSeen_ || devices.rdsGeneration() != rdsSeen_) {
+            const bool cameBack =
+                devices.errorGeneration() != deviceErrorSeen_ && devices.error().empty();
             deviceErrorSeen_ = devices.errorGeneration();
             rdsSeen_ = devices.rdsGeneration();
             refreshHint();
+            // Back again: its sound card with it, found anew.
+            if (cameBack) {
+                updateSoundRoute();
+                sound_->resumeForwarding();
+            }
         }
     }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
