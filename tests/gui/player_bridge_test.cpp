@@ -112,6 +112,22 @@ class PlayerBridgeTest : public QObject {
         QCOMPARE(metadata.value("mpris:trackid").value<QDBusObjectPath>().path(),
                  QString("/org/kelvari/Kelvari/station/2"));
         QCOMPARE(metadata.value("xesam:title").toString(), QString("Two"));
+
+        // The last station deleted and one saved again: Next and Previous go and come back.
+        QVERIFY(player.status().anyStationStored);
+        const auto storeThroughTheEditor = [&](const char* button) {
+            changed.clear();
+            rig.form->editor()->slotArrows()->setPosition(2);
+            rig.form->editor()->nameBox()->setText("Two");
+            (QString(button) == "delete" ? rig.form->editor()->deleteButton()
+                                         : rig.form->editor()->saveButton())
+                ->click();
+            return changed.wait(1000);
+        };
+        QVERIFY(storeThroughTheEditor("delete"));
+        QVERIFY(!player.status().anyStationStored);
+        QVERIFY(storeThroughTheEditor("save"));
+        QVERIFY(player.status().anyStationStored);
     }
 
     // With RDS: the service name as the artist, the radio text as the comment, the title still
