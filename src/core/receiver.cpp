@@ -280,24 +280,21 @@ void Receiver::quit() {
     view_.finishExit();
 }
 
-void Receiver::startRecording() {
-    if (!whenStarted([this] { startRecording(); })) return;
+void Receiver::startRecording(std::optional<SoundFileFormat> format) {
+    if (!whenStarted([this, format] { startRecording(format); })) return;
     try {
-        beginRecording();
+        beginRecording(format);
     } catch (const SoundError& e) {
         view_.showSoundMessage(e.what());
     }
 }
 
 ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> format) {
-    if (!whenStarted([this, format] {
-            try {
-                beginRecording(format);
-            } catch (const SoundError& e) {
-                view_.showSoundMessage(e.what());
-            }
-        }))
+    // Before start-up has finished it waits, and says why not as the tray's item would.
+    if (!started_) {
+        startRecording(format);
         return {ActionOutcome::State::Queued, ""};
+    }
     try {
         beginRecording(format);
     } catch (const SoundError& e) {

@@ -91,8 +91,9 @@ class Receiver : private RadioSound::Listener {
     void showWindow();
     // The exit path, once: the scan ends, the ticks stop, the card is muted when so chosen.
     void quit();
-    // Recording into the music folder; a reason it cannot start is shown as a sound message.
-    void startRecording();
+    // Recording into the music folder, in format or else the one chosen in the Sound panel; a
+    // reason it cannot start is shown as a sound message.
+    void startRecording(std::optional<SoundFileFormat> format = std::nullopt);
     void stopRecording();
     void toggleRecording();
     // The same for a command from another start: the reason is answered, not shown. Before
