@@ -572,6 +572,21 @@ void Receiver::applyProperties() {
     radioDeviceChoiceLeft(shown.radioDevice);
     s.MuteOnExit = shown.onExitChoice;
     portChoiceLeft(shown.portChoice);
+    // The sound choices are stored only once they exist or differ from the automatic ones, so
+    // files from before them keep the automatic choice.
+    struct SoundChoice {
+        std::optional<std::string>& stored;
+        const char* name;
+        std::string value;
+        bool toStore() const { return stored || value != automatic; }
+        std::string automatic;
+    };
+    const SoundChoice soundChoices[] = {
+        {storedAudioSource_, kAudioSource, shown.audioSource, kAutomaticSource},
+        {storedAudioOutput_, kAudioOutput, shown.audioOutput, kDefaultOutput},
+        {storedRecordFormat_, kRecordFormat, soundFileExtension(shown.recordFormat),
+         soundFileExtension(SoundFileFormat::Flac)},
+    };
 
     // On a store error the values above stay in effect and the window stays shown.
     if (!settingsGroup([&](SettingsKey& key) {
@@ -583,22 +598,13 @@ void Receiver::applyProperties() {
             key.WriteInteger(kMuteOnExit, s.MuteOnExit);
             // The port as an unsigned 16-bit number.
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
-            // The sound choices only once they exist or differ from the automatic ones.
-            if (storedAudioSource_ || shown.audioSource != kAutomaticSource)
-                key.WriteString(kAudioSource, shown.audioSource);
-            if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
-                key.WriteString(kAudioOutput, shown.audioOutput);
-            if (storedRecordFormat_ || shown.recordFormat != SoundFileFormat::Flac)
-                key.WriteString(kRecordFormat, soundFileExtension(shown.recordFormat));
+            for (const SoundChoice& c : soundChoices)
+                if (c.toStore()) key.WriteString(c.name, c.value);
             if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
-    if (storedAudioSource_ || shown.audioSource != kAutomaticSource)
-        storedAudioSource_ = shown.audioSource;
-    if (storedAudioOutput_ || shown.audioOutput != kDefaultOutput)
-        storedAudioOutput_ = shown.audioOutput;
-    if (storedRecordFormat_ || shown.recordFormat != SoundFileFormat::Flac)
-        storedRecordFormat_ = soundFileExtension(shown.recordFormat);
+    for (const SoundChoice& c : soundChoices)
+        if (c.toStore()) c.stored = c.value;
     updateSoundRoute();
 
     stations_.setFrequencyPrefixes(s.FreqInNames);
