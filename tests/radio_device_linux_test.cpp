@@ -2,6 +2,7 @@
 // controls, the signal threshold, and every way a device can be missing, refused, busy or gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -298,6 +299,31 @@ TEST(RadioDevice, AnUnpluggedDeviceComesBackTunedAsItWas) {
     b.dispatch.Tune(99000000);
     EXPECT_TRUE(b.device.isOpen());
     EXPECT_EQ(n.frequency, 1584000u);
+}
+
+// A scan's sampler probes on its own thread, where an unplugged or returning device changes
+// its message, while the tray and the hint read that message on the interface thread.
+TEST(RadioDevice, ItsMessageIsReadWhileAScanChangesIt) {
+    RadioBench b;
+    ASSERT_TRUE(b.open());
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        for (int i = 0; i < 400; ++i) {
+            b.system.node().unplugged = i % 2 == 0;
+            b.system.clockMs += RadioDevice::kReopenEveryMs;
+            b.dispatch.ProbeNoSignal();
+        }
+        sampling = false;
+    });
+    while (sampling) {
+        const std::string message = b.device.error();
+        if (!message.empty()) {
+            EXPECT_EQ(message.rfind("/dev/radio0: ", 0), 0u) << message;
+        }
+        (void)b.device.errorGeneration();
+    }
+    sampler.join();
+    EXPECT_GT(b.device.errorGeneration(), 100u) << "it went and came back each time";
 }
 
 // One card, one owner: the device is claimed before it is opened, a link to it is the same

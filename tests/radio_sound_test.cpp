@@ -135,6 +135,25 @@ TEST(RadioSound, RecordingRefusesWhenItCannotRecordAndSaysWhy) {
     EXPECT_TRUE(f.events.empty());
 }
 
+#ifndef _WIN32
+TEST(RadioSound, ASourceThatCannotBeOpenedRefusesTheRecordingAndMakesNoFile) {
+    SoundFixture f;
+    f.world.openErrors["hw:9,0"] = ENODEV;
+    RadioSound sound(&f.system, f.post(), f);
+    sound.setRoute({"hw:9,0", "default"});
+    sound.setPlaying(true);
+    try {
+        sound.startRecording((f.folder / "Music").string(), "Jazz", 0, std::tm{});
+        ADD_FAILURE() << "recording";
+    } catch (const SoundError& e) {
+        EXPECT_NE(std::string(e.what()).find("hw:9,0"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(sound.recording());
+    EXPECT_FALSE(sound.forwarding());
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "Music")) << "nothing made for it";
+}
+#endif
+
 #ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(RadioSound, MutingEndsTheRecordingAndASourceThatGoesEndsItWithTheReason) {
     for (const bool sourceGoes : {false, true}) {

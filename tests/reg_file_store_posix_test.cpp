@@ -554,22 +554,29 @@ TEST_F(RegFileStoreTest, LeftoverTemporaryFilesGoWhenTheLockIsNextTaken) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(folderEntries(home.folder()).size(), 3u);  // the file, its lock and the leftover
 
-    const std::vector<std::string> leftovers = {"kelvari.reg.AbC123", "kelvari.reg.zzzzzz",
-                                                "kelvari.reg.000000"};
-    std::vector<std::string> kept = {
-        "kelvari.reg",        "kelvari.reg.lock",   "kelvari.reg.abc12",  "kelvari.reg.abc1234",
-        "kelvari.reg.ab-123", "kelvari.reg.ab.123", "kelvari.regXAbC123", "other.reg.AbC123",
-        "kelvari.reg.Dir123", "kelvari.reg.Lnk123"};
+    const std::vector<std::string> leftovers = {"kelvari.reg.new-AbC123", "kelvari.reg.new-zzzzzz",
+                                                "kelvari.reg.new-000000"};
+    // Near misses, a user's own copies (of the old temporary names' shape too), other files.
+    std::vector<std::string> kept = {"kelvari.reg",
+                                     "kelvari.reg.lock",
+                                     "kelvari.reg.new-abc12",
+                                     "kelvari.reg.new-abc1234",
+                                     "kelvari.reg.new-ab.123",
+                                     "kelvari.reg.backup",
+                                     "kelvari.reg.AbC123",
+                                     "other.reg.new-AbC123",
+                                     "kelvari.reg.new-Dir123",
+                                     "kelvari.reg.new-Lnk123"};
     for (const auto& name : leftovers) writeBytes(home.folder() + "/" + name, "REGEDIT4\n");
     for (size_t i = 2; i < 8; ++i) writeBytes(home.folder() + "/" + kept[i], "not ours\n");
-    fs::create_directory(home.folder() + "/kelvari.reg.Dir123");
+    fs::create_directory(home.folder() + "/kelvari.reg.new-Dir123");
     writeBytes(home.root + "/target", "a link's target\n");
-    fs::create_symlink(home.root + "/target", home.folder() + "/kelvari.reg.Lnk123");
+    fs::create_symlink(home.root + "/target", home.folder() + "/kelvari.reg.new-Lnk123");
     if (::geteuid() == 0) {
         // Neither ours nor the folder owner's.
-        kept.push_back("kelvari.reg.Oth123");
-        writeBytes(home.folder() + "/kelvari.reg.Oth123", "another user's\n");
-        ASSERT_EQ(::chown((home.folder() + "/kelvari.reg.Oth123").c_str(), 54321, 54321), 0);
+        kept.push_back("kelvari.reg.new-Oth123");
+        writeBytes(home.folder() + "/kelvari.reg.new-Oth123", "another user's\n");
+        ASSERT_EQ(::chown((home.folder() + "/kelvari.reg.new-Oth123").c_str(), 54321, 54321), 0);
     }
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(store->openKey()->ReadInteger("FMSystem"), 1);

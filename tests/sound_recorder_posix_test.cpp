@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -220,6 +221,41 @@ TEST(SoundRecorder, AFullDiskEndsTheRecordingWithAMessageAndAValidFile) {
             EXPECT_EQ(uint64_t(back.info.frames), result.frames);
         }
     }
+}
+
+TEST(SoundRecorder, AWavRecordingStopsWholeBeforeItsHeaderWouldWrap) {
+    TempFolder dir;
+    const std::string path = dir.file("long.wav");
+    EndedWatch watch;
+    const uint64_t second = 48000 * 2 * sizeof(int16_t);  // the limit made one second here
+    SoundRecorder recorder(path, SoundFileFormat::Wav, {48000, 2}, watch.callback(), nullptr,
+                           SoundRecorder::kDiskReserve, second);
+    const std::vector<int16_t> s = sound(48000 * 3);
+    pushInBlocks(recorder, s);
+    ASSERT_TRUE(watch.wait());
+    EXPECT_EQ(watch.result->message,
+              "A WAV file holds about six hours of sound at most: the "
+              "recording " +
+                  path + " was stopped there.");
+    const ReadBack back = readBack(path);
+    ASSERT_TRUE(back.opened) << back.error;
+    EXPECT_EQ(back.error, "");
+    EXPECT_GT(back.info.frames, 47000);
+    EXPECT_LE(back.info.frames, 48000);
+    EXPECT_TRUE(std::equal(back.samples.begin(), back.samples.end(), s.begin()));
+}
+
+TEST(SoundRecorder, ADiskFullAtTheStartIsRefusedAndLeavesNoFile) {
+    TempFolder dir;
+    const std::string path = dir.file("a.flac");
+    try {
+        SoundRecorder recorder(path, SoundFileFormat::Flac, {48000, 2}, {}, nullptr,
+                               std::numeric_limits<int64_t>::max());
+        ADD_FAILURE() << "recording started";
+    } catch (const SoundError& e) {
+        EXPECT_EQ(std::string(e.what()), "The disk is full: cannot record to " + path + ".");
+    }
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(SoundRecorder, ASourceThatWentAwayEndsItWithItsReasonAndTheSoundSoFar) {

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -70,7 +69,7 @@ ReceiverDeps receiverDeps(WindowDeps& deps) {
 
 MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(std::move(deps)) {
     if (!deps_.accessMessage) deps_.accessMessage = showAccessMessage;
-    if (!deps_.errorBox) deps_.errorBox = showErrorBox;
+    if (!deps_.errorBox) deps_.errorBox = showErrorBoxWithoutWaiting;
     ReceiverDeps receiving = receiverDeps(deps_);
     // The sound threads' reports reach the receiver through the event loop; none arrives once
     // the window is gone.
@@ -389,14 +388,7 @@ void MainWindow::showRecording(bool recording) { tray_->showRecording(recording)
 void MainWindow::showSleep(int minutes) { tray_->showSleep(minutes); }
 
 void MainWindow::showSoundMessage(const std::string& text) {
-    // Not modal: it may come at any time (a receiver unplugged, a full disk) and must not stop
-    // the tray while it waits to be read.
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kErrorBoxTitle),
-                                QString::fromStdString(text), QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    showWarningWithoutWaiting(kErrorBoxTitle, text);
 }
 
 }  // namespace kelvari

@@ -38,7 +38,8 @@ struct WindowDeps {
     std::function<void(const MessageSink&)> checkPortAccess;
     // The information panel's system line.
     std::string systemLine;
-    // Where the access message and the handlers' store errors go (null: a message box).
+    // Where the access message and the handlers' store errors go (null: a message box; the
+    // handlers' is left open while the program goes on).
     MessageSink accessMessage;
     MessageSink errorBox;
     // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).

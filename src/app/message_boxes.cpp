@@ -16,7 +16,25 @@ void show(QMessageBox::Icon icon, const std::string& title, const std::string& t
     box.exec();
 }
 
+void showWithoutWaiting(QMessageBox::Icon icon, const std::string& title, const std::string& text) {
+    useApplicationIcon();
+    auto* box = new QMessageBox(icon, QString::fromStdString(title), QString::fromStdString(text),
+                                QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 }  // namespace
+
+void showErrorBoxWithoutWaiting(const std::string& title, const std::string& text) {
+    showWithoutWaiting(QMessageBox::Critical, title, text);
+}
+
+void showWarningWithoutWaiting(const std::string& title, const std::string& text) {
+    showWithoutWaiting(QMessageBox::Warning, title, text);
+}
 
 void showAccessMessage(const std::string& title, const std::string& text) {
     show(QMessageBox::NoIcon, title, text);

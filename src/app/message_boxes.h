@@ -6,8 +6,13 @@ namespace kelvari {
 
 // The port-access message: OK only, no icon.
 void showAccessMessage(const std::string& title, const std::string& text);
-// The toolkit's error box, for store errors in handlers and at start-up.
+// The toolkit's error box, waiting for OK: at start-up, before the program ends.
 void showErrorBox(const std::string& title, const std::string& text);
+// The same box, left open while the program goes on: for errors in handlers, which may run
+// inside a player's bus call or a second start's command, and must answer it.
+void showErrorBoxWithoutWaiting(const std::string& title, const std::string& text);
+// A warning that may come at any time (a receiver unplugged, a full disk), left open likewise.
+void showWarningWithoutWaiting(const std::string& title, const std::string& text);
 
 // Gives the program's windows its icon; called before the first of them is shown, so a run
 // that stays in the tray never draws it.

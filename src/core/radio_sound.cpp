@@ -119,6 +119,14 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     if (!route_.source)
         throw SoundError("No sound source is chosen: choose one in the Sound panel to record.");
     if (recorder_) return recorder_->path();
+    // The source opens on the forwarder's thread: no file for a source that cannot be opened.
+    if (!forwarder_) startForwarding();
+    if (!forwarder_->waitForStart()) {
+        const std::string why = forwarder_->endMessage();
+        stopForwarding("");
+        throw SoundError(why.empty() ? "The sound source " + *route_.source + " did not start."
+                                     : why);
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw SoundError("Cannot make the folder " + folder + ": " + ec.message() + ".");
@@ -141,7 +149,6 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
             });
         },
         makeFile_ ? makeFile_(path) : nullptr);
-    if (!forwarder_) startForwarding();
     SoundRecorder* recorder = recorder_.get();
     forwarder_->setTap(
         [recorder](const int16_t* frames, size_t count) { recorder->push(frames, count); });

@@ -92,10 +92,11 @@ class RadioDevice {
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    // Empty while the device works; otherwise the one message for the user.
-    const std::string& error() const { return error_; }
+    // Empty while the device works; otherwise the one message for the user. From any thread:
+    // a scan's sampler may change it while the interface reads it.
+    std::string error() const;
     // Counts every change of error(), so a view shows a message once.
-    uint32_t errorGeneration() const { return errorGeneration_; }
+    uint32_t errorGeneration() const;
     const RadioDeviceInfo& info() const { return info_; }
     // This process holds the card's claim: the device is ours to drive and to read RDS from.
     bool ownsCard() const { return claim_.held(); }
@@ -138,6 +139,7 @@ class RadioDevice {
     CardClaim claim_;
     std::string claimKey_;  // the name claim_ holds
     std::function<void()> onOpened_;
+    mutable std::mutex errorMutex_;
     std::string error_;
     uint32_t errorGeneration_ = 0;
     int64_t lastAttemptMs_ = 0;

@@ -134,9 +134,20 @@ RadioDevice::RadioDevice(RadioSystemCalls& system, Ownership ownership)
 RadioDevice::~RadioDevice() { close(); }
 
 void RadioDevice::setError(std::string message) {
+    std::lock_guard lock(errorMutex_);
     if (message == error_) return;
     error_ = std::move(message);
     ++errorGeneration_;
+}
+
+std::string RadioDevice::error() const {
+    std::lock_guard lock(errorMutex_);
+    return error_;
+}
+
+uint32_t RadioDevice::errorGeneration() const {
+    std::lock_guard lock(errorMutex_);
+    return errorGeneration_;
 }
 
 bool RadioDevice::open(const std::string& path) {

@@ -18,6 +18,10 @@
 namespace kelvari {
 namespace {
 
+// What the replacement's temporary file adds to the settings file's name, before mkstemp's six
+// characters.
+constexpr const char* kTemporaryMark = ".new-";
+
 std::string errorText(int err) { return std::strerror(err); }
 
 class Fd {
@@ -211,7 +215,7 @@ void writeAll(FileReplacementCalls& calls, int fd, const std::string& bytes,
 // when this returns.
 void replaceFile(FileReplacementCalls& calls, const std::string& path, const std::string& bytes) {
     const std::string dir = folderOf(path);
-    std::string tmp = path + ".XXXXXX";
+    std::string tmp = path + kTemporaryMark + "XXXXXX";
     Fd fd(calls.createTemporary(tmp));
     if (!fd.valid()) throw Failure{dir + ": cannot create a temporary file: " + errorText(errno)};
     try {
@@ -251,7 +255,8 @@ void replaceFile(FileReplacementCalls& calls, const std::string& path, const std
 // cannot be removed costs the user nothing, so it does not fail the group.
 void removeLeftoverTemporaries(const std::string& path) {
     const std::string dir = folderOf(path);
-    const std::string prefix = path.substr(path.rfind('/') + 1) + ".";
+    // Only names of our own making: a user's kelvari.reg.backup is no leftover.
+    const std::string prefix = path.substr(path.rfind('/') + 1) + kTemporaryMark;
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat folder {};
     if (!dirFd.valid() || ::fstat(dirFd.get(), &folder) != 0) return;

@@ -44,12 +44,14 @@ class SoundRecorder {
     using Ended = std::function<void(const RecordingResult&)>;
     // Stops recording before the disk has less than this left, so the file can still be closed.
     static constexpr int64_t kDiskReserve = 4 << 20;
+    // A WAV header counts the sound in 32 bits: about six hours at most, then it would wrap.
+    static constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 4096;
 
     // Starts writing to path (or to file, when given). Throws SoundError when the file cannot be
     // created or the format cannot take this sound.
     SoundRecorder(std::string path, SoundFileFormat fileFormat, SoundFormat sound, Ended ended = {},
-                  std::unique_ptr<RecordingFile> file = nullptr,
-                  int64_t diskReserve = kDiskReserve);
+                  std::unique_ptr<RecordingFile> file = nullptr, int64_t diskReserve = kDiskReserve,
+                  uint64_t wavDataLimit = kWavDataLimit);
     ~SoundRecorder();
     SoundRecorder(const SoundRecorder&) = delete;
     SoundRecorder& operator=(const SoundRecorder&) = delete;

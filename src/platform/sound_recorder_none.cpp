@@ -12,7 +12,7 @@ struct SoundRecorder::Impl {
 };
 
 SoundRecorder::SoundRecorder(std::string, SoundFileFormat, SoundFormat, Ended,
-                             std::unique_ptr<RecordingFile>, int64_t) {
+                             std::unique_ptr<RecordingFile>, int64_t, uint64_t) {
     throw SoundError("Recording is not available in this build.");
 }
 SoundRecorder::~SoundRecorder() = default;

@@ -166,6 +166,7 @@ struct SoundRecorder::Impl {
     Ended ended;
     std::unique_ptr<RecordingFile> file;
     int64_t reserve;
+    uint64_t wavDataLimit;
     FileIo io{nullptr};
     SF_VIRTUAL_IO vio{ioLength, ioSeek, ioRead, ioWrite, ioTell};
     SNDFILE* sf = nullptr;
@@ -201,6 +202,12 @@ struct SoundRecorder::Impl {
                     break;
                 }
                 const sf_count_t count = sf_count_t(b.size() / sound.channels);
+                if (format == SoundFileFormat::Wav &&
+                    (frames + uint64_t(count)) * sound.channels * sizeof(int16_t) > wavDataLimit) {
+                    message = "A WAV file holds about six hours of sound at most: the recording " +
+                              path + " was stopped there.";
+                    break;
+                }
                 if (sf_writef_short(sf, b.data(), count) != count) {
                     message = "Cannot write the recording " + path + ": " +
                               (io.lastError ? errnoText(io.lastError) : sf_strerror(sf)) +
@@ -252,7 +259,8 @@ struct SoundRecorder::Impl {
 };
 
 SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, SoundFormat sound,
-                             Ended ended, std::unique_ptr<RecordingFile> file, int64_t diskReserve)
+                             Ended ended, std::unique_ptr<RecordingFile> file, int64_t diskReserve,
+                             uint64_t wavDataLimit)
     : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.path = std::move(path);
@@ -262,9 +270,13 @@ SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, Sound
     const bool created = !file;
     d.file = file ? std::move(file) : createRecordingFile(d.path);
     d.reserve = diskReserve;
+    d.wavDataLimit = wavDataLimit;
     d.io.file = d.file.get();
-    if (const int64_t room = d.file->freeBytes(); room >= 0 && room < d.reserve)
+    if (const int64_t room = d.file->freeBytes(); room >= 0 && room < d.reserve) {
+        d.file->close();
+        if (created) ::unlink(d.path.c_str());
         throw SoundError("The disk is full: cannot record to " + d.path + ".");
+    }
     SF_INFO info{};
     info.samplerate = int(sound.rate);
     info.channels = int(sound.channels);

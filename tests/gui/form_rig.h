@@ -53,6 +53,8 @@ struct FormRig : testing::CardRig {
     SoundSystem* soundSystem = nullptr;
     std::function<std::string()> musicFolder;
     RadioDeviceSession* radioDevices = nullptr;
+    // The window's own error boxes instead of the record of them.
+    bool realErrorBoxes = false;
     std::unique_ptr<MainWindow> form;
 
     MainWindow& start() {
@@ -69,6 +71,7 @@ struct FormRig : testing::CardRig {
                         [this](const std::string& t, const std::string& x) {
                             errorBoxes.push_back({t, x});
                         }};
+        if (realErrorBoxes) deps.errorBox = nullptr;
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
         deps.soundSystem = soundSystem;

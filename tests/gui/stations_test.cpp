@@ -1,6 +1,9 @@
 // The station presets through the real window: menu items, choosing, editing, saving, deleting.
+#include <QApplication>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 
 #include "form_rig.h"
 
@@ -16,7 +19,38 @@ class StationsTest : public QObject {
     void escapeDeletesWhileTheEditorIsShown();
     void aTabInANameStartsNoShortcutColumn();
     void aLongNameIsNeitherCutInTheEditorNorOnSave();
+    void aStoreErrorIsShownWithoutHoldingTheHandler();
 };
+
+// A handler may run inside a player's bus call or a second start's command, which wait for it:
+// its error box stays open, and the handler returns at once.
+void StationsTest::aStoreErrorIsShownWithoutHoldingTheHandler() {
+    FormRig rig;
+    rig.realErrorBoxes = true;
+    rig.putStation(3, "Three", 96000000, 0);
+    MainWindow& f = rig.start();
+    f.show();
+    f.showEditorPanel();
+    rig.guardedStore.failDeletes = true;
+    bool waitedForOk = false;
+    // Were the box waiting for OK, this would close it, and say so.
+    QTimer::singleShot(3000, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            waitedForOk = true;
+            modal->close();
+        }
+    });
+    f.editor()->slotArrows()->setPosition(3);
+    f.editor()->deleteButton()->click();
+    QVERIFY(!waitedForOk);
+    QMessageBox* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown = box;
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), QString("Failed to delete 'N3Name'"));
+    QCOMPARE(shown->icon(), QMessageBox::Critical);
+    shown->close();
+}
 
 void StationsTest::menuHoldsTheStationsInSlotOrder() {
     FormRig rig;
