@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <thread>
 
 #include "fake_sound_system.h"
+#ifndef _WIN32
+#include <sndfile.h>
+
+#include "slow_disk.h"
+#endif
 
 namespace kelvari {
 namespace {
@@ -168,9 +175,6 @@ TEST(RadioSound, MutingEndsTheRecordingAndASourceThatGoesEndsItWithTheReason) {
         EXPECT_EQ(sound.recordingPath(), path);
         if (sourceGoes) {
             ASSERT_TRUE(f.pumpUntil([&] { return !sound.recording(); }));
-            EXPECT_EQ(f.events, (std::vector<std::string>{
-                                    "recording", "not recording",
-                                    "problem: The sound source 'hw:1,0' stopped: No such device"}));
             EXPECT_FALSE(sound.forwarding());
         } else {
             std::this_thread::sleep_for(50ms);
@@ -178,17 +182,140 @@ TEST(RadioSound, MutingEndsTheRecordingAndASourceThatGoesEndsItWithTheReason) {
             EXPECT_EQ(f.events, (std::vector<std::string>{"recording", "not recording"}));
         }
         EXPECT_FALSE(sound.recording());
+        // Finished on the recorder's thread; the reason is said once.
+        ASSERT_TRUE(f.pumpUntil([&] { return !sound.finishing(); }));
+        if (sourceGoes)
+            EXPECT_EQ(f.events, (std::vector<std::string>{
+                                    "recording", "not recording",
+                                    "problem: The sound source 'hw:1,0' stopped: No such device"}));
+        else
+            EXPECT_EQ(f.events, (std::vector<std::string>{"recording", "not recording"}));
         EXPECT_GT(std::filesystem::file_size(path), 100u);
         // A second recording in the same second gets a name of its own.
         sound.setPlaying(true);
         sound.setRoute({"hw:2,0", "default"});
         EXPECT_EQ(sound.startRecording((f.folder / "Music").string(), "Radio Kelvari", 0, when),
                   (f.folder / "Music" / "Radio Kelvari 2026-12-24 00-00-00 (2).flac").string());
-        const auto result = sound.stopRecording();
-        ASSERT_TRUE(result);
-        EXPECT_EQ(result->message, "");
+        const auto stopped = sound.stopRecording();
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(stopped->path,
+                  (f.folder / "Music" / "Radio Kelvari 2026-12-24 00-00-00 (2).flac").string());
         EXPECT_EQ(sound.stopRecording(), std::nullopt);
     }
+}
+
+// Why the file does not hold one unbroken run of the fake capture's ramp, closed whole (a FLAC
+// file left unclosed says it holds no frames), or empty when it does.
+std::string rampIn(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return std::string("cannot read it back: ") + sf_strerror(nullptr);
+    std::vector<int16_t> s(size_t(info.frames) * size_t(info.channels));
+    const sf_count_t frames = sf_readf_short(f, s.data(), info.frames);
+    sf_close(f);
+    if (frames != info.frames || frames == 0)
+        return "read " + std::to_string(frames) + " of " + std::to_string(info.frames);
+    for (size_t i = 1; i < size_t(frames); ++i)
+        for (size_t c = 0; c < size_t(info.channels); ++c)
+            if (s[i * info.channels + c] != s[(i - 1) * info.channels] % 30000 + 1)
+                return "frame " + std::to_string(i) + " breaks the run";
+    return "";
+}
+
+// Stopping does not wait for the disk: the recorder's thread finishes the file and only what
+// went wrong doing so is said, once the disk has taken it. Another recording may start meanwhile.
+TEST(RadioSound, AStopLeavesTheFileToItsThreadAndTheNextRecordingIsItsOwn) {
+    struct Case {
+        const char* what;
+        bool muted;       // the first ends by a mute (the sleep timer's too), not by a stop
+        int closeAnswer;  // what the disk's flush answers
+    };
+    const Case cases[] = {
+        {"stopped", false, 0},
+        {"muted", true, 0},
+        {"a flush that fails", false, -EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundFixture f;
+        f.world.readTakes = 1ms;
+        SlowDisk disk;
+        disk.failCloses(c.closeAnswer);
+        RadioSound sound(&f.system, f.post(), f,
+                         [&](const std::string& path) { return disk.file(path); });
+        sound.setRoute({"hw:1,0", "default"});
+        sound.setPlaying(true);
+        const std::string music = (f.folder / "Music").string();
+        const std::tm when{};
+        const std::string first = sound.startRecording(music, "Jazz", 0, when);
+        disk.shut();
+        ASSERT_TRUE(disk.waitUntilHeld(first));
+        if (c.muted) {
+            sound.setPlaying(false);
+            sound.setPlaying(true);
+        } else {
+            const auto stopped = sound.stopRecording();
+            ASSERT_TRUE(stopped);
+            EXPECT_EQ(stopped->path, first);
+            EXPECT_FALSE(stopped->result) << "known before the disk took the file";
+        }
+        EXPECT_FALSE(disk.closed(first));
+        EXPECT_FALSE(sound.recording());
+        EXPECT_TRUE(sound.finishing());
+
+        const std::string second = sound.startRecording(music, "Jazz", 0, when);
+        EXPECT_NE(second, first);
+        ASSERT_TRUE(disk.waitUntilHeld(second));
+        ASSERT_TRUE(sound.stopRecording());
+        EXPECT_FALSE(disk.closed(first));
+        EXPECT_FALSE(disk.closed(second));
+        f.pumpUntil([] { return true; });
+        const std::vector<std::string> changes = {"recording", "not recording", "recording",
+                                                  "not recording"};
+        EXPECT_EQ(f.events, changes) << "nothing is said before the disk has taken the files";
+
+        disk.open();
+        ASSERT_TRUE(f.pumpUntil([&] { return !sound.finishing(); }));
+        std::vector<std::string> expected = changes;
+        if (c.closeAnswer)
+            for (const std::string& path : {first, second})
+                expected.push_back("problem: Cannot finish the recording " + path +
+                                   ": Input/output error.");
+        // The two files end in either order.
+        std::sort(f.events.begin() + 4, f.events.end());
+        std::sort(expected.begin() + 4, expected.end());
+        EXPECT_EQ(f.events, expected);
+        for (const std::string& path : {first, second}) {
+            SCOPED_TRACE(path);
+            EXPECT_TRUE(disk.closed(path));
+            EXPECT_EQ(rampIn(path), "");
+        }
+    }
+}
+
+TEST(RadioSound, FinishRecordingsWaitsForTheFilesOfStoppedOnes) {
+    SoundFixture f;
+    f.world.readTakes = 1ms;
+    SlowDisk disk;
+    std::string path;
+    {
+        RadioSound sound(&f.system, f.post(), f,
+                         [&](const std::string& p) { return disk.file(p); });
+        sound.setRoute({"hw:1,0", "default"});
+        sound.setPlaying(true);
+        path = sound.startRecording((f.folder / "Music").string(), "", 101800000, std::tm{});
+        disk.shut();
+        ASSERT_TRUE(disk.waitUntilHeld(path));
+        sound.stopRecording();
+        std::thread opener([&] {
+            std::this_thread::sleep_for(50ms);
+            disk.open();
+        });
+        sound.finishRecordings();
+        EXPECT_TRUE(disk.closed(path)) << "finishRecordings returned before the file was whole";
+        opener.join();
+    }
+    EXPECT_EQ(rampIn(path), "");
 }
 #endif
 

@@ -2,6 +2,7 @@
 // sleep timer, over the fake view and the fake sound devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,9 @@
 #include "fake_receiver_view.h"
 #include "fake_sound_system.h"
 #include "platform/setting_names.h"
+#ifndef _WIN32
+#include "slow_disk.h"
+#endif
 
 namespace kelvari {
 namespace {
@@ -23,6 +27,9 @@ struct SoundRig : ReceiverRig {
     std::mutex mutex;
     std::deque<std::function<void()>> posted;
     std::chrono::steady_clock::time_point now{};
+#ifndef _WIN32
+    SlowDisk disk;  // open unless a test shuts it
+#endif
     std::filesystem::path music =
         std::filesystem::temp_directory_path() /
         ("kelvari-receiver-sound-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
@@ -45,12 +52,24 @@ struct SoundRig : ReceiverRig {
                 return t;
             };
             d.sleepClock = [this] { return now; };
+#ifndef _WIN32
+            d.recordingFile = [this](const std::string& path) { return disk.file(path); };
+#endif
         };
     }
     ~SoundRig() {
         // The receiver's forwarder uses the fake devices, which go before the base's members.
         receiver.reset();
         std::filesystem::remove_all(music);
+    }
+    // Until a sound thread has posted something, which is not run yet.
+    bool waitForPost() {
+        for (auto end = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(1ms)) {
+            std::lock_guard lock(mutex);
+            if (!posted.empty()) return true;
+        }
+        return false;
     }
     bool pumpUntil(const std::function<bool()>& pred) {
         for (auto end = std::chrono::steady_clock::now() + 10s;
@@ -237,7 +256,89 @@ TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
     EXPECT_EQ(started.message, "recording into " + r.sound().recordingPath());
     EXPECT_EQ(r.startRecordingAsked().state, ActionOutcome::State::Done) << "already recording";
     const std::string kept = r.sound().recordingPath();
-    EXPECT_EQ(r.stopRecordingAsked(), (ActionOutcome{ActionOutcome::State::Done, "kept " + kept}));
+    EXPECT_EQ(r.stopRecordingAsked(),
+              (ActionOutcome{ActionOutcome::State::Done,
+                             "the recording is being finished into " + kept}));
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+    EXPECT_TRUE(rig.view.soundMessages.empty());
+}
+
+// Neither the tray's stop nor another start's waits for a slow disk: the answer says the file is
+// being finished, and a problem doing so shows in the window once it is known. The exit waits.
+TEST(ReceiverSound, AStopDoesNotWaitForTheDiskButTheExitDoes) {
+    using State = ActionOutcome::State;
+    SoundRig rig;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    Receiver& r = rig.start();
+    ASSERT_EQ(r.startRecordingAsked().state, State::Done);
+    const std::string asked = r.sound().recordingPath();
+    rig.disk.failCloses(-EIO);
+    rig.disk.shut();
+    ASSERT_TRUE(rig.disk.waitUntilHeld(asked));
+    EXPECT_EQ(r.stopRecordingAsked(),
+              (ActionOutcome{State::Done, "the recording is being finished into " + asked}));
+    EXPECT_FALSE(rig.disk.closed(asked));
+    EXPECT_FALSE(rig.view.recording);
+
+    // From the tray, and a new recording while the first still waits for the disk.
+    r.toggleRecording();
+    const std::string fromTray = r.sound().recordingPath();
+    EXPECT_NE(fromTray, asked);
+    ASSERT_TRUE(rig.disk.waitUntilHeld(fromTray));
+    r.toggleRecording();
+    EXPECT_FALSE(r.recording());
+    rig.pumpUntil([] { return true; });
+    EXPECT_TRUE(rig.view.soundMessages.empty());
+
+    rig.disk.open();
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+    // The two files end in either order.
+    std::vector<std::string> messages = rig.view.soundMessages;
+    std::vector<std::string> expected = {
+        "Cannot finish the recording " + asked + ": Input/output error.",
+        "Cannot finish the recording " + fromTray + ": Input/output error."};
+    std::sort(messages.begin(), messages.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(messages, expected);
+
+    // The exit: one stopped and still finishing, one still running; both are closed first.
+    rig.disk.failCloses(0);
+    r.toggleRecording();
+    const std::string stopped = r.sound().recordingPath();
+    rig.disk.shut();
+    ASSERT_TRUE(rig.disk.waitUntilHeld(stopped));
+    r.toggleRecording();
+    r.toggleRecording();
+    const std::string running = r.sound().recordingPath();
+    ASSERT_TRUE(rig.disk.waitUntilHeld(running));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(50ms);
+        rig.disk.open();
+    });
+    r.quit();
+    EXPECT_TRUE(rig.disk.closed(stopped)) << "the exit did not wait";
+    EXPECT_TRUE(rig.disk.closed(running)) << "the exit did not wait";
+    opener.join();
+}
+
+// A recording that ended by itself before the stop came: the answer is why, said once.
+TEST(ReceiverSound, AStopAfterTheRecordingEndedByItselfAnswersWhy) {
+    SoundRig rig;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    Receiver& r = rig.start();
+    ASSERT_EQ(r.startRecordingAsked().state, ActionOutcome::State::Done);
+    const std::string path = r.sound().recordingPath();
+    rig.disk.failWrites(-ENOSPC);
+    // Closed by its thread, which has posted its report; that is not run yet.
+    ASSERT_TRUE(rig.disk.waitUntilClosed(path));
+    ASSERT_TRUE(rig.waitForPost());
+    EXPECT_EQ(r.stopRecordingAsked(),
+              (ActionOutcome{ActionOutcome::State::Refused,
+                             "Cannot write the recording " + path +
+                                 ": No space left on device; it was stopped."}));
+    rig.pumpUntil([] { return true; });
+    EXPECT_TRUE(rig.view.soundMessages.empty());
+    EXPECT_FALSE(rig.view.recording);
 }
 
 TEST(ReceiverSound, TheRecordingsFormatIsTheStoredChoiceUnlessTheCommandNamesOne) {

@@ -9,8 +9,11 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/sound_recorder.h"
+#include "slow_disk.h"
 
 namespace kelvari {
 namespace {
@@ -150,16 +153,22 @@ struct EndedWatch {
     std::mutex mutex;
     std::condition_variable signal;
     std::optional<RecordingResult> result;
+    int calls = 0;
     SoundRecorder::Ended callback() {
         return [this](const RecordingResult& r) {
             std::lock_guard lock(mutex);
             result = r;
+            ++calls;
             signal.notify_all();
         };
     }
     bool wait() {
         std::unique_lock lock(mutex);
         return signal.wait_for(lock, 20s, [this] { return result.has_value(); });
+    }
+    bool arrived() {
+        std::lock_guard lock(mutex);
+        return result.has_value();
     }
 };
 
@@ -262,6 +271,79 @@ TEST(SoundRecorder, ASourceThatWentAwayEndsItWithItsReasonAndTheSoundSoFar) {
     const ReadBack back = readBack(path);
     ASSERT_TRUE(back.opened) << back.error;
     EXPECT_EQ(back.samples, s);
+}
+
+// stop() leaves the disk to the recorder's thread: it returns while a write is held, and the
+// result comes through ended once the file is whole. finish() after it waits for that.
+TEST(SoundRecorder, StopReturnsAtOnceAndTheThreadFinishesTheFileAndReportsIt) {
+    struct Case {
+        const char* what;
+        std::string reason;
+        int closeAnswer;
+        std::string message;  // %s: the path
+        bool finishWaits;     // finish() asked while the gate is still shut
+    };
+    const Case cases[] = {
+        {"stopped as asked", "", 0, "", false},
+        {"a source that went away", "The sound source 'hw:2' stopped: No such device", 0,
+         "The sound source 'hw:2' stopped: No such device", false},
+        {"a flush that fails", "", -EIO, "Cannot finish the recording %s: Input/output error.",
+         false},
+        {"finish after stop waits for the disk", "", 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string path = dir.file("slow.flac");
+        SlowDisk disk;
+        disk.failCloses(c.closeAnswer);
+        EndedWatch watch;
+        SoundRecorder recorder(path, SoundFileFormat::Flac, {48000, 2}, watch.callback(),
+                               disk.file(path));
+        disk.shut();
+        const std::vector<int16_t> s = sound(48000 * 2);
+        pushInBlocks(recorder, s);
+        ASSERT_TRUE(disk.waitUntilHeld(path));
+        recorder.stop(c.reason);
+        // Back while the write is still held: nothing is closed or reported yet.
+        EXPECT_FALSE(disk.closed(path));
+        EXPECT_FALSE(watch.arrived());
+        recorder.push(s.data(), 480);  // too late: not in the file
+        std::string expected = c.message;
+        if (const auto at = expected.find("%s"); at != std::string::npos)
+            expected.replace(at, 2, path);
+
+        std::optional<RecordingResult> finished;
+        if (c.finishWaits) {
+            std::thread opener([&] {
+                std::this_thread::sleep_for(50ms);
+                disk.open();
+            });
+            finished = recorder.finish();
+            opener.join();
+            EXPECT_TRUE(disk.closed(path)) << "finish() returned before the file was closed";
+        } else {
+            disk.open();
+        }
+        ASSERT_TRUE(watch.wait());
+        EXPECT_EQ(watch.result->message, expected);
+        EXPECT_EQ(watch.result->path, path);
+        EXPECT_EQ(watch.result->frames, s.size() / 2);
+        EXPECT_TRUE(disk.closed(path));
+        EXPECT_FALSE(recorder.running());
+        if (!finished) finished = recorder.finish();
+        EXPECT_EQ(finished->message, expected);
+        EXPECT_EQ(finished->frames, s.size() / 2);
+        {
+            std::lock_guard lock(watch.mutex);
+            EXPECT_EQ(watch.calls, 1);
+        }
+
+        const ReadBack back = readBack(path);
+        ASSERT_TRUE(back.opened) << back.error;
+        EXPECT_EQ(back.error, "");
+        EXPECT_EQ(back.samples, s);
+    }
 }
 
 TEST(SoundRecorder, AFolderThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {

@@ -31,7 +31,7 @@ struct PlayerStatus {
 struct ActionOutcome {
     enum class State { Done, Queued, Refused };
     State state = State::Done;
-    std::string message;  // Done: what was kept (may be empty); Refused: why
+    std::string message;  // Done: what it did (may be empty); Refused: why
     bool operator==(const ActionOutcome&) const = default;
 };
 

@@ -22,10 +22,11 @@ SoundRoute resolveSoundRoute(const std::optional<std::string>& storedSource,
     return route;
 }
 
-RadioSound::RadioSound(SoundSystem* system, Post post, Listener& listener)
+RadioSound::RadioSound(SoundSystem* system, Post post, Listener& listener, MakeFile makeFile)
     : system_(system),
       post_(std::move(post)),
       listener_(listener),
+      makeFile_(std::move(makeFile)),
       self_(std::make_shared<RadioSound*>(this)) {}
 
 RadioSound::~RadioSound() {
@@ -35,6 +36,7 @@ RadioSound::~RadioSound() {
         recorder_->finish();
     }
     forwarder_.reset();
+    finishRecordings();
 }
 
 void RadioSound::setRoute(const SoundRoute& route) {
@@ -92,12 +94,15 @@ void RadioSound::startForwarding() {
 
 void RadioSound::stopForwarding(const std::string& reason) {
     if (forwarder_) forwarder_->setTap({});
-    if (recorder_) {
-        recorder_->finish(reason);
-        recorder_.reset();
-        listener_.recordingChanged(false);
-    }
+    if (recorder_) letRecordingFinish(reason);
     forwarder_.reset();
+}
+
+void RadioSound::letRecordingFinish(const std::string& reason) {
+    if (forwarder_) forwarder_->setTap({});
+    recorder_->stop(reason);
+    finishing_[recorderGeneration_] = {std::move(recorder_), reason};
+    listener_.recordingChanged(false);
 }
 
 void RadioSound::forwardingEnded(uint64_t generation, const std::string& message) {
@@ -137,11 +142,13 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     std::weak_ptr<RadioSound*> self = self_;
     Post post = post_;
     recorder_ = std::make_unique<SoundRecorder>(
-        path, format, SoundFormat{}, [self, post, generation](const RecordingResult& result) {
+        path, format, SoundFormat{},
+        [self, post, generation](const RecordingResult& result) {
             post([self, generation, result] {
                 if (auto alive = self.lock()) (*alive)->recordingEnded(generation, result);
             });
-        });
+        },
+        makeFile_ ? makeFile_(path) : nullptr);
     SoundRecorder* recorder = recorder_.get();
     forwarder_->setTap(
         [recorder](const int16_t* frames, size_t count) { recorder->push(frames, count); });
@@ -149,18 +156,37 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     return path;
 }
 
-std::optional<RecordingResult> RadioSound::stopRecording() {
+std::optional<RadioSound::Stopped> RadioSound::stopRecording() {
     if (!recorder_) return std::nullopt;
-    if (forwarder_) forwarder_->setTap({});
-    RecordingResult result = recorder_->finish();
-    recorder_.reset();
-    listener_.recordingChanged(false);
-    return result;
+    Stopped stopped{recorder_->path(), std::nullopt};
+    if (!recorder_->running()) {
+        // It ended by itself and its report is on the way: the file is closed, so this does
+        // not wait, and the report finds nothing left to say.
+        if (forwarder_) forwarder_->setTap({});
+        stopped.result = recorder_->finish();
+        recorder_.reset();
+        listener_.recordingChanged(false);
+        return stopped;
+    }
+    letRecordingFinish("");
+    return stopped;
 }
 
 std::string RadioSound::recordingPath() const { return recorder_ ? recorder_->path() : ""; }
 
+void RadioSound::finishRecordings() {
+    // Each recorder's destructor waits for its file.
+    finishing_.clear();
+}
+
 void RadioSound::recordingEnded(uint64_t generation, const RecordingResult& result) {
+    if (auto f = finishing_.find(generation); f != finishing_.end()) {
+        const std::string told = f->second.told;
+        finishing_.erase(f);  // its thread has done its work: this does not wait for the disk
+        if (!result.message.empty() && result.message != told)
+            listener_.soundProblem(result.message);
+        return;
+    }
     if (generation != recorderGeneration_ || !recorder_) return;
     if (forwarder_) forwarder_->setTap({});
     recorder_.reset();

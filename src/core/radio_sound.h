@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,13 +49,17 @@ class RadioSound {
     using Post = std::function<void(std::function<void()>)>;
     struct Listener {
         virtual ~Listener() = default;
-        // Forwarding or recording ended by itself: a device went away, the disk is full ...
+        // Forwarding or recording ended by itself (a device went away, the disk is full ...), or
+        // a recording that was stopped could not be finished whole.
         virtual void soundProblem(const std::string& message) = 0;
         virtual void recordingChanged(bool recording) = 0;
     };
 
+    // Makes a recording's file at a path (tests: a slow disk); empty: createRecordingFile.
+    using MakeFile = std::function<std::unique_ptr<RecordingFile>(const std::string& path)>;
+
     // system may be null (a build without sound): nothing is forwarded, recording says why not.
-    RadioSound(SoundSystem* system, Post post, Listener& listener);
+    RadioSound(SoundSystem* system, Post post, Listener& listener, MakeFile makeFile = {});
     ~RadioSound();
     RadioSound(const RadioSound&) = delete;
     RadioSound& operator=(const RadioSound&) = delete;
@@ -62,7 +67,8 @@ class RadioSound {
     // Takes effect at once: a running forwarder is restarted on the new route.
     void setRoute(const SoundRoute& route);
     const SoundRoute& route() const { return route_; }
-    // Unmuted: forwarding runs when there is a source. Muted: it stops, and so does a recording.
+    // Unmuted: forwarding runs when there is a source. Muted: it stops, and so does a recording
+    // (finished as stopRecording does).
     void setPlaying(bool playing);
     bool forwarding() const;
     // Forwarding again after it ended by itself (a device that went and came back), when
@@ -75,24 +81,46 @@ class RadioSound {
     std::string startRecording(const std::string& folder, const std::string& stationName,
                                uint32_t frequencyHz, const std::tm& localTime,
                                SoundFileFormat format = SoundFileFormat::Flac);
-    // Ends the recording (when one runs) and says what it kept.
-    std::optional<RecordingResult> stopRecording();
+    struct Stopped {
+        std::string path;
+        // What it kept, when that was known at once (it had already ended by itself). Otherwise
+        // the file is finished on the recorder's thread, and a problem doing so comes later
+        // through the listener's soundProblem.
+        std::optional<RecordingResult> result;
+    };
+    // Ends the recording (when one runs) without waiting for the disk. Another may start at once.
+    std::optional<Stopped> stopRecording();
     bool recording() const { return recorder_ != nullptr; }
     std::string recordingPath() const;
+    // Stopped recordings are still being written.
+    bool finishing() const { return !finishing_.empty(); }
+    // Waits until every stopped recording is closed whole (the program is ending); what they
+    // would still report is dropped.
+    void finishRecordings();
 
   private:
     void startForwarding();
     void stopForwarding(const std::string& reason);
     void forwardingEnded(uint64_t generation, const std::string& message);
     void recordingEnded(uint64_t generation, const RecordingResult& result);
+    // Takes the running recorder off the sound and lets its thread finish the file.
+    void letRecordingFinish(const std::string& reason);
 
     SoundSystem* system_;
     Post post_;
     Listener& listener_;
+    MakeFile makeFile_;
     SoundRoute route_{std::nullopt, kDefaultOutput};
     bool playing_ = false;
     std::unique_ptr<SoundForwarder> forwarder_;
     std::unique_ptr<SoundRecorder> recorder_;
+    // Stopped recordings whose threads are still writing, by generation, with the reason they
+    // were stopped for, which has been said already.
+    struct Finishing {
+        std::unique_ptr<SoundRecorder> recorder;
+        std::string told;
+    };
+    std::map<uint64_t, Finishing> finishing_;
     // Which forwarder or recorder a late message is about; older ones are ignored.
     uint64_t forwarderGeneration_ = 0;
     uint64_t recorderGeneration_ = 0;

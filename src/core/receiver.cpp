@@ -24,9 +24,9 @@ Receiver::Receiver(ReceiverDeps deps, ReceiverView& view)
         dispatch_, view_, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
         deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
     // Without a way back to this thread the sound threads could not report: no sound then.
-    sound_ = std::make_unique<RadioSound>(deps_.postFromAnyThread ? deps_.soundSystem : nullptr,
-                                          deps_.postFromAnyThread,
-                                          static_cast<RadioSound::Listener&>(*this));
+    sound_ = std::make_unique<RadioSound>(
+        deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
+        static_cast<RadioSound::Listener&>(*this), deps_.recordingFile);
 }
 
 Receiver::~Receiver() = default;
@@ -277,6 +277,7 @@ void Receiver::quit() {
     if (state().MuteOnExit == 0) dispatch_.Mute();
     // A recording is closed whole before the program ends.
     sound_->setPlaying(false);
+    sound_->finishRecordings();
     view_.finishExit();
 }
 
@@ -329,24 +330,23 @@ void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
                            s.Frequency, now, format.value_or(recordFormat()));
 }
 
-std::string Receiver::endRecording() {
-    const auto result = sound_->stopRecording();
-    return result ? result->message : "";
-}
-
 void Receiver::stopRecording() {
     if (!whenStarted([this] { stopRecording(); })) return;
-    if (const std::string message = endRecording(); !message.empty())
-        view_.showSoundMessage(message);
+    // A problem finishing the file comes later, through soundProblem.
+    const auto stopped = sound_->stopRecording();
+    if (stopped && stopped->result && !stopped->result->message.empty())
+        view_.showSoundMessage(stopped->result->message);
 }
 
 ActionOutcome Receiver::stopRecordingAsked() {
     if (!whenStarted([this] { stopRecording(); })) return {ActionOutcome::State::Queued, ""};
-    const std::string path = sound_->recordingPath();
-    if (path.empty()) return {ActionOutcome::State::Done, "nothing was being recorded"};
-    if (const std::string message = endRecording(); !message.empty())
-        return {ActionOutcome::State::Refused, message};
-    return {ActionOutcome::State::Done, "kept " + path};
+    const auto stopped = sound_->stopRecording();
+    if (!stopped) return {ActionOutcome::State::Done, "nothing was being recorded"};
+    // It had ended by itself: why.
+    if (stopped->result && !stopped->result->message.empty())
+        return {ActionOutcome::State::Refused, stopped->result->message};
+    // The disk may take seconds: the window shows a problem with the file once it is known.
+    return {ActionOutcome::State::Done, "the recording is being finished into " + stopped->path};
 }
 
 void Receiver::toggleRecording() {

@@ -44,6 +44,8 @@ struct ReceiverDeps {
     // function on the interface thread from any thread (the sound threads' reports).
     SoundSystem* soundSystem = nullptr;
     RadioSound::Post postFromAnyThread = {};
+    // Makes a recording's file (empty: a file on the disk).
+    RadioSound::MakeFile recordingFile = {};
     // A radio device's own capture device, for automatic forwarding (empty: looked up under
     // /sys). The ISA families have none: their sound comes on a cable.
     std::function<std::optional<std::string>(const std::string& node)> radioDeviceSoundSource = {};
@@ -169,8 +171,6 @@ class Receiver : private RadioSound::Listener {
     void recordingChanged(bool recording) override;
     // Throws SoundError with the reason a recording cannot start.
     void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
-    // Why the recording that ran did not end cleanly, or empty.
-    std::string endRecording();
 
     ReceiverDeps deps_;
     ReceiverView& view_;

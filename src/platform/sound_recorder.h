@@ -39,7 +39,8 @@ struct RecordingResult {
 
 class SoundRecorder {
   public:
-    // Called once on the recorder's thread when the recording ends by itself.
+    // Called once on the recorder's thread when the recording has ended by itself, or when what
+    // stop() asked for is done; never after finish() has ended it.
     using Ended = std::function<void(const RecordingResult&)>;
     // Stops recording before the disk has less than this left, so the file can still be closed.
     static constexpr int64_t kDiskReserve = 4 << 20;
@@ -57,8 +58,12 @@ class SoundRecorder {
 
     // From any thread; never waits for the disk. Ignored once the recording has ended.
     void push(const int16_t* frames, size_t count);
-    // Writes what is queued, closes the file and waits for that. reason, when not empty, is why
-    // it ends (a source that went away) and becomes the message.
+    // Ends it and returns at once: the recorder's thread writes what is queued, closes the file,
+    // then calls ended with the result. reason, when not empty, is why it ends (a source that
+    // went away) and becomes the message unless writing or closing failed.
+    void stop(const std::string& reason = "");
+    // Ends it as stop() does but waits until the file is closed, and returns the result. After a
+    // stop() it only waits: the reason given there stays.
     RecordingResult finish(const std::string& reason = "");
     bool running() const;
     const std::string& path() const;

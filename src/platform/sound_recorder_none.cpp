@@ -17,6 +17,7 @@ SoundRecorder::SoundRecorder(std::string, SoundFileFormat, SoundFormat, Ended,
 }
 SoundRecorder::~SoundRecorder() = default;
 void SoundRecorder::push(const int16_t*, size_t) {}
+void SoundRecorder::stop(const std::string&) {}
 RecordingResult SoundRecorder::finish(const std::string&) { return {}; }
 bool SoundRecorder::running() const { return false; }
 const std::string& SoundRecorder::path() const { return impl_->path; }

@@ -177,6 +177,8 @@ struct SoundRecorder::Impl {
     size_t queuedFrames = 0;
     uint64_t lostFrames = 0;
     bool stopping = false;
+    // finish() ended it: the caller takes the result, ended is not called.
+    bool waited = false;
     bool done = false;
     std::string reason;
     RecordingResult result;
@@ -228,7 +230,7 @@ struct SoundRecorder::Impl {
             message = "Cannot finish the recording " + path + ": " +
                       (error ? errnoText(error) : sf_error_number(closed)) + ".";
         }
-        bool endedByItself;
+        bool tell;
         {
             std::lock_guard lock(mutex);
             if (message.empty()) message = reason;
@@ -236,11 +238,23 @@ struct SoundRecorder::Impl {
                 message =
                     "The disk was too slow: " + std::to_string(lostFrames * 1000 / sound.rate) +
                     " ms of sound are missing from " + path + ".";
-            endedByItself = !stopping;
+            tell = !waited;
             result = {path, frames, message};
             done = true;
         }
-        if (endedByItself && ended) ended(result);
+        if (tell && ended) ended(result);
+    }
+
+    // Nothing when it was already stopping or done. wait: finish() takes the result.
+    void askToStop(const std::string& why, bool wait) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping || done) return;
+            reason = why;
+            stopping = true;
+            waited = wait;
+        }
+        wake.notify_one();
     }
 };
 
@@ -295,14 +309,11 @@ void SoundRecorder::push(const int16_t* frames, size_t count) {
     d.wake.notify_one();
 }
 
+void SoundRecorder::stop(const std::string& reason) { impl_->askToStop(reason, false); }
+
 RecordingResult SoundRecorder::finish(const std::string& reason) {
     Impl& d = *impl_;
-    {
-        std::lock_guard lock(d.mutex);
-        if (!d.stopping && !d.done) d.reason = reason;
-        d.stopping = true;
-    }
-    d.wake.notify_one();
+    d.askToStop(reason, true);
     if (d.thread.joinable()) d.thread.join();
     std::lock_guard lock(d.mutex);
     return d.result;

@@ -59,16 +59,21 @@ start '"AudioSource"="null"' '"AudioOutput"="null"'
 expect 1 err "The radio is muted" -- --mute --record
 expect 0 out "recording into $music/" -- --unmute --record
 expect 0 out "recording into $music/" -- --record
-# The null device gives sound faster than any disk takes it, so the end may report the sound
-# that was lost: either answer names the file, and the file stays.
+# The stop does not wait for the disk: the answer names the file being finished. A recording
+# that had already ended by itself (a full disk) is answered with why, naming the file too.
 "$program" --stop-recording >"$work/out" 2>"$work/err"
 case "$?:$(cat "$work/out" "$work/err")" in
-  "0:kelvari: kept $music/"*.flac | "1:kelvari: the recording did not end cleanly: "*"$music/"*) ;;
+  "0:kelvari: the recording is being finished into $music/"*.flac | \
+    "1:kelvari: the recording did not end cleanly: "*"$music/"*) ;;
   *) fail "--stop-recording while recording: $?: $(cat "$work/out" "$work/err")" ;;
 esac
 expect 0 out "nothing was being recorded" -- --stop-recording
-ls "$music"/*.flac >/dev/null 2>&1 || fail "no recording in $music: $(ls -A "$music" 2>&1)"
+# Recording again at once, while the first file may still be written: a file of its own.
+expect 0 out "recording into $music/" -- --record
 stop
+# The exit waited for both files.
+[ "$(find "$music" -name '*.flac' -size +0 | wc -l)" -eq 2 ] ||
+  fail "not two recordings in $music: $(ls -lA "$music" 2>&1)"
 
 # A music folder that cannot be made: the reason, status 1.
 rm -rf "$music"; : >"$music"
