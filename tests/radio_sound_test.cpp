@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <thread>
 
 #include "fake_sound_system.h"
+#include "posted_calls.h"
 #ifndef _WIN32
 #include <sndfile.h>
 
@@ -51,38 +51,16 @@ TEST(SoundRoute, StoredValuesMeanAutomaticNoneOrADevice) {
 struct SoundFixture : RadioSound::Listener {
     FakeSoundWorld world;
     FakeSoundSystem system{world};
-    std::mutex mutex;
-    std::deque<std::function<void()>> posted;
+    testing::PostedCalls posted;
     std::vector<std::string> events;
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("kelvari-radio-sound-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
 
-    bool anythingPosted() {
-        std::lock_guard lock(mutex);
-        return !posted.empty();
-    }
-    RadioSound::Post post() {
-        return [this](std::function<void()> f) {
-            std::lock_guard lock(mutex);
-            posted.push_back(std::move(f));
-        };
-    }
+    bool anythingPosted() { return posted.anything(); }
+    RadioSound::Post post() { return posted.post(); }
     // Runs what was posted until pred holds or a few seconds pass.
-    bool pumpUntil(const std::function<bool()>& pred) {
-        for (auto end = std::chrono::steady_clock::now() + 10s;
-             std::chrono::steady_clock::now() < end;) {
-            std::deque<std::function<void()>> now;
-            {
-                std::lock_guard lock(mutex);
-                now.swap(posted);
-            }
-            for (auto& f : now) f();
-            if (pred()) return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
+    bool pumpUntil(const std::function<bool()>& pred) { return posted.runUntil(pred); }
     void soundProblem(const std::string& message) override {
         events.push_back("problem: " + message);
     }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <thread>
 
 #include "core/receiver.h"
 #include "core/settings.h"
 #include "fake_receiver_view.h"
 #include "fake_sound_system.h"
+#include "posted_calls.h"
 
 namespace kelvari {
 namespace {
@@ -206,33 +206,17 @@ TEST(ReceiverRadioDevice, ForwardingComesBackWithAnUnpluggedReceiver) {
     FakeSoundWorld world;
     world.readTakes = std::chrono::milliseconds(1);
     FakeSoundSystem sound(world);
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
+    testing::PostedCalls posted;
     bool plugged = true;
     DeviceRig rig;
     rig.store.values[kRadioDevice] = std::string("/dev/radio1");
     rig.moreDeps = [&](ReceiverDeps& d) {
         d.soundSystem = &sound;
-        d.postFromAnyThread = [&](std::function<void()> f) {
-            std::lock_guard lock(mutex);
-            posted.push_back(std::move(f));
-        };
+        d.postFromAnyThread = posted.post();
         d.radioDeviceSoundSource = [&](const std::string&) -> std::optional<std::string> {
             if (plugged) return "plughw:CARD=Radio,DEV=0";
             return std::nullopt;
         };
-    };
-    const auto pumpUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            std::vector<std::function<void()>> batch;
-            {
-                std::lock_guard lock(mutex);
-                batch.swap(posted);
-            }
-            for (auto& f : batch) f();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
     };
     Receiver& r = rig.start();
     ASSERT_TRUE(r.sound().forwarding());
@@ -245,7 +229,7 @@ TEST(ReceiverRadioDevice, ForwardingComesBackWithAnUnpluggedReceiver) {
     plugged = false;
     rig.devices.setError("/dev/radio1: the device was unplugged");
     // Its end reaches the receiver through the event loop, with the reason shown.
-    ASSERT_TRUE(pumpUntil([&] { return !rig.view.soundMessages.empty(); }));
+    ASSERT_TRUE(posted.runUntil([&] { return !rig.view.soundMessages.empty(); }));
     EXPECT_FALSE(r.sound().forwarding());
     r.trayTick();
 

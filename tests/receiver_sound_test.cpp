@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 
 #include "fake_receiver_view.h"
 #include "fake_sound_system.h"
 #include "platform/setting_names.h"
+#include "posted_calls.h"
 #ifndef _WIN32
 #include "slow_disk.h"
 #endif
@@ -24,8 +24,7 @@ using testing::ReceiverRig;
 struct SoundRig : ReceiverRig {
     FakeSoundWorld world;
     FakeSoundSystem system{world};
-    std::mutex mutex;
-    std::deque<std::function<void()>> posted;
+    testing::PostedCalls posted;
     std::chrono::steady_clock::time_point now{};
 #ifndef _WIN32
     SlowDisk disk;  // open unless a test shuts it
@@ -38,10 +37,7 @@ struct SoundRig : ReceiverRig {
         world.readTakes = 1ms;
         moreDeps = [this](ReceiverDeps& d) {
             d.soundSystem = &system;
-            d.postFromAnyThread = [this](std::function<void()> f) {
-                std::lock_guard lock(mutex);
-                posted.push_back(std::move(f));
-            };
+            d.postFromAnyThread = posted.post();
             d.musicFolder = [this] { return music.string(); };
             d.localTime = [] {
                 std::tm t{};
@@ -63,27 +59,8 @@ struct SoundRig : ReceiverRig {
         std::filesystem::remove_all(music);
     }
     // Until a sound thread has posted something, which is not run yet.
-    bool waitForPost() {
-        for (auto end = std::chrono::steady_clock::now() + 10s;
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(1ms)) {
-            std::lock_guard lock(mutex);
-            if (!posted.empty()) return true;
-        }
-        return false;
-    }
-    bool pumpUntil(const std::function<bool()>& pred) {
-        for (auto end = std::chrono::steady_clock::now() + 10s;
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(1ms)) {
-            std::deque<std::function<void()>> batch;
-            {
-                std::lock_guard lock(mutex);
-                batch.swap(posted);
-            }
-            for (auto& f : batch) f();
-            if (pred()) return true;
-        }
-        return false;
-    }
+    bool waitForPost() { return posted.waitForPost(); }
+    bool pumpUntil(const std::function<bool()>& pred) { return posted.runUntil(pred); }
 };
 
 TEST(ReceiverSound, OlderFilesKeepForwardingOffForTheCardsAndTheChoicesAreStoredOnApply) {

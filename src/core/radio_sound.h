@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/recording_names.h"
+#include "platform/setting_names.h"
 #include "platform/sound_device.h"
 #include "platform/sound_recorder.h"
 
@@ -19,11 +20,8 @@ namespace kelvari {
 
 class SoundForwarder;
 
-// The stored values' names, in the same key as the others.
-inline constexpr const char* kAudioSource = "AudioSource";
-inline constexpr const char* kAudioOutput = "AudioOutput";
+// The stored values (names in platform/setting_names.h):
 // RecordFormat: missing or unknown: "flac"; else "wav" or "ogg" (soundFileExtension's names).
-inline constexpr const char* kRecordFormat = "RecordFormat";
 // AudioSource: missing or "auto": the radio device's own sound card, nothing for the ISA
 // families (their sound comes on a cable); "none": no forwarding; else a capture device.
 inline constexpr const char* kAutomaticSource = "auto";

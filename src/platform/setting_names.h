@@ -1,6 +1,6 @@
 #pragma once
-// The nine top-level values' names as stored; every reader and writer takes them from here
-// (the start-up port grant reads FMRadioPort before the settings are read).
+// The top-level values' names as stored; every reader and writer takes them from here (the
+// start-up port grant reads FMRadioPort before the settings are read).
 namespace kelvari {
 
 inline constexpr const char* kFMSystem = "FMSystem";
@@ -14,5 +14,9 @@ inline constexpr const char* kFMRadioPort = "FMRadioPort";
 inline constexpr const char* kRadioVolume = "RadioVolume";
 // The device path of the Linux radio device family (Card 5); absent in older files.
 inline constexpr const char* kRadioDevice = "RadioDevice";
+// The sound choices (strings, absent in older files); what they hold: core/radio_sound.h.
+inline constexpr const char* kAudioSource = "AudioSource";
+inline constexpr const char* kAudioOutput = "AudioOutput";
+inline constexpr const char* kRecordFormat = "RecordFormat";
 
 }  // namespace kelvari
