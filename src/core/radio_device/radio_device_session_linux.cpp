@@ -18,7 +18,8 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
     std::vector<RadioDeviceEntry> devices() override {
         std::vector<RadioDeviceEntry> entries;
         for (const RadioNode& node : listRadioDevices())
-            entries.push_back({node.path, node.info ? node.info->card : std::string()});
+            entries.push_back({node.path, node.info ? node.info->card : std::string(),
+                               node.info ? std::string() : node.error});
         return entries;
     }
     bool use(const std::string& path) override {

@@ -487,7 +487,28 @@ void Receiver::radioDeviceChoiceLeft(const std::string& path) {
 }
 
 void Receiver::listRadioDevices() {
-    if (deps_.radioDevices) view_.showRadioDevices(deps_.radioDevices->devices());
+    if (!deps_.radioDevices) return;
+    const std::vector<RadioDeviceEntry> present = deps_.radioDevices->devices();
+    noDeviceText_ = noRadioDeviceText(present);
+    view_.showRadioDevices(present);
+}
+
+std::string Receiver::missingDeviceText() {
+    if (!deviceChosen()) return {};
+    const RadioDeviceSession& devices = *deps_.radioDevices;
+    if (devices.path().empty())
+        return noDeviceText_.empty() ? "No radio device found" : noDeviceText_;
+    return devices.error();
+}
+
+bool Receiver::scanRefused() {
+    std::string missing = missingDeviceText();
+    if (missing.empty()) return false;
+    scan_->stop();
+    // One line in a box.
+    std::replace(missing.begin(), missing.end(), '\n', ' ');
+    view_.showError("No scan: " + missing);
+    return true;
 }
 
 bool Receiver::deviceChosen() {
@@ -497,8 +518,21 @@ bool Receiver::deviceChosen() {
 void Receiver::useRadioDevice(std::string path) {
     RadioDeviceSession& devices = *deps_.radioDevices;
     if (path.empty()) {
-        const auto present = devices.devices();
-        path = present.empty() ? "/dev/radio0" : present.front().path;
+        const std::vector<RadioDeviceEntry> present = devices.devices();
+        noDeviceText_ = noRadioDeviceText(present);
+        const auto usable =
+            std::find_if(present.begin(), present.end(),
+                         [](const RadioDeviceEntry& d) { return d.problem.empty(); });
+        if (usable == present.end()) {
+            // Nothing to drive: no box naming a device the user never saw, nothing stored; the
+            // panel, the hint and the icon say so.
+            devices.release();
+            deviceErrorSeen_ = devices.errorGeneration();
+            refreshHint();
+            updateSoundRoute();
+            return;
+        }
+        path = usable->path;
     }
     const bool opened = devices.use(path);
     RadioState& s = state();
@@ -537,7 +571,8 @@ void Receiver::refreshHint() {
         // The service name belongs to what is heard: off the station chosen, its frequency.
         if (!playerStatusOf(state(), stations_, false).station)
             hint = frequencyTitle(state().Frequency);
-        const std::string error = deps_.radioDevices->error();
+        std::string error = missingDeviceText();
+        std::replace(error.begin(), error.end(), '\n', ' ');
         suggestion = rdsName();
         const std::string extra = !error.empty() ? error : suggestion;
         if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
@@ -600,7 +635,9 @@ void Receiver::applyProperties() {
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
             for (const SoundChoice& c : soundChoices)
                 if (c.toStore()) key.WriteString(c.name, c.value);
-            if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
+            // Only a device chosen or found: none made up when there is none.
+            if (deviceChosen() && !deps_.radioDevices->path().empty())
+                key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
     for (const SoundChoice& c : soundChoices)
@@ -620,8 +657,12 @@ void Receiver::applyProperties() {
     view_.hideWindow();
 }
 
-void Receiver::scanUpClicked() { scan_->scanUp(); }
-void Receiver::scanDownClicked() { scan_->scanDown(); }
+void Receiver::scanUpClicked() {
+    if (!scanRefused()) scan_->scanUp();
+}
+void Receiver::scanDownClicked() {
+    if (!scanRefused()) scan_->scanDown();
+}
 void Receiver::scanTick() { scan_->tick(); }
 
 void Receiver::trayTick() {
@@ -655,6 +696,13 @@ void Receiver::trayTick() {
                 sound_->resumeForwarding();
             }
         }
+    }
+    // A device that is missing: no scan goes on circling the band, and the icon shows the
+    // muted picture (the mute mark stays as it is) until the device is back.
+    if (deviceChosen() && !missingDeviceText().empty()) {
+        if (scan_->samplerRunning()) scanRefused();
+        if (!muted_) view_.showTrayPicture(1);
+        return;
     }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
     const std::optional<int> picture =
