@@ -79,8 +79,7 @@ void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
     MainWindow& f = rig.start();
     f.showEditorPanel();
     f.editor()->nameBox()->clear();
-    devices.ps = " JAZZ   ";
-    ++devices.generation;
+    devices.send(" JAZZ   ");
     f.receiver().trayTick();
     QCOMPARE(f.editor()->nameBox()->placeholderText(), QStringLiteral("JAZZ"));
 }
@@ -89,7 +88,7 @@ void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
 // an apply stores no device.
 void RadioDevicePanelTest::noDeviceIsSaidInTheChoicesPlace() {
     FormRig rig;
-    testing::FakeRadioDeviceSession none({});
+    testing::FakeRadioDeviceSession none(std::vector<RadioDeviceEntry>{});
     rig.radioDevices = &none;
     rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
     MainWindow& f = rig.start();
