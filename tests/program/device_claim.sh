@@ -45,5 +45,23 @@ wait "$kelvari" 2>/dev/null
 kelvari=""
 [ "$(ctl --device "$link" status)" = "1 kelvarictl: $link is not a radio device" ] || fail "after SIGKILL: $(ctl --device "$link" status)"
 
+# --simulate drives the simulated card only: a stored device, there or not, is neither opened
+# nor claimed. A command handed over is answered once start-up is through.
+for stored in "$device" "$work/radio-missing"; do
+  sed -i "s|\"RadioDevice\"=\".*\"|\"RadioDevice\"=\"$stored\"|" "$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+  "$program" --simulate >"$work/out" 2>&1 &
+  kelvari=$!
+  started=no
+  for _ in $(seq 200); do "$program" --unmute >/dev/null 2>&1 && { started=yes; break; }; sleep 0.05; done
+  [ "$started" = yes ] || fail "kelvari --simulate with $stored stored did not start: $(cat "$work/out")"
+  status=$(ctl --device "$stored" status)
+  case $status in
+    *"in use by"*) fail "kelvari --simulate holds the stored device $stored: $status" ;;
+  esac
+  kill "$kelvari"
+  wait "$kelvari" 2>/dev/null
+  kelvari=""
+done
+
 [ "$failures" = 0 ] && echo "device claim: all passed"
 [ "$failures" = 0 ]
