@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/artwork.h"
+#include "app/widgets/artwork.h"
 #include "desktop_session.h"
 
 using kelvari::desktop::DesktopSession;
