@@ -93,7 +93,6 @@ TEST(TrayAnimation, OneCycleIsThirtyOneTicks) {
     for (int i = 0; i < 31; ++i) EXPECT_EQ(pictures[i], pictures[i + 31]) << i;
 }
 
-
 // The pictures a slow tray host gets: (time, wanted) in, what is shown out (-1: nothing new).
 TEST(TrayPicturePace, FramesOneAGapInOrderStateAtOnce) {
     struct Step {
@@ -102,19 +101,16 @@ TEST(TrayPicturePace, FramesOneAGapInOrderStateAtOnce) {
         int shown;
     };
     const Step steps[] = {
-        {0, 0, 0},      // the first picture at once
-        {10, 2, 2},     // mono to stereo: a state, at once
-        {100, 5, -1},   // a frame within the gap: held
-        {990, 5, -1},
-        {1010, 5, 5},   // the gap over: the next frame
-        {1500, 2, -1},  // the animation went round meanwhile
-        {2010, 2, 6},   // still the next frame in order, not the wanted one
-        {2020, 6, -1},  // what is shown is not sent again
-        {2100, 1, 1},   // muted: at once
-        {2110, 0, 0},   // playing again, mono: at once
-        {2120, 3, -1},
-        {3110, 3, 3},
-        {3120, 5, 5},   // stereo came: at once
+        {0, 0, 0},                    // the first picture at once
+        {10, 2, 2},                   // mono to stereo: a state, at once
+        {100, 5, -1},                 // a frame within the gap: held
+        {990, 5, -1},  {1010, 5, 5},  // the gap over: the next frame
+        {1500, 2, -1},                // the animation went round meanwhile
+        {2010, 2, 6},                 // still the next frame in order, not the wanted one
+        {2020, 6, -1},                // what is shown is not sent again
+        {2100, 1, 1},                 // muted: at once
+        {2110, 0, 0},                 // playing again, mono: at once
+        {2120, 3, -1}, {3110, 3, 3}, {3120, 5, 5},  // stereo came: at once
     };
     TrayPicturePace pace;
     pace.setGap(1000);
