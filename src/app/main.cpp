@@ -169,12 +169,14 @@ int main(int argc, char** argv) {
         hardware = std::make_unique<HardwarePortBus>(grant.ranges);
         // Another program driving the same card would interleave its port sequences with ours.
         // Told inside a card operation: shown once it is through.
-        owned = std::make_unique<ClaimingBus>(*hardware, grant.ranges, [](const std::string& why) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
-                Qt::QueuedConnection);
-        });
+        owned = std::make_unique<ClaimingBus>(
+            *hardware, grant.ranges, [&state] { return state.Port.load(); },
+            [](const std::string& why) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
+                    Qt::QueuedConnection);
+            });
         bus = owned.get();
     }
     const bool hardwarePorts = bus != &simulated;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -141,6 +147,7 @@ class SmallDisk : public RecordingFile {
     int64_t length() override { return file_->length(); }
     int truncate(int64_t length) override { return file_->truncate(length); }
     int64_t freeBytes() override { return knows_ ? capacity_ - file_->length() : -1; }
+    int stillThere() override { return file_->stillThere(); }
     int close() override { return file_->close(); }
 
   private:
@@ -217,9 +224,8 @@ TEST(SoundRecorder, AFullDiskEndsTheRecordingWithAMessageAndAValidFile) {
         // What the file holds is the sound from its start, as it was.
         ASSERT_LE(back.samples.size(), s.size());
         EXPECT_TRUE(std::equal(back.samples.begin(), back.samples.end(), s.begin()));
-        if (c.knowsItsRoom) {
-            EXPECT_EQ(uint64_t(back.info.frames), result.frames);
-        }
+        // The count reported is what the file holds, however the write failed.
+        EXPECT_EQ(uint64_t(back.info.frames), result.frames);
     }
 }
 
@@ -343,6 +349,158 @@ TEST(SoundRecorder, StopReturnsAtOnceAndTheThreadFinishesTheFileAndReportsIt) {
         ASSERT_TRUE(back.opened) << back.error;
         EXPECT_EQ(back.error, "");
         EXPECT_EQ(back.samples, s);
+    }
+}
+
+// Frames (of 16-bit stereo) sox decodes from a file: it believes a WAV header's count, as
+// players do.
+long soxFrames(const std::string& path) {
+    FILE* out = ::popen(("sox -V1 '" + path + "' -t s16 -c 2 - 2>/dev/null").c_str(), "r");
+    if (!out) return -1;
+    long bytes = 0;
+    char block[65536];
+    while (size_t n = std::fread(block, 1, sizeof block, out)) bytes += long(n);
+    return ::pclose(out) == 0 ? bytes / 4 : -1;
+}
+
+// libsndfile, read to the end whatever the header says (a FLAC file cut short counts nothing).
+std::vector<int16_t> readToEnd(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return {};
+    std::vector<int16_t> samples, block(4096 * size_t(info.channels));
+    while (sf_count_t n = sf_readf_short(f, block.data(), 4096))
+        samples.insert(samples.end(), block.begin(), block.begin() + n * info.channels);
+    sf_close(f);
+    return samples;
+}
+
+// A program killed mid-way (kill -9, a crash) closes nothing: the file must play as it is.
+TEST(SoundRecorder, AKilledRecordingLeavesAFileThatPlaysUpToNearTheEnd) {
+    struct Case {
+        SoundFileFormat format;
+        const char* name;
+        double secondsLost;  // at most, of what reached the recorder
+        bool lossless;
+    };
+    const Case cases[] = {
+        {SoundFileFormat::Wav, "k.wav", SoundRecorder::kWavHeaderSeconds, true},
+        {SoundFileFormat::Flac, "k.flac", 0.1, true},
+        {SoundFileFormat::OggVorbis, "k.ogg", 1.0, false},
+    };
+    const size_t frames = 48000 * 7 + 100;
+    const std::vector<int16_t> s = sound(frames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir.file(c.name);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SoundRecorder recorder(path, c.format, {48000, 2});
+            pushInBlocks(recorder, s);
+            // Time for the thread to write it all, then the end no close follows.
+            std::this_thread::sleep_for(1s);
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        const long least = long(frames) - long(c.secondsLost * 48000);
+        const long counted = soxFrames(path);
+        EXPECT_GE(counted, least) << "sox reads " << counted << " frames";
+        EXPECT_LE(counted, long(frames));
+        const std::vector<int16_t> back = readToEnd(path);
+        EXPECT_GE(long(back.size() / 2), least);
+        ASSERT_LE(back.size(), s.size());
+        if (c.lossless) {
+            EXPECT_TRUE(std::equal(back.begin(), back.end(), s.begin()));
+        }
+    }
+}
+
+// Appends fail once the recorder's thread has asked for the room before its last block: the
+// disk fills while the file is being closed, when the encoder writes the sound it still holds.
+class DiskFilledAtClose : public RecordingFile {
+  public:
+    DiskFilledAtClose(const std::string& path, int blocks)
+        : file_(createRecordingFile(path)), blocksLeft_(blocks) {}
+    int64_t write(const void* data, int64_t size) override {
+        if (blocksLeft_ <= 0 && file_->tell() >= file_->length()) return -ENOSPC;
+        return file_->write(data, size);
+    }
+    int64_t read(void* data, int64_t size) override { return file_->read(data, size); }
+    int64_t seek(int64_t offset, int whence) override { return file_->seek(offset, whence); }
+    int64_t tell() override { return file_->tell(); }
+    int64_t length() override { return file_->length(); }
+    int truncate(int64_t length) override { return file_->truncate(length); }
+    int64_t freeBytes() override {
+        --blocksLeft_;
+        return -1;
+    }
+    int stillThere() override { return file_->stillThere(); }
+    int close() override { return file_->close(); }
+
+  private:
+    std::unique_ptr<RecordingFile> file_;
+    std::atomic<int> blocksLeft_;
+};
+
+TEST(SoundRecorder, ADiskFilledDuringTheCloseLeavesAFlacFileWithTheLengthItHolds) {
+    TempFolder dir;
+    const std::string path = dir.file("full.flac");
+    // 100 blocks of 480 frames: the encoder's 4096-frame blocks end at 45056 and 49152, so
+    // the last of ours completes none and the rest (2944 frames) is written by the close.
+    const int blocks = 100;
+    const std::vector<int16_t> s = sound(480 * blocks);
+    SoundRecorder recorder(path, SoundFileFormat::Flac, {48000, 2}, {},
+                           std::make_unique<DiskFilledAtClose>(path, blocks));
+    pushInBlocks(recorder, s);
+    const RecordingResult result = recorder.finish();
+    EXPECT_EQ(result.message, "Cannot finish the recording " + path + ": No space left on device.");
+
+    const ReadBack back = readBack(path);
+    ASSERT_TRUE(back.opened) << back.error;
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.info.frames, 45056);
+    EXPECT_EQ(uint64_t(back.info.frames), result.frames);
+    EXPECT_TRUE(std::equal(back.samples.begin(), back.samples.end(), s.begin()));
+    // The checksum of sound that never reached the file is not left in: the file tests whole.
+    EXPECT_EQ(std::system(("flac -s -t '" + path + "' 2>/dev/null").c_str()), 0);
+}
+
+// A file removed or moved away while it is written (its folder deleted, say) is no recording:
+// the end says so instead of reporting the frames it had.
+TEST(SoundRecorder, AFileGoneDuringTheRecordingIsAnErrorWithItsReason) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&, const std::string&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"its folder removed",
+         [](const TempFolder& dir, const std::string&) { fs::remove_all(dir.path); }},
+        {"the file removed", [](const TempFolder&, const std::string& path) { fs::remove(path); }},
+        {"the file moved and another put in its place",
+         [](const TempFolder& dir, const std::string& path) {
+             fs::rename(path, dir.file("elsewhere.wav"));
+             std::ofstream(path) << "not the recording";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string path = dir.file("gone.wav");
+        SoundRecorder recorder(path, SoundFileFormat::Wav, {48000, 2});
+        const std::vector<int16_t> s = sound(48000);
+        pushInBlocks(recorder, s);
+        c.meanwhile(dir, path);
+        pushInBlocks(recorder, s);
+        const RecordingResult result = recorder.finish();
+        EXPECT_EQ(result.message, "The recording " + path +
+                                      " is lost: its file was removed or moved away (No such "
+                                      "file or directory).");
+        EXPECT_EQ(result.frames, 0u);
     }
 }
 

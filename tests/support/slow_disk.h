@@ -71,6 +71,7 @@ class SlowDisk {
         int64_t length() override { return file_->length(); }
         int truncate(int64_t length) override { return file_->truncate(length); }
         int64_t freeBytes() override { return -1; }
+        int stillThere() override { return file_->stillThere(); }
         int close() override {
             disk_.pass(path_);
             const int closed = file_->close();

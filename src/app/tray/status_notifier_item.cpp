@@ -73,6 +73,8 @@ constexpr int kPixmapSizes[] = {16, 22, 32};
 constexpr int kMaxRefusals = 10;
 constexpr int kRetryMs = 300;
 constexpr int kThemeRescanMs = 6000;
+// Longer than a tick of the animation timer (10 ms), short enough to look immediate.
+constexpr int kIconSettleMs = 40;
 
 class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -142,6 +144,9 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
     registerStatusNotifierTypes();
     new ItemAdaptor(this);
+    iconSettle_.setSingleShot(true);
+    iconSettle_.setInterval(kIconSettleMs);
+    connect(&iconSettle_, &QTimer::timeout, this, &StatusNotifierItem::announceIcon);
 }
 
 StatusNotifierItem::~StatusNotifierItem() { stop(); }
@@ -153,8 +158,21 @@ void StatusNotifierItem::setMenuItems(const QList<QAction*>& items) {
 }
 
 void StatusNotifierItem::setIconIndex(int index) {
-    if (index == index_ || index < 0 || index >= artwork::kTrayIconCount) return;
-    index_ = index;
+    if (index < 0 || index >= artwork::kTrayIconCount) return;
+    wanted_ = index;
+    if (!registered_) {
+        index_ = index;
+        return;
+    }
+    // A host fetches the picture once per NewIcon and may draw the first answer it gets: the
+    // changes of one state change (the unmute's mono picture, then the tick's stereo one a few
+    // ms later) go out as one, the last.
+    if (!iconSettle_.isActive()) iconSettle_.start();
+}
+
+void StatusNotifierItem::announceIcon() {
+    if (wanted_ == index_) return;
+    index_ = wanted_;
     if (registered_) emit NewIcon();
 }
 
@@ -178,7 +196,10 @@ QString StatusNotifierItem::iconThemePath() const {
 }
 
 QList<SniPixmap> StatusNotifierItem::iconPixmaps() const {
-    return themed_ ? QList<SniPixmap>() : pixmapsFor(index_);
+    // With the name, the pixels: gtk-sni applies a NewIcon as two updates, the pixels first
+    // with the old name, and with a name alone sometimes draws that old one last.
+    if (pixmapCache_[index_].isEmpty()) pixmapCache_[index_] = pixmapsFor(index_);
+    return pixmapCache_[index_];
 }
 
 QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index) {

@@ -3,14 +3,15 @@
 // org.kde.StatusNotifierItem on the session bus, registered with the watcher whenever one is
 // there, also one that comes after the program or replaces another, with the menu exported
 // beside it. Pictures go by themed name, installed in the icon theme (by the package, or else
-// in the user's own icon folder), so a frame of the animation costs the bus a signal and a
-// name, not the pixels; failing that a folder the host is told of, or a few sizes as pixels.
+// in the user's own icon folder), with a few sizes as pixels beside the name for hosts that
+// draw those; failing that a folder the host is told of.
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class QDBusServiceWatcher;
@@ -68,7 +69,8 @@ class StatusNotifierItem : public QObject {
 
     // The menu exported for the host to draw: these items in this order (not owned).
     void setMenuItems(const QList<QAction*>& items);
-    // Picture 0 to 6 of the tray set.
+    // Picture 0 to 6 of the tray set. Changes within a few ms of each other reach the host as
+    // one, the last.
     void setIconIndex(int index);
     // The tooltip's title, plain text; empty: no tooltip.
     void setToolTip(const QString& title);
@@ -113,6 +115,7 @@ class StatusNotifierItem : public QObject {
     void askForHost();
     void watcherOwnerChanged(const QString& newOwner);
     bool preparePictures();
+    void announceIcon();
 
     QDBusConnection bus_;
     bool started_ = false;
@@ -120,7 +123,10 @@ class StatusNotifierItem : public QObject {
     HostState state_ = HostState::NoWatcher;
     int generation_ = 0;  // answers to an older question are dropped
     int refusals_ = 0;
-    int index_ = 0;
+    int index_ = 0;   // what the host reads
+    int wanted_ = 0;  // the last asked for; announced once the changes settle
+    QTimer iconSettle_;
+    mutable QList<SniPixmap> pixmapCache_[7];
     QString toolTip_;
     TrayDbusMenu* menu_ = nullptr;
     QDBusServiceWatcher* watcher_ = nullptr;

@@ -3,22 +3,27 @@
 namespace kelvari {
 
 ClaimingBus::ClaimingBus(PortBus& inner, std::vector<PortRange> cards,
+                         std::function<uint16_t()> drivenCard,
                          std::function<void(const std::string&)> refused,
                          std::function<Clock::time_point()> now,
                          std::function<CardName(uint16_t)> nameOf)
     : inner_(inner),
       cards_(std::move(cards)),
+      drivenCard_(std::move(drivenCard)),
       refused_(std::move(refused)),
       now_(std::move(now)),
       nameOf_(std::move(nameOf)) {}
 
 bool ClaimingBus::mayReach(uint16_t port) {
+    const auto holds = [port](const PortRange& range) {
+        return port >= range.base && uint32_t(port) < uint32_t(range.base) + range.count;
+    };
     const PortRange* card = nullptr;
+    const uint16_t driven = drivenCard_ ? drivenCard_() : 0;
     for (const PortRange& range : cards_)
-        if (port >= range.base && uint32_t(port) < uint32_t(range.base) + range.count) {
-            card = &range;
-            break;
-        }
+        if (range.base == driven && holds(range)) card = &range;
+    for (const PortRange& range : cards_)
+        if (!card && holds(range)) card = &range;
     // Not a card's port: the inner bus refuses it by itself.
     if (!card) return true;
     std::lock_guard<std::mutex> hold(mutex_);

@@ -1,9 +1,12 @@
 #pragma once
 // The real ports, reached only while this process owns the card they belong to. The card is the
-// granted range a port falls in; the first access to a card claims it (and lets any other card
-// go: a program drives one card at a time). While another program holds it, reads give 0xFF and
-// writes go nowhere, as on an empty bus; the claim is tried again at most once a second, and
-// `refused` is told once each time a card turns out to be held.
+// one the program drives (its base port, as drivenCard tells) when the port is one of its four,
+// else the granted range the port falls in: the table's ranges overlap (0x20C-0x20F and
+// 0x20F-0x212), so a port alone does not say whose it is. The first access to a card claims it
+// under its base port's name (and lets any other card go: a program drives one card at a time).
+// While another program holds it, reads give 0xFF and writes go nowhere, as on an empty bus; the
+// claim is tried again at most once a second, and `refused` is told once each time a card turns out
+// to be held.
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -21,8 +24,8 @@ class ClaimingBus : public PortBus {
   public:
     using Clock = std::chrono::steady_clock;
     // refused runs on the thread of the access, inside a card operation: it must only pass the
-    // message on.
-    ClaimingBus(PortBus& inner, std::vector<PortRange> cards,
+    // message on. drivenCard is asked inside a card operation too, where the port cannot change.
+    ClaimingBus(PortBus& inner, std::vector<PortRange> cards, std::function<uint16_t()> drivenCard,
                 std::function<void(const std::string&)> refused,
                 std::function<Clock::time_point()> now = Clock::now,
                 std::function<CardName(uint16_t)> nameOf = CardName::port);
@@ -41,6 +44,7 @@ class ClaimingBus : public PortBus {
 
     PortBus& inner_;
     std::vector<PortRange> cards_;
+    std::function<uint16_t()> drivenCard_;
     std::function<void(const std::string&)> refused_;
     std::function<Clock::time_point()> now_;
     std::function<CardName(uint16_t)> nameOf_;

@@ -2,6 +2,11 @@
 // Records what the forwarder captures to a sound file on a thread of its own, so neither the
 // sound nor the tuning waits for the disk. A full disk, a failed write or a source that went
 // away end the recording with a message, and what was written stays a valid file.
+// Should the program die mid-way (a crash, kill -9), the file keeps what reached it: a WAV
+// header is brought up to date every couple of seconds of sound, so at most those are lost; a
+// FLAC file loses the block being encoded (under a tenth of a second) and says its length and
+// checksum are unknown, which players accept; an Ogg file loses the page being filled (about a
+// second at most) and plays to there.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +31,9 @@ class RecordingFile {
     virtual int64_t freeBytes() = 0;
     // Flushed to the disk and closed: 0 or a negative errno.
     virtual int close() = 0;
+    // Before close: 0 while the file is still where it was made, -ENOENT once it was removed or
+    // moved away (its folder too), so what was written would be lost.
+    virtual int stillThere() { return 0; }
 };
 
 // Creates (or empties) the file at path; throws SoundError saying why it cannot.
@@ -33,7 +41,7 @@ std::unique_ptr<RecordingFile> createRecordingFile(const std::string& path);
 
 struct RecordingResult {
     std::string path;
-    uint64_t frames = 0;
+    uint64_t frames = 0;  // what the file holds
     std::string message;  // empty when it was stopped as asked
 };
 
@@ -46,6 +54,8 @@ class SoundRecorder {
     static constexpr int64_t kDiskReserve = 4 << 20;
     // A WAV header counts the sound in 32 bits: about six hours at most, then it would wrap.
     static constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 4096;
+    // A WAV header is made to count the sound so far at least this often (in seconds of sound).
+    static constexpr unsigned kWavHeaderSeconds = 2;
 
     // Starts writing to path (or to file, when given). Throws SoundError when the file cannot be
     // created or the format cannot take this sound.

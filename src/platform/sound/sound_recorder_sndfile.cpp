@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,7 +52,7 @@ std::string errnoText(int error) { return std::strerror(error); }
 
 class PosixRecordingFile : public RecordingFile {
   public:
-    explicit PosixRecordingFile(int fd) : fd_(fd) {}
+    PosixRecordingFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~PosixRecordingFile() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -97,16 +98,26 @@ class PosixRecordingFile : public RecordingFile {
         return result;
     }
 
+    int stillThere() override {
+        struct stat open, named;
+        if (::fstat(fd_, &open) < 0) return -errno;
+        if (open.st_nlink == 0 || ::stat(path_.c_str(), &named) < 0 ||
+            named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+            return -ENOENT;
+        return 0;
+    }
+
   private:
     int fd_;
+    std::string path_;
 };
 
 // libsndfile's virtual I/O over a RecordingFile; the last error is kept for the message.
 struct FileIo {
     RecordingFile* file;
     int lastError = 0;
-    // A write failed: the file was cut back to where that write began, so it ends on a whole
-    // block of sound and the header can be made to match.
+    // A write failed: the file was cut back to where that write began (when it added to the
+    // end), so it ends on a whole block of sound and the header can be made to match.
     bool writeFailed = false;
 };
 
@@ -128,14 +139,16 @@ sf_count_t ioRead(void* data, sf_count_t size, void* user) {
 sf_count_t ioWrite(const void* data, sf_count_t size, void* user) {
     auto* io = static_cast<FileIo*>(user);
     const int64_t at = io->file->tell();
+    const int64_t end = io->file->length();
     const int64_t n = io->file->write(data, size);
     if (n >= 0) return n;
     io->lastError = int(-n);
-    if (!io->writeFailed && at >= 0) {
-        io->writeFailed = true;
+    // Only a write that adds to the end is cut back: one over a header leaves the sound alone.
+    if (!io->writeFailed && at >= 0 && at >= end) {
         io->file->truncate(at);
         io->file->seek(at, SEEK_SET);
     }
+    io->writeFailed = true;
     return 0;
 }
 sf_count_t ioTell(void* user) {
@@ -156,25 +169,43 @@ int sndfileFormat(SoundFileFormat format) {
     return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 }
 
-// A FLAC encoder stopped by a failed write leaves the length in the stream's header unknown:
-// count what the file holds and write that in. The header keeps its size, so this needs no room.
-void setFlacLength(FileIo& io) {
+// How many frames the closed file holds, read back through the seam; nothing when it cannot be
+// read. countAll: decode to the end rather than trust the header.
+std::optional<uint64_t> framesInFile(FileIo& io, bool countAll) {
     SF_VIRTUAL_IO vio{ioLength, ioSeek, ioRead, ioWrite, ioTell};
-    if (io.file->seek(0, SEEK_SET) < 0) return;
+    if (io.file->seek(0, SEEK_SET) < 0) return std::nullopt;
     SF_INFO info{};
     SNDFILE* in = sndfile().sf_open_virtual(&vio, SFM_READ, &info, &io);
-    if (!in) return;
-    std::vector<short> buffer(4096 * size_t(info.channels));
+    if (!in) return std::nullopt;
     uint64_t frames = 0;
-    while (sf_count_t n = sndfile().sf_readf_short(in, buffer.data(), 4096)) frames += uint64_t(n);
+    if (!countAll && info.frames >= 0 && info.frames < (sf_count_t(1) << 40)) {
+        frames = uint64_t(info.frames);
+    } else {
+        std::vector<short> buffer(4096 * size_t(info.channels));
+        while (sf_count_t n = sndfile().sf_readf_short(in, buffer.data(), 4096))
+            frames += uint64_t(n);
+    }
     sndfile().sf_close(in);
+    return frames;
+}
+
+// A FLAC encoder stopped by a failed write leaves the length in the stream's header unknown or
+// wrong, and its checksum covers sound that never reached the file: write in the length the
+// file holds and mark the checksum unknown (zero). The header keeps its size, so this needs no
+// room. Returns the frames the file holds.
+std::optional<uint64_t> setFlacLength(FileIo& io) {
+    const std::optional<uint64_t> counted = framesInFile(io, true);
+    if (!counted) return counted;
+    const uint64_t frames = *counted;
     // "fLaC", the block header, then STREAMINFO: the 36-bit sample count starts in the low
-    // nibble of its byte 13.
-    unsigned char field[5];
-    if (io.file->seek(8 + 13, SEEK_SET) < 0 || io.file->read(field, 5) != 5) return;
+    // nibble of its byte 13, the 16-byte checksum follows it.
+    unsigned char field[5 + 16];
+    if (io.file->seek(8 + 13, SEEK_SET) < 0 || io.file->read(field, 5) != 5) return counted;
     field[0] = (unsigned char)((field[0] & 0xF0) | ((frames >> 32) & 0x0F));
     for (int i = 1; i < 5; ++i) field[i] = (unsigned char)(frames >> (8 * (4 - i)));
-    if (io.file->seek(8 + 13, SEEK_SET) >= 0) io.file->write(field, 5);
+    std::memset(field + 5, 0, 16);
+    if (io.file->seek(8 + 13, SEEK_SET) >= 0) io.file->write(field, sizeof field);
+    return counted;
 }
 
 // At most this much sound waits for the disk; beyond it blocks are lost and said so.
@@ -185,7 +216,7 @@ constexpr unsigned kQueueSeconds = 20;
 std::unique_ptr<RecordingFile> createRecordingFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw SoundError("cannot create " + path + ": " + errnoText(errno));
-    return std::make_unique<PosixRecordingFile>(fd);
+    return std::make_unique<PosixRecordingFile>(fd, path);
 }
 
 struct SoundRecorder::Impl {
@@ -216,6 +247,7 @@ struct SoundRecorder::Impl {
     void run() {
         std::string message;
         uint64_t frames = 0;
+        uint64_t headerFrames = 0;
         for (;;) {
             std::deque<std::vector<int16_t>> blocks;
             {
@@ -244,18 +276,36 @@ struct SoundRecorder::Impl {
                     break;
                 }
                 frames += uint64_t(count);
+                // A crash or kill -9 must not leave a header that counts nothing.
+                if (format == SoundFileFormat::Wav &&
+                    frames - headerFrames >= uint64_t(kWavHeaderSeconds) * sound.rate) {
+                    sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+                    headerFrames = frames;
+                }
             }
             std::lock_guard lock(mutex);
             if (!message.empty() || (stopping && queue.empty())) break;
         }
-        const bool writeFailed = io.writeFailed;
         io.lastError = 0;
         const int closed = sndfile().sf_close(sf);
         sf = nullptr;
-        if (writeFailed && format == SoundFileFormat::Flac) setFlacLength(io);
+        const int closeError = io.lastError;
+        // The close writes too (the encoder's last blocks, the header), and another program may
+        // fill the disk meanwhile: whether any write failed is known only now. Then the count
+        // of what was handed over is not what the file holds; what it holds is reported.
+        if (io.writeFailed) {
+            const std::optional<uint64_t> held =
+                format == SoundFileFormat::Flac ? setFlacLength(io) : framesInFile(io, false);
+            if (held) frames = *held;
+        }
+        const int gone = file->stillThere();
         const int fileClosed = file->close();
-        if (message.empty() && (closed != 0 || fileClosed != 0)) {
-            const int error = io.lastError ? io.lastError : -fileClosed;
+        if (gone != 0) {
+            message = "The recording " + path + " is lost: its file was removed or moved away (" +
+                      errnoText(-gone) + ").";
+            frames = 0;
+        } else if (message.empty() && (closed != 0 || fileClosed != 0 || io.writeFailed)) {
+            const int error = closeError ? closeError : -fileClosed;
             message = "Cannot finish the recording " + path + ": " +
                       (error ? errnoText(error) : sndfile().sf_error_number(closed)) + ".";
         }
