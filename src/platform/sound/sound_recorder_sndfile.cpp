@@ -31,6 +31,7 @@ struct SndfileCalls {
     decltype(&::sf_close) sf_close = nullptr;
     decltype(&::sf_strerror) sf_strerror = nullptr;
     decltype(&::sf_error_number) sf_error_number = nullptr;
+    decltype(&::sf_command) sf_command = nullptr;
 };
 
 const SndfileCalls& sndfile() {
@@ -43,6 +44,7 @@ const SndfileCalls& sndfile() {
         resolveSoundCall(library, kSndfileLibrary, "sf_close", c.sf_close);
         resolveSoundCall(library, kSndfileLibrary, "sf_strerror", c.sf_strerror);
         resolveSoundCall(library, kSndfileLibrary, "sf_error_number", c.sf_error_number);
+        resolveSoundCall(library, kSndfileLibrary, "sf_command", c.sf_command);
         return c;
     }();
     return calls;
@@ -279,7 +281,7 @@ struct SoundRecorder::Impl {
                 // A crash or kill -9 must not leave a header that counts nothing.
                 if (format == SoundFileFormat::Wav &&
                     frames - headerFrames >= uint64_t(kWavHeaderSeconds) * sound.rate) {
-                    sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+                    sndfile().sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
                     headerFrames = frames;
                 }
             }
