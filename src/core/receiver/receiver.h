@@ -21,6 +21,7 @@
 #include "core/radio_sound.h"
 #include "core/receiver/receiver_view.h"
 #include "core/recording_control.h"
+#include "core/recording_sign.h"
 #include "core/scan/scan.h"
 #include "core/sleep_timer.h"
 #include "core/sound_choices.h"
@@ -56,6 +57,7 @@ struct ReceiverDeps {
     // Where recordings go and what time it is (empty: the user's music folder, the clock).
     std::function<std::string()> musicFolder = {};
     std::function<std::tm()> localTime = {};
+    // The steady clock of the sleep timer and of a recording's time (empty: the system's).
     SleepTimer::Clock sleepClock = {};
     // The Linux radio devices (null: none on this system).
     RadioDeviceSession* radioDevices = nullptr;
@@ -203,6 +205,8 @@ class Receiver : private RadioSound::Listener {
     void updateSoundRoute();
     void soundProblem(const std::string& message) override;
     void recordingChanged(bool recording) override;
+    // The recording's line in the tray hint and the window, when it changed.
+    void showRecordingLine();
     // Throws SoundError with the reason a recording cannot start.
     void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
 
@@ -219,6 +223,8 @@ class Receiver : private RadioSound::Listener {
     std::unique_ptr<RadioSound> sound_;
     std::unique_ptr<RecordingControl> recordings_;
     SleepTimer sleep_;
+    RecordingSign recordingSign_;
+    std::string recordingLineShown_;
     SoundChoices soundChoices_;
     bool portsWithheldShown_ = false;
     // The station the tray hint names, and what the hint last showed.
