@@ -9,6 +9,7 @@
 // Usage: isa_port_compare KELVARICTL OPERATIONS DEPARTURES TRACE
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -33,6 +34,7 @@ struct Operation {
     std::string ourCommand;  // kelvarictl's words; empty: none on our side
     std::string kind;        // tune, mute, unmute, volume, mono
     std::string level;       // our volume level
+    std::string steps;       // how far ours moves from the level set before
 };
 
 struct Driver {
@@ -284,12 +286,21 @@ std::vector<Driver> readOperations(const std::string& path) {
         } else if (first != "mono") {
             die(path + ": unknown operation: " + line);
         }
+        if (op.kind == "volume") {
+            for (auto it = drivers.back().operations.rbegin();
+                 it != drivers.back().operations.rend(); ++it)
+                if (it->kind == "volume") {
+                    op.steps = std::to_string(std::abs(std::stoi(op.level) - std::stoi(it->level)));
+                    break;
+                }
+        }
         drivers.back().operations.push_back(op);
     }
     return drivers;
 }
 
-// FAMILY KIND: PATTERN => REPLACEMENT -- REASON   (FAMILY and KIND may be *)
+// FAMILY KIND: PATTERN => REPLACEMENT -- REASON   (FAMILY and KIND may be *; in REPLACEMENT,
+// {level} is our volume level and {steps} how far it is from the one set before)
 std::vector<Departure> readDepartures(const std::string& path) {
     std::ifstream in(path);
     if (!in) die("cannot read " + path);
@@ -297,8 +308,7 @@ std::vector<Departure> readDepartures(const std::string& path) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        const size_t colon = line.find(": "), arrow = line.find(" => "),
-                     dashes = line.find(" -- ");
+        const size_t colon = line.find(": "), arrow = line.find(" => "), dashes = line.find(" -- ");
         if (colon == std::string::npos || arrow == std::string::npos ||
             dashes == std::string::npos || !(colon < arrow && arrow < dashes))
             die(path + ": not FAMILY KIND: PATTERN => REPLACEMENT -- REASON: " + line);
@@ -350,8 +360,8 @@ std::vector<std::map<unsigned, Accesses>> readTrace(const std::string& path,
 // kelvarictl's trace of COMMANDS, as accesses relative to PORT (pauses left out).
 Accesses ourTrace(const std::string& kelvarictl, const std::string& family, uint16_t port,
                   const std::vector<std::string>& commands) {
-    std::string cmd = "'" + kelvarictl + "' --trace --card " + family + " --port " +
-                      std::to_string(port);
+    std::string cmd =
+        "'" + kelvarictl + "' --trace --card " + family + " --port " + std::to_string(port);
     for (const auto& c : commands) cmd += " " + c;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) die("cannot run " + cmd);
@@ -381,8 +391,10 @@ int main(int argc, char** argv) {
     auto departures = readDepartures(argv[3]);
     const auto runs = readTrace(argv[4], drivers, 0x4F0);
     if (runs.size() != drivers.size())
-        die("the trace holds " + std::to_string(runs.size()) + " runs of the guest's driver "
-            "program, not " + std::to_string(drivers.size()));
+        die("the trace holds " + std::to_string(runs.size()) +
+            " runs of the guest's driver "
+            "program, not " +
+            std::to_string(drivers.size()));
 
     int compared = 0, same = 0, explained = 0, unexplained = 0;
     for (size_t r = 0; r < drivers.size(); ++r) {
@@ -395,9 +407,8 @@ int main(int argc, char** argv) {
                 const Operation& op = d.operations[n];
                 if (op.ourCommand.empty()) continue;
                 // Our side of this operation: what it adds to the trace of those before it.
-                const Accesses before = commands.empty()
-                                            ? Accesses{}
-                                            : ourTrace(kelvarictl, family, d.port, commands);
+                const Accesses before =
+                    commands.empty() ? Accesses{} : ourTrace(kelvarictl, family, d.port, commands);
                 commands.push_back(op.ourCommand);
                 if (op.setup) continue;
                 Accesses ours = ourTrace(kelvarictl, family, d.port, commands);
@@ -419,10 +430,13 @@ int main(int argc, char** argv) {
                     if ((dep.family != "*" && dep.family != family) ||
                         (dep.kind != "*" && dep.kind != op.kind))
                         continue;
-                    std::string replacement = std::regex_replace(
-                        dep.replacement, std::regex(R"(\{level\})"), op.level);
-                    const std::string next =
-                        std::regex_replace(rewritten, dep.pattern, replacement);
+                    std::string replacement =
+                        std::regex_replace(dep.replacement, std::regex(R"(\{level\})"), op.level);
+                    replacement =
+                        std::regex_replace(replacement, std::regex(R"(\{steps\})"), op.steps);
+                    std::string next = std::regex_replace(rewritten, dep.pattern, replacement);
+                    // A group once is written without its count, as joinCompressed does.
+                    next = std::regex_replace(next, std::regex(R"(\(([^()]*)\)x1\b)"), "$1");
                     if (next == rewritten) continue;
                     rewritten = next.empty() ? "(nothing)" : next;
                     ++dep.used;
@@ -433,8 +447,8 @@ int main(int argc, char** argv) {
                     for (const auto& why : reasons) std::cout << "  known: " << why << '\n';
                 } else {
                     ++unexplained;
-                    std::cout << "  DIFFERENT (the known departures make the kernel's "
-                              << rewritten << ")\n";
+                    std::cout << "  DIFFERENT (the known departures make the kernel's " << rewritten
+                              << ")\n";
                 }
             }
         }
