@@ -1,6 +1,6 @@
 // AIMSLab RadioTrack: everything goes through the base port. The tune word is clocked in bit 0
 // first; the volume moves only by pulses, so a new level starts from the bottom. Every byte keeps
-// the volume pins high (platform/card_pins.h): only a pulse may move the volume, never a tune or
+// the volume pins high (platform/card/card_pins.h): only a pulse may move the volume, never a tune or
 // a muted card.
 #include "drivers/aimslab_volume.h"
 #include "drivers/serial_word.h"
