@@ -56,34 +56,83 @@ TEST(AlarmSchedule, NextOccurrenceOverWeekdaysAndTheDaysTheClockChanges) {
         UnixTime (*expected)(const CentralEurope&);
         const char* why;
     } cases[] = {
-        {"07:00,weekdays", {2027, 1, 2}, 12, 0,
-         [](const CentralEurope& z) { return localInstant(z, {2027, 1, 4}, 7, 0); },
+        {"07:00,weekdays",
+         {2027, 1, 2},
+         12,
+         0,
+         [](const CentralEurope& z) {
+             return localInstant(z, {2027, 1, 4}, 7, 0);
+         },
          "Saturday noon: Monday"},
-        {"07:00,weekdays", {2027, 1, 4}, 6, 59,
-         [](const CentralEurope& z) { return localInstant(z, {2027, 1, 4}, 7, 0); },
+        {"07:00,weekdays",
+         {2027, 1, 4},
+         6,
+         59,
+         [](const CentralEurope& z) {
+             return localInstant(z, {2027, 1, 4}, 7, 0);
+         },
          "a minute before: today"},
-        {"07:00,weekdays", {2027, 1, 4}, 7, 0,
-         [](const CentralEurope& z) { return localInstant(z, {2027, 1, 5}, 7, 0); },
+        {"07:00,weekdays",
+         {2027, 1, 4},
+         7,
+         0,
+         [](const CentralEurope& z) {
+             return localInstant(z, {2027, 1, 5}, 7, 0);
+         },
          "at its time when set: the next day"},
-        {"07:00,mon-fri", {2027, 1, 8}, 8, 0,
-         [](const CentralEurope& z) { return localInstant(z, {2027, 1, 11}, 7, 0); },
+        {"07:00,mon-fri",
+         {2027, 1, 8},
+         8,
+         0,
+         [](const CentralEurope& z) {
+             return localInstant(z, {2027, 1, 11}, 7, 0);
+         },
          "Friday after it: Monday"},
-        {"09:15,sat+sun", {2027, 1, 4}, 0, 0,
-         [](const CentralEurope& z) { return localInstant(z, {2027, 1, 9}, 9, 15); },
+        {"09:15,sat+sun",
+         {2027, 1, 4},
+         0,
+         0,
+         [](const CentralEurope& z) {
+             return localInstant(z, {2027, 1, 9}, 9, 15);
+         },
          "the weekend"},
-        {"06:00,fri-mon", {2027, 1, 5}, 0, 0,
-         [](const CentralEurope& z) { return localInstant(z, {2027, 1, 8}, 6, 0); },
+        {"06:00,fri-mon",
+         {2027, 1, 5},
+         0,
+         0,
+         [](const CentralEurope& z) {
+             return localInstant(z, {2027, 1, 8}, 6, 0);
+         },
          "a range round the end of the week"},
-        {"00:00,daily", {2027, 12, 31}, 23, 59,
-         [](const CentralEurope& z) { return localInstant(z, {2028, 1, 1}, 0, 0); },
+        {"00:00,daily",
+         {2027, 12, 31},
+         23,
+         59,
+         [](const CentralEurope& z) {
+             return localInstant(z, {2028, 1, 1}, 0, 0);
+         },
          "midnight into the new year"},
-        {"02:30,sun", {2027, 3, 27}, 12, 0, [](const CentralEurope& z) { return z.summerFrom; },
+        {"02:30,sun",
+         {2027, 3, 27},
+         12,
+         0,
+         [](const CentralEurope& z) { return z.summerFrom; },
          "02:30 does not exist on 28 March: at 03:00 summer time, when the clock skips it"},
-        {"02:30,sun", {2027, 10, 30}, 12, 0,
-         [](const CentralEurope&) { return utcOf({2027, 10, 31}, 0, 30); },
+        {"02:30,sun",
+         {2027, 10, 30},
+         12,
+         0,
+         [](const CentralEurope&) {
+             return utcOf({2027, 10, 31}, 0, 30);
+         },
          "02:30 comes twice on 31 October: the first, in summer time"},
-        {"07:00,daily", {2027, 3, 27}, 8, 0,
-         [](const CentralEurope&) { return utcOf({2027, 3, 28}, 5, 0); },
+        {"07:00,daily",
+         {2027, 3, 27},
+         8,
+         0,
+         [](const CentralEurope&) {
+             return utcOf({2027, 3, 28}, 5, 0);
+         },
          "07:00 after the change is 05:00 UTC, not 06:00"},
     };
     for (const auto& c : cases) {
@@ -277,8 +326,8 @@ TEST(AlarmText, ReadsBackAsWrittenAndRefusesWhatIsNoAlarm) {
 TEST(AlarmFade, StepsEvenlyFromZeroToTheTarget) {
     AlarmFade fade;
     fade.start(8, 8, 1000);
-    const std::pair<int64_t, int> steps[] = {{1000, 0}, {1999, 0}, {2000, 1}, {5500, 4},
-                                             {8999, 7}, {9000, 8}};
+    const std::pair<int64_t, int> steps[] = {{1000, 0}, {1999, 0}, {2000, 1},
+                                             {5500, 4}, {8999, 7}, {9000, 8}};
     for (const auto& [ms, position] : steps) EXPECT_EQ(fade.positionAt(ms), position) << ms;
     EXPECT_FALSE(fade.active());
     fade.start(15, 0, 0);

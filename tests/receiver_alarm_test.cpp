@@ -125,8 +125,7 @@ TEST(ReceiverAlarm, RefusedWithTheReasonAndKeptFromTheFile) {
     rig.store.values["Alarm5"] = std::string("6:30");
     Receiver& r = rig.start();
     ASSERT_EQ(rig.view.errors.size(), 1u);
-    EXPECT_NE(rig.view.errors[0].find("Alarm 5 in the settings cannot be read"),
-              std::string::npos);
+    EXPECT_NE(rig.view.errors[0].find("Alarm 5 in the settings cannot be read"), std::string::npos);
     std::string error;
     const ActionOutcome empty = r.addAlarm(*parseAlarm("07:00,daily,7", error));
     EXPECT_EQ(empty.state, ActionOutcome::State::Refused);
@@ -134,8 +133,9 @@ TEST(ReceiverAlarm, RefusedWithTheReasonAndKeptFromTheFile) {
     EXPECT_EQ(r.removeAlarm(9).message, "there is no alarm 9");
     EXPECT_EQ(r.removeAlarm(5).state, ActionOutcome::State::Done);
     EXPECT_EQ(rig.store.values.count("Alarm5"), 0u);
-    EXPECT_EQ(r.alarmListing(),
-              "4: 06:30 mon-fri, the station tuned, volume 5, fade 60 s; next Mon 2027-01-04 06:30");
+    EXPECT_EQ(
+        r.alarmListing(),
+        "4: 06:30 mon-fri, the station tuned, volume 5, fade 60 s; next Mon 2027-01-04 06:30");
     // The file's alarm plays after a restart too.
     r.quit();
     rig.restart();

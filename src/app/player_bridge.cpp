@@ -81,6 +81,25 @@ void PlayerBridge::setSleep(int32_t minutes) {
     act([minutes](Receiver& r) { r.setSleep(minutes); });
 }
 
+ActionOutcome PlayerBridge::addAlarm(const Alarm& alarm) {
+    if (!window_) {
+        act([alarm](Receiver& r) { r.addAlarm(alarm); });
+        return {ActionOutcome::State::Queued, ""};
+    }
+    return window_->receiver().addAlarm(alarm);
+}
+ActionOutcome PlayerBridge::removeAlarm(int32_t number) {
+    if (!window_) {
+        act([number](Receiver& r) { r.removeAlarm(number); });
+        return {ActionOutcome::State::Queued, ""};
+    }
+    return window_->receiver().removeAlarm(number);
+}
+std::string PlayerBridge::alarmListing() const {
+    if (!window_) return "Kelvari is still starting";
+    return window_->receiver().alarmListing();
+}
+
 PlayerStatus PlayerBridge::status() const {
     if (!window_) return {};
     Receiver& receiver = window_->receiver();

@@ -149,15 +149,14 @@ LocalTime toLocal(const TimeZone& zone, UnixTime utc) {
 }
 
 UnixTime localInstant(const TimeZone& zone, const CivilDate& date, int hour, int minute) {
-    const int64_t wall = daysFromCivil(date.year, date.month, date.day) * kDay + hour * 3600 +
-                         minute * 60;
+    const int64_t wall =
+        daysFromCivil(date.year, date.month, date.day) * kDay + hour * 3600 + minute * 60;
     // The offsets in effect around that day; a change of offset lies within a day of it.
     const int32_t before = zone.offsetAt(wall - kDay), after = zone.offsetAt(wall + kDay);
     std::optional<UnixTime> first;
     for (const int32_t offset : {before, after, zone.offsetAt(wall)}) {
         const UnixTime candidate = wall - offset;
-        if (zone.offsetAt(candidate) == offset && (!first || candidate < *first))
-            first = candidate;
+        if (zone.offsetAt(candidate) == offset && (!first || candidate < *first)) first = candidate;
     }
     if (first) return *first;
     // The clock skips this time: the instant it does, the first with the later offset.
@@ -210,8 +209,8 @@ std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
     fields.resize(5);
     Alarm alarm;
     const std::string& time = fields[0];
-    const auto hour = time.size() == 5 && time[2] == ':' ? parseNumber(time.substr(0, 2), 0, 23)
-                                                         : std::nullopt;
+    const auto hour =
+        time.size() == 5 && time[2] == ':' ? parseNumber(time.substr(0, 2), 0, 23) : std::nullopt;
     const auto minute = hour ? parseNumber(time.substr(3, 2), 0, 59) : std::nullopt;
     if (!minute) {
         error = "'" + time + "' is not a time of day from 00:00 to 23:59";
@@ -252,9 +251,10 @@ std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
     } else if (!station.empty()) {
         const auto slot = parseNumber(station, 1, 20);
         if (!slot) {
-            error = "the alarm's station is a slot from 1 to 20 or a frequency such as 101.7, "
-                    "not '" +
-                    station + "'";
+            error =
+                "the alarm's station is a slot from 1 to 20 or a frequency such as 101.7, "
+                "not '" +
+                station + "'";
             return std::nullopt;
         }
         alarm.slot = *slot;
@@ -279,12 +279,11 @@ std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
 }
 
 std::string alarmText(const Alarm& a) {
-    const std::string days = a.days                       ? daysText(a.days)
+    const std::string days = a.days                      ? daysText(a.days)
                              : a.onceDate == CivilDate{} ? std::string("once")
                                                          : dateText(a.onceDate);
-    return timeText(a.hour, a.minute) + "," + days +
-           "," + stationText(a) + "," + (a.volume ? std::to_string(*a.volume) : "") + "," +
-           std::to_string(a.fadeSeconds);
+    return timeText(a.hour, a.minute) + "," + days + "," + stationText(a) + "," +
+           (a.volume ? std::to_string(*a.volume) : "") + "," + std::to_string(a.fadeSeconds);
 }
 
 std::string describeAlarm(const Alarm& a) {
@@ -432,8 +431,8 @@ std::vector<AlarmSchedule::Event> AlarmSchedule::check() {
         }
         if (!entry.due || *entry.due > now) continue;
         const UnixTime due = *entry.due;
-        Event event{now - due < kLateLimitSeconds ? Event::Kind::Play : Event::Kind::Missed,
-                    number, entry.alarm, due};
+        Event event{now - due < kLateLimitSeconds ? Event::Kind::Play : Event::Kind::Missed, number,
+                    entry.alarm, due};
         // Several passed while the computer slept: one miss, then on from now.
         entry.lastDue = due;
         entry.after = std::max(due, now);

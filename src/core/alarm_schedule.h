@@ -133,7 +133,7 @@ class AlarmSchedule {
   private:
     struct Entry {
         Alarm alarm;
-        UnixTime after = 0;  // the next occurrence is the first one later than this
+        UnixTime after = 0;               // the next occurrence is the first one later than this
         std::optional<UnixTime> lastDue;  // the last one played or missed
         std::optional<UnixTime> due;      // cached from after
     };

@@ -678,7 +678,9 @@ void Receiver::trayTick() {
 // ---- Alarms ----
 
 ActionOutcome Receiver::addAlarm(const Alarm& alarm) {
-    if (!whenStarted([this, alarm] { addAlarm(alarm); })) return {ActionOutcome::State::Queued, ""};
+    // Queued: a refusal is shown once start-up has finished, as the window's would be.
+    if (!whenStarted([this, alarm] { showRefusal(addAlarm(alarm)); }))
+        return {ActionOutcome::State::Queued, ""};
     if (alarm.slot && !stations_.slot(alarm.slot).Used)
         return {ActionOutcome::State::Refused,
                 "no station is stored in slot " + std::to_string(alarm.slot)};
@@ -697,7 +699,7 @@ ActionOutcome Receiver::addAlarm(const Alarm& alarm) {
 }
 
 ActionOutcome Receiver::removeAlarm(int number) {
-    if (!whenStarted([this, number] { removeAlarm(number); }))
+    if (!whenStarted([this, number] { showRefusal(removeAlarm(number)); }))
         return {ActionOutcome::State::Queued, ""};
     const auto kept = alarms_->alarms();
     const auto keptUnreadable = alarms_->unreadable();
@@ -710,6 +712,10 @@ ActionOutcome Receiver::removeAlarm(int number) {
         return {ActionOutcome::State::Refused, "the settings could not be written"};
     }
     return {ActionOutcome::State::Done, "alarm " + std::to_string(number) + " removed"};
+}
+
+void Receiver::showRefusal(const ActionOutcome& outcome) {
+    if (outcome.state == ActionOutcome::State::Refused) view_.showError(outcome.message);
 }
 
 std::string Receiver::alarmListing() const {

@@ -184,6 +184,7 @@ class Receiver : private RadioSound::Listener {
     // Every tick: alarms that came due play or are told as missed, and the fade steps on.
     void alarmTick();
     void playAlarm(const AlarmSchedule::Event& event);
+    void showRefusal(const ActionOutcome& outcome);
     int64_t steadyMilliseconds() const;
 
     ReceiverDeps deps_;
@@ -202,7 +203,7 @@ class Receiver : private RadioSound::Listener {
     std::string sleepHintShown_;
     std::unique_ptr<AlarmSchedule> alarms_;
     AlarmFade fade_;
-    int fadePosition_ = 0;  // what the fade set last: another position is the user's
+    int fadePosition_ = 0;   // what the fade set last: another position is the user's
     std::string alarmHint_;  // "Alarm 07:00 missed", on a line of the tray hint
     bool portsWithheldShown_ = false;
     // What the tray hint and the name box last showed of the radio device.
