@@ -13,25 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/instance_server.h"
+#include "app/desktop/mpris.h"
+#include "app/desktop/player_bridge.h"
 #include "app/exit_signals.h"
-#include "app/instance_server.h"
-#include "app/main_window.h"
-#include "app/message_boxes.h"
-#include "app/mpris.h"
-#include "app/player_bridge.h"
-#include "app/tray.h"
+#include "app/tray/tray.h"
+#include "app/window/main_window.h"
+#include "app/window/message_boxes.h"
 #include "core/command_line.h"
-#include "core/radio_device_session.h"
+#include "core/radio_device/radio_device_session.h"
 #include "core/settings.h"
-#include "platform/claiming_bus.h"
-#include "platform/hardware_bus.h"
-#include "platform/instance_channel.h"
-#include "platform/port_access_check.h"
-#include "platform/port_log_bus.h"
+#include "platform/instance/instance_channel.h"
+#include "platform/ports/claiming_bus.h"
+#include "platform/ports/hardware_bus.h"
+#include "platform/ports/port_access_check.h"
+#include "platform/ports/port_log_bus.h"
 #include "platform/project_info.h"
 #include "platform/simulated_card/simulated_card.h"
-#include "platform/sound_device.h"
-#include "platform/system_line.h"
+#include "platform/sound/sound_device.h"
+#include "platform/system/system_line.h"
 
 namespace {
 
@@ -169,12 +169,14 @@ int main(int argc, char** argv) {
         hardware = std::make_unique<HardwarePortBus>(grant.ranges);
         // Another program driving the same card would interleave its port sequences with ours.
         // Told inside a card operation: shown once it is through.
-        owned = std::make_unique<ClaimingBus>(*hardware, grant.ranges, [](const std::string& why) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
-                Qt::QueuedConnection);
-        });
+        owned = std::make_unique<ClaimingBus>(
+            *hardware, grant.ranges, [&state] { return state.Port.load(); },
+            [](const std::string& why) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
+                    Qt::QueuedConnection);
+            });
         bus = owned.get();
     }
     const bool hardwarePorts = bus != &simulated;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/alarm_schedule.h"
-#include "platform/recording_names.h"
+#include "platform/sound/recording_names.h"
 
 namespace kelvari {
 

@@ -1,6 +1,6 @@
 // The alarms dialog through the tray menu's item: an alarm set there is stored and listed with
 // its number, and removed again.
-#include "app/alarm_dialog.h"
+#include "app/window/alarm_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "../card_rig.h"
-#include "app/flat_progress.h"
-#include "app/information_panel.h"
-#include "app/main_window.h"
-#include "app/menu_item.h"
-#include "app/properties_panel.h"
-#include "app/radio_group.h"
-#include "app/station_editor.h"
-#include "app/status_icon.h"
-#include "app/tray.h"
-#include "app/tray_menu.h"
-#include "app/up_down.h"
-#include "app/win_scroll_bar.h"
+#include "app/tray/menu_item.h"
+#include "app/tray/status_icon.h"
+#include "app/tray/tray.h"
+#include "app/tray/tray_menu.h"
+#include "app/widgets/flat_progress.h"
+#include "app/widgets/radio_group.h"
+#include "app/widgets/up_down.h"
+#include "app/widgets/win_scroll_bar.h"
+#include "app/window/information_panel.h"
+#include "app/window/main_window.h"
+#include "app/window/properties_panel.h"
+#include "app/window/station_editor.h"
+#include "support/card_rig.h"
 
 namespace kelvari {
 

@@ -1,6 +1,6 @@
 // The players' way to the receiver: actions that come before the window wait and run in order,
 // and every change the window shows, whoever made it, is told once per turn of the event loop.
-#include "app/player_bridge.h"
+#include "app/desktop/player_bridge.h"
 
 #include <QDBusObjectPath>
 #include <QSignalSpy>
@@ -8,9 +8,9 @@
 #include <functional>
 #include <utility>
 
-#include "app/mpris.h"
-#include "fake_radio_device_session.h"
+#include "app/desktop/mpris.h"
 #include "form_rig.h"
+#include "support/fake_radio_device_session.h"
 
 using namespace kelvari;
 
