@@ -1,4 +1,5 @@
-// The program entry: port access first, then the window, whose construction is the start-up.
+// The program entry: port access first, then the receiver, and the window as one view of it;
+// the players (the bus, later starts) reach the receiver beside the window.
 #include <QApplication>
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -15,13 +16,14 @@
 
 #include "app/desktop/instance_server.h"
 #include "app/desktop/mpris.h"
-#include "app/desktop/player_bridge.h"
 #include "app/exit_signals.h"
 #include "app/tray/tray.h"
 #include "app/window/main_window.h"
 #include "app/window/message_boxes.h"
 #include "core/command_line.h"
 #include "core/radio_device/radio_device_session.h"
+#include "core/receiver/receiver.h"
+#include "core/receiver/receiver_player.h"
 #include "core/settings.h"
 #include "platform/instance/instance_channel.h"
 #include "platform/ports/claiming_bus.h"
@@ -192,37 +194,46 @@ int main(int argc, char** argv) {
     }
     PortAccess io(bus);
     CardDispatch dispatch(state, io);
-    // The Linux radio devices, should that family be chosen (none on other systems).
-    const std::unique_ptr<RadioDeviceSession> radioDevices = makeRadioDeviceSession(dispatch);
+    // The Linux radio devices, should that family be chosen (none on other systems). A
+    // simulated run drives the simulated card only: a stored device is never opened or claimed.
+    const std::unique_ptr<RadioDeviceSession> radioDevices =
+        options.simulate ? nullptr : makeRadioDeviceSession(dispatch);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 
-    // Before the window, which forwards and records through it until it goes.
+    // Before the receiver, which forwards and records through it until it goes.
     const std::unique_ptr<SoundSystem> sound = makeSystemSoundSystem();
+    // The sound threads' reports reach the receiver through the event loop; none runs once the
+    // loop has ended.
+    QObject reports;
+    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(hardwarePorts)};
+    deps.soundSystem = sound.get();
+    deps.postFromAnyThread = [&reports](std::function<void()> report) {
+        QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);
+    };
+    deps.radioDevices = radioDevices.get();
+    deps.portsWithheld = radioDeviceChosen;
+    if (!options.simulate && !radioDeviceChosen)
+        deps.checkPortAccess = [&grant] { CheckPortAccess(grant, showAccessMessage); };
+    Receiver receiver(std::move(deps));
+
     // The players' way in: media keys and the panel over the session bus (none without one),
-    // and later starts of the program.
-    PlayerBridge player;
+    // and later starts of the program. They hear the receiver's changes from the receiver.
+    ReceiverPlayer player(receiver);
     MprisService mpris(player);
+    receiver.addChangeListener([&mpris] { mpris.announceChanges(); });
 #ifndef _WIN32
     std::unique_ptr<InstanceServer> instances;
     if (channel) instances = std::make_unique<InstanceServer>(std::move(channel), player);
 #endif
 
-    std::unique_ptr<MainWindow> window;
+    // Programs the window starts give the port rights back before they run.
+    MainWindow window(receiver, WindowDeps{grant});
+    receiver.attachView(window);
     try {
-        WindowDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
-        deps.soundSystem = sound.get();
-        // Programs the window starts give these back before they run.
-        deps.portGrant = grant;
-        deps.radioDevices = radioDevices.get();
-        deps.portsWithheld = radioDeviceChosen;
-        if (!options.simulate && !radioDeviceChosen)
-            deps.checkPortAccess = [&grant](const MessageSink& sink) {
-                CheckPortAccess(grant, sink);
-            };
-        window = std::make_unique<MainWindow>(std::move(deps));
+        receiver.start();
     } catch (const std::exception& e) {
         // A logout or a kill while the box is open still ends the program.
         watchExitSignals(&app, [] { QCoreApplication::exit(1); });
@@ -230,14 +241,13 @@ int main(int argc, char** argv) {
         // Session managers and scripts must see that the start failed.
         return 1;
     }
-    QObject::connect(window.get(), &MainWindow::exitFinished, &app, &QCoreApplication::quit);
-    player.setWindow(window.get());
+    QObject::connect(&window, &MainWindow::exitFinished, &app, &QCoreApplication::quit);
     // On the bus once there is a radio to show.
     mpris.publish();
     // The icon shows once start-up has set its picture and hint.
-    window->tray()->showIcon();
-    watchExitSignals(window.get(), [&window] { window->receiver().quit(); });
+    window.tray()->showIcon();
+    watchExitSignals(&window, [&receiver] { receiver.quit(); });
     // For screenshots and manual checks: the window shown right away, as Properties would.
-    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) window->receiver().showWindow();
+    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) receiver.showWindow();
     return app.exec();
 }

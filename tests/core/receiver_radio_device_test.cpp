@@ -6,6 +6,7 @@
 
 #include "core/receiver/receiver.h"
 #include "core/settings.h"
+#include "support/fake_radio_device_session.h"
 #include "support/fake_receiver_view.h"
 #include "support/fake_sound_system.h"
 #include "support/posted_calls.h"
@@ -15,50 +16,7 @@ namespace {
 
 using testing::ReceiverRig;
 
-class FakeDevices : public RadioDeviceSession {
-  public:
-    std::vector<RadioDeviceEntry> present = {{"/dev/radio0", "USB FM"}, {"/dev/radio1", "PCI"}};
-    std::vector<std::string> used;  // every use(), in order
-    int releases = 0;
-    int stationChanges = 0;
-    std::string failWith;  // the message use() leaves, empty: it works
-    std::string path_;
-    std::string error_;
-    uint32_t errorGeneration_ = 0;
-    std::string ps_;
-    std::string rt_;
-    uint32_t rdsGeneration_ = 0;
-
-    std::vector<RadioDeviceEntry> devices() override { return present; }
-    bool use(const std::string& path) override {
-        used.push_back(path);
-        path_ = path;
-        setError(failWith);
-        return failWith.empty();
-    }
-    void release() override {
-        ++releases;
-        path_.clear();
-        setError({});
-    }
-    const std::string& path() const override { return path_; }
-    std::string error() const override { return error_; }
-    uint32_t errorGeneration() const override { return errorGeneration_; }
-    std::string serviceName() const override { return ps_; }
-    std::string radioText() const override { return rt_; }
-    uint32_t rdsGeneration() const override { return rdsGeneration_; }
-    void stationChanged() override { ++stationChanges; }
-
-    void setError(const std::string& e) {
-        if (e != error_) ++errorGeneration_;
-        error_ = e;
-    }
-    void send(const std::string& ps, const std::string& rt = {}) {
-        ps_ = ps;
-        rt_ = rt;
-        ++rdsGeneration_;
-    }
-};
+using FakeDevices = testing::FakeRadioDeviceSession;
 
 struct DeviceRig : ReceiverRig {
     FakeDevices devices;
@@ -154,7 +112,9 @@ TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
 TEST(ReceiverRadioDevice, ThePlayersAreToldWhatRdsSendsOncePerChange) {
     DeviceRig rig;
     Receiver& r = rig.start();
-    EXPECT_TRUE(rig.view.rdsShown.empty());
+    using Shown = std::vector<std::pair<std::string, std::string>>;
+    Shown told;  // what the players saw of RDS at each change they were told of
+    r.addChangeListener([&] { told.emplace_back(r.rdsName(), r.rdsText()); });
     rig.devices.send("JAZZ FM ", "Late show   ");
     r.trayTick();
     r.trayTick();
@@ -162,13 +122,12 @@ TEST(ReceiverRadioDevice, ThePlayersAreToldWhatRdsSendsOncePerChange) {
     r.trayTick();
     rig.devices.send("JAZZ FM ", "Late show: Monk");  // sent again, the same
     r.trayTick();
-    using Shown = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(rig.view.rdsShown, (Shown{{"JAZZ FM", "Late show"}, {"JAZZ FM", "Late show: Monk"}}));
+    EXPECT_EQ(told, (Shown{{"JAZZ FM", "Late show"}, {"JAZZ FM", "Late show: Monk"}}));
     EXPECT_EQ(r.rdsName(), "JAZZ FM");
     EXPECT_EQ(r.rdsText(), "Late show: Monk");
-    rig.view.rdsShown.clear();
+    told.clear();
     r.cardChoiceLeft(0);
-    EXPECT_EQ(rig.view.rdsShown, (Shown{{"", ""}}));
+    EXPECT_EQ(told, (Shown{{"", ""}}));
     EXPECT_EQ(r.rdsText(), "");
 }
 

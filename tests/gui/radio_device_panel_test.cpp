@@ -76,8 +76,7 @@ void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
     MainWindow& f = rig.start();
     f.showEditorPanel();
     f.editor()->nameBox()->clear();
-    devices.ps = " JAZZ   ";
-    ++devices.generation;
+    devices.send(" JAZZ   ");
     f.receiver().trayTick();
     QCOMPARE(f.editor()->nameBox()->placeholderText(), QStringLiteral("JAZZ"));
 }

@@ -42,7 +42,6 @@ class FakeView : public ReceiverView {
     int trayPicture = 0;
     std::string trayHint = "Kelvari";
     std::string nameSuggestion;
-    std::vector<std::pair<std::string, std::string>> rdsShown;  // every showRds, in order
     std::vector<RadioDeviceEntry> radioDevices;
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
@@ -123,9 +122,6 @@ class FakeView : public ReceiverView {
         radioDevices = devices;
     }
     void showNameSuggestion(const std::string& name) override { nameSuggestion = name; }
-    void showRds(const std::string& serviceName, const std::string& radioText) override {
-        rdsShown.emplace_back(serviceName, radioText);
-    }
 
     // What the event loop would run next.
     void runWaiting() {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/desktop/player_bridge.h"
 #include "core/tuning.h"
 #include "platform/project_info.h"
 
@@ -24,10 +23,10 @@ QString playbackStatusOf(const PlayerStatus& status) {
 double volumeOf(const PlayerStatus& status) { return double(status.volume) / kVolumePositions; }
 }  // namespace
 
-MprisService::MprisService(PlayerBridge& player, QObject* owner) : QObject(owner), player_(player) {
+MprisService::MprisService(PlayerControl& player, QObject* owner)
+    : QObject(owner), player_(player) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
-    connect(&player_, &PlayerBridge::changed, this, &MprisService::announceChanges);
 }
 
 bool MprisService::publish() {

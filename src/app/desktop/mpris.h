@@ -13,27 +13,25 @@
 
 namespace kelvari {
 
-class PlayerBridge;
-
 // Owns the object on the bus and the bus name. Without a session bus it does nothing and says
 // nothing; it starts no bus and no helper.
 class MprisService : public QObject {
     Q_OBJECT
   public:
-    explicit MprisService(PlayerBridge& player, QObject* owner = nullptr);
+    explicit MprisService(PlayerControl& player, QObject* owner = nullptr);
     // Registers the object and takes org.mpris.MediaPlayer2.kelvari (or an instance name when a
     // program with other settings has it). False when there is no session bus.
     bool publish();
     // The bus name taken, or empty.
     QString busName() const { return busName_; }
 
-    PlayerBridge& player() { return player_; }
+    PlayerControl& player() { return player_; }
     static QVariantMap metadataOf(const PlayerStatus& status);
-
-  private:
+    // What the players see may have changed: the properties that did are signalled, once.
     void announceChanges();
 
-    PlayerBridge& player_;
+  private:
+    PlayerControl& player_;
     std::optional<PlayerStatus> shown_;
     QString busName_;
 };

@@ -52,31 +52,11 @@ class BackgroundPicture : public QWidget {
     QImage picture_;
 };
 
-ReceiverDeps receiverDeps(WindowDeps& deps) {
-    ReceiverDeps out{deps.dispatch, deps.store, {}, deps.accessMessage, deps.systemLine};
-    if (deps.checkPortAccess)
-        out.checkPortAccess = [&deps] { deps.checkPortAccess(deps.accessMessage); };
-    out.scanTiming = deps.scanTiming;
-    out.scanThreadStarter = deps.scanThreadStarter;
-    out.soundSystem = deps.soundSystem;
-    out.musicFolder = deps.musicFolder;
-    out.radioDevices = deps.radioDevices;
-    out.portsWithheld = deps.portsWithheld;
-    return out;
-}
-
 }  // namespace
 
-MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(std::move(deps)) {
-    if (!deps_.accessMessage) deps_.accessMessage = showAccessMessage;
+MainWindow::MainWindow(Receiver& receiver, WindowDeps deps, QWidget* owner)
+    : QWidget(owner), receiver_(receiver), deps_(std::move(deps)) {
     if (!deps_.errorBox) deps_.errorBox = showErrorBoxWithoutWaiting;
-    ReceiverDeps receiving = receiverDeps(deps_);
-    // The sound threads' reports reach the receiver through the event loop; none arrives once
-    // the window is gone.
-    receiving.postFromAnyThread = [this](std::function<void()> report) {
-        QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
-    };
-    receiver_ = std::make_unique<Receiver>(std::move(receiving), *this);
 
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     WindowShaper::makeShapedWindow(this);
@@ -84,18 +64,19 @@ MainWindow::MainWindow(WindowDeps deps, QWidget* owner) : QWidget(owner), deps_(
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    tray_ = new Tray(*receiver_, this);
+    tray_ = new Tray(receiver_, this);
     scanTimer_ = new QTimer(this);
     scanTimer_->setInterval(700);
-    connect(scanTimer_, &QTimer::timeout, this, [this] { receiver_->scanTick(); });
+    connect(scanTimer_, &QTimer::timeout, this, [this] { receiver_.scanTick(); });
 
     // Both ticks run from the moment the controls exist, before the start-up sequence.
     tray_->startTick();
     scanTimer_->start();
-    receiver_->start();
 }
 
 MainWindow::~MainWindow() {
+    // Recordings still finishing report to nobody once the window has gone.
+    receiver_.detachView();
     // The panels call the receiver (a focus change while they go may reach it): they go first.
     delete tray_;
     delete editor_;
@@ -157,10 +138,12 @@ void MainWindow::build() {
     soundPicture_->move(160, 80);
 
     information_ = new InformationPanel(deps_.portGrant, this);
-    properties_ = new PropertiesPanel(*receiver_, this);
-    editor_ = new StationEditor(*receiver_, this);
-    soundPanel_ = new SoundPanel(deps_.soundSystem,
-                                 deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), this);
+    properties_ = new PropertiesPanel(receiver_, this);
+    editor_ = new StationEditor(receiver_, this);
+    const ReceiverDeps& receiving = receiver_.deps();
+    soundPanel_ =
+        new SoundPanel(receiving.soundSystem,
+                       receiving.musicFolder ? receiving.musicFolder() : userMusicFolder(), this);
 
     // What the controls would have shown had they existed, set before their handlers are
     // connected: nothing runs for it.
@@ -190,7 +173,7 @@ void MainWindow::build() {
             [this] { showPropertiesPanel(); });
     connect(broadcastingPicture_, &PictureButton::clicked, this, [this] { showEditorPanel(); });
     connect(soundPicture_, &PictureButton::clicked, this, [this] { showSoundPanel(); });
-    connect(closePicture_, &ClosePicture::clicked, this, [this] { receiver_->applyProperties(); });
+    connect(closePicture_, &ClosePicture::clicked, this, [this] { receiver_.applyProperties(); });
 }
 
 void MainWindow::switchPanel(QWidget* picture) {
@@ -211,7 +194,7 @@ void MainWindow::showInformationPanel() { switchPanel(built().aboutPicture_); }
 void MainWindow::showPropertiesPanel() {
     switchPanel(built().configurationPicture_);
     // The radio devices present now.
-    receiver_->listRadioDevices();
+    receiver_.listRadioDevices();
 }
 void MainWindow::showEditorPanel() { switchPanel(built().broadcastingPicture_); }
 void MainWindow::showSoundPanel() { switchPanel(built().soundPicture_); }
@@ -239,7 +222,7 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // A close from the window manager takes the exit item's path too.
-    receiver_->quit();
+    receiver_.quit();
 }
 
 // ---- The receiver's view ----
@@ -249,7 +232,7 @@ void MainWindow::setDialPosition(int position) {
     position = std::clamp(position, kDialMin, kDialMax);
     if (position == notBuilt_.dial) return;
     notBuilt_.dial = position;
-    receiver_->dialMoved(position);
+    receiver_.dialMoved(position);
 }
 
 void MainWindow::setScanButtonsEnabled(bool enabled) {
@@ -311,11 +294,10 @@ void MainWindow::setVolumePosition(int position) {
     position = std::clamp(position, 0, kVolumePositions);
     if (position == notBuilt_.volume) return;
     notBuilt_.volume = position;
-    receiver_->volumeMoved(position);
+    receiver_.volumeMoved(position);
 }
 
 void MainWindow::showVolumePercent(int percent) {
-    emit shownChanged();
     if (built_) return properties_->showVolumePercent(percent);
     notBuilt_.volumePercent = percent;
 }
@@ -323,7 +305,6 @@ void MainWindow::showVolumePercent(int percent) {
 int MainWindow::dialPosition() const { return built_ ? editor_->dialPosition() : notBuilt_.dial; }
 
 void MainWindow::showDialReadout(int percent, int kilohertz) {
-    emit shownChanged();
     if (built_) return editor_->showDialReadout(percent, kilohertz);
     notBuilt_.dialPercent = percent;
     notBuilt_.readoutKhz = kilohertz;
@@ -337,7 +318,7 @@ void MainWindow::setEditorSlot(int slot) {
     slot = std::clamp(slot, 1, StationTable::kSlots);
     if (slot == notBuilt_.slot) return;
     notBuilt_.slot = slot;
-    receiver_->editorSlotChanged(slot);
+    receiver_.editorSlotChanged(slot);
 }
 
 std::string MainWindow::nameBoxText() const {
@@ -354,10 +335,7 @@ void MainWindow::showStereo(bool stereo) {
     notBuilt_.stereo = stereo;
 }
 
-void MainWindow::showMuted(bool muted) {
-    tray_->showMuted(muted);
-    emit shownChanged();
-}
+void MainWindow::showMuted(bool muted) { tray_->showMuted(muted); }
 void MainWindow::showTrayPicture(int picture) { tray_->showPicture(picture); }
 void MainWindow::showTrayHint(const std::string& text) { tray_->showHint(text); }
 
@@ -371,18 +349,11 @@ void MainWindow::showNameSuggestion(const std::string& name) {
     notBuilt_.nameSuggestion = name;
 }
 
-// Only the players show it (their metadata); the tray hint and the name box have their own calls.
-void MainWindow::showRds(const std::string&, const std::string&) { emit shownChanged(); }
-
 void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {
     tray_->showStationItem(slot, caption, visible);
-    emit shownChanged();
 }
 
-void MainWindow::markStationItem(int slot) {
-    tray_->markStationItem(slot);
-    emit shownChanged();
-}
+void MainWindow::markStationItem(int slot) { tray_->markStationItem(slot); }
 
 void MainWindow::showRecording(bool recording) { tray_->showRecording(recording); }
 void MainWindow::showSleep(int minutes) { tray_->showSleep(minutes); }

@@ -30,42 +30,25 @@ class StationEditor;
 class Tray;
 class WindowShaper;
 
-// What the window works with; the program passes the real ones, tests their stand-ins.
+// What the window needs besides its receiver (whose deps give the sound devices and the music
+// folder); the program passes the real ones, tests their stand-ins.
 struct WindowDeps {
-    CardDispatch& dispatch;
-    SettingsStore& store;
-    // The start-up port-access check; shows "Access error" through the sink when it must.
-    std::function<void(const MessageSink&)> checkPortAccess;
-    // The information panel's system line.
-    std::string systemLine;
-    // Where the access message and the handlers' store errors go (null: a message box; the
-    // handlers' is left open while the program goes on).
-    MessageSink accessMessage;
-    MessageSink errorBox;
-    // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
-    ScanTiming* scanTiming = nullptr;
-    ScanThreadStarter* scanThreadStarter = nullptr;
-    // The Linux radio devices (null: none on this system).
-    RadioDeviceSession* radioDevices = nullptr;
     // The port rights the process holds; programs the window starts give them back first.
     PortAccessGrant portGrant{};
-    // Started on a radio device, so no port rights were taken (ReceiverDeps::portsWithheld).
-    bool portsWithheld = false;
-    // The sound devices (null: no sound on the computer) and where recordings go (empty: the
-    // user's music folder).
-    SoundSystem* soundSystem = nullptr;
-    std::function<std::string()> musicFolder = {};
+    // Where the handlers' store errors go (empty: a message box left open while the program
+    // goes on).
+    MessageSink errorBox{};
 };
 
 class MainWindow : public QWidget, public ReceiverView {
     Q_OBJECT
   public:
-    // Builds the panels and runs the receiver's start-up. A store error during it escapes
-    // (SettingsError); the entry shows it and ends the program.
-    explicit MainWindow(WindowDeps deps, QWidget* owner = nullptr);
+    // The window as a view of receiver, which the entry attaches and starts; the tray and both
+    // ticks exist from here on.
+    explicit MainWindow(Receiver& receiver, WindowDeps deps = {}, QWidget* owner = nullptr);
     ~MainWindow() override;
 
-    Receiver& receiver() { return *receiver_; }
+    Receiver& receiver() { return receiver_; }
 
     // The panel a picture stands for is shown, with the other two pictures.
     void showInformationPanel();
@@ -122,7 +105,6 @@ class MainWindow : public QWidget, public ReceiverView {
     void showStationItem(int slot, const std::string& caption, bool visible) override;
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override;
     void showNameSuggestion(const std::string& name) override;
-    void showRds(const std::string& serviceName, const std::string& radioText) override;
     void markStationItem(int slot) override;
     void showRecording(bool recording) override;
     void showSleep(int minutes) override;
@@ -131,9 +113,6 @@ class MainWindow : public QWidget, public ReceiverView {
   signals:
     // The exit path is through and the window closed: the program may end.
     void exitFinished();
-    // The mute mark, the dial, the volume or the stations shown changed, whoever changed them
-    // (for the desktop's players).
-    void shownChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -162,8 +141,8 @@ class MainWindow : public QWidget, public ReceiverView {
         bool scanButtonsEnabled = true;
     };
 
+    Receiver& receiver_;
     WindowDeps deps_;
-    std::unique_ptr<Receiver> receiver_;
     Tray* tray_;
     QTimer* scanTimer_;
     bool built_ = false;

@@ -14,36 +14,57 @@ namespace {
 constexpr const char* kEmptySlotName = "<none>";
 }  // namespace
 
-Receiver::Receiver(ReceiverDeps deps, ReceiverView& view)
+Receiver::Receiver(ReceiverDeps deps)
     : deps_(std::move(deps)),
-      view_(view),
       dispatch_(deps_.dispatch),
       sleep_(deps_.sleepClock ? deps_.sleepClock
                               : SleepTimer::Clock(std::chrono::steady_clock::now)) {
-    scan_ = std::make_unique<StationScan>(
-        dispatch_, view_, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
-        deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
     // Without a way back to this thread the sound threads could not report: no sound then.
     sound_ = std::make_unique<RadioSound>(
         deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
         static_cast<RadioSound::Listener&>(*this), deps_.recordingFile);
+    recordings_ = std::make_unique<RecordingControl>(*sound_, deps_.musicFolder, deps_.localTime);
     alarms_ = std::make_unique<AlarmSchedule>(
         deps_.wallClock ? deps_.wallClock
                         : AlarmSchedule::WallClock([] { return UnixTime(std::time(nullptr)); }),
         deps_.timeZone ? *deps_.timeZone : systemTimeZone());
 }
 
+Receiver::Receiver(ReceiverDeps deps, ReceiverView& view) : Receiver(std::move(deps)) {
+    attachView(view);
+}
+
 Receiver::~Receiver() = default;
 
+void Receiver::attachView(ReceiverView& view) {
+    if (view_) throw std::logic_error("the receiver has its view already");
+    view_ = &view;
+    scan_ = std::make_unique<StationScan>(
+        dispatch_, view, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
+        deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
+}
+
+void Receiver::addChangeListener(ChangeListener listener) {
+    changeListeners_.push_back(std::move(listener));
+}
+
+Receiver::Handler::~Handler() {
+    if (--receiver_.handlerDepth_ > 0 || !receiver_.playersChanged_) return;
+    receiver_.playersChanged_ = false;
+    for (const ChangeListener& listener : receiver_.changeListeners_) listener();
+}
+
 void Receiver::start() {
+    if (!view_) throw std::logic_error("the receiver starts only once it has a view");
+    Handler handler(*this);
     RadioState& s = state();
 
     // Hidden until the tray menu shows the window.
-    view_.hideWindow();
+    view().hideWindow();
 
     // Port access, then the system line.
     if (deps_.checkPortAccess) deps_.checkPortAccess();
-    view_.showSystemLine(deps_.systemLine);
+    view().showSystemLine(deps_.systemLine);
 
     // One settings group: the nine values, then the station table.
     std::optional<uint16_t> refusedPort;
@@ -63,10 +84,7 @@ void Receiver::start() {
         refusedPort = v.refusedPort;
         s.VolumePosition = v.VolumePosition;
 
-        // Not created when missing: files from before them keep the automatic choice.
-        if (key->ValueExists(kAudioSource)) storedAudioSource_ = key->ReadString(kAudioSource);
-        if (key->ValueExists(kAudioOutput)) storedAudioOutput_ = key->ReadString(kAudioOutput);
-        if (key->ValueExists(kRecordFormat)) storedRecordFormat_ = key->ReadString(kRecordFormat);
+        soundChoices_.read(*key);
 
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
@@ -81,31 +99,30 @@ void Receiver::start() {
         deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
 
     // The slider clamps to 0 to 15; a change runs volumeMoved.
-    view_.setVolumePosition(s.VolumePosition);
+    view().setVolumePosition(s.VolumePosition);
 
     // The card's level for the position as read, also when the slider did not move.
     if (const auto level = volumeLevelFor(s.Card.load(), s.VolumePosition))
         s.CardVolume.store(*level);
 
     // The properties panel; a port outside the table leaves the port choice as it is.
-    PropertiesShown shown = view_.propertiesShown();
+    PropertiesShown shown = view().propertiesShown();
     if (const int index = portTableIndex(s.Port.load()); index >= 0) shown.portChoice = index;
     shown.cardChoice = s.Card.load();
     shown.onExitChoice = s.MuteOnExit;
     shown.tuneOnStartup = s.TuneOnStartup != 0;
     shown.frequencyInNames = s.FreqInNames != 0;
     shown.animateTray = s.AnimTray != 0;
-    shown.audioSource = storedAudioSource_.value_or(kAutomaticSource);
-    if (shown.audioSource.empty()) shown.audioSource = kAutomaticSource;
-    shown.audioOutput = storedAudioOutput_.value_or(kDefaultOutput);
-    if (shown.audioOutput.empty()) shown.audioOutput = kDefaultOutput;
-    shown.recordFormat = recordFormat();
+    const SoundChoicesShown sound = soundChoices_.shown();
+    shown.audioSource = sound.source;
+    shown.audioOutput = sound.output;
+    shown.recordFormat = sound.recordFormat;
     if (deviceChosen()) {
         listRadioDevices();
         useRadioDevice(storedDevice);
         shown.radioDevice = deps_.radioDevices->path();
     }
-    view_.showProperties(shown);
+    view().showProperties(shown);
 
     // The editor on the current station, the dial placed for Frequency.
     showCurrentStation();
@@ -121,13 +138,14 @@ void Receiver::start() {
 
     // A value hand-edited into no alarm stays in the file as it is.
     for (const auto& [number, why] : alarms_->unreadable())
-        view_.showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
-                        why + "). It does not play; it stays as it is until removed.");
+        view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
+                         why + "). It does not play; it stays as it is until removed.");
 
     started_ = true;
     // What arrived while a start-up message was open runs once start() has returned.
     if (!waiting_.empty())
-        view_.runLater([this] {
+        view().runLater([this] {
+            Handler handler(*this);
             auto waiting = std::move(waiting_);
             for (auto& action : waiting) {
                 if (exited_) break;  // nothing runs after the exit path
@@ -144,13 +162,15 @@ bool Receiver::whenStarted(std::function<void()> action) {
 
 void Receiver::showPlaying() {
     muted_ = false;
-    view_.showMuted(false);
+    view().showMuted(false);
+    playersSeeChange();
     sound_->setPlaying(true);
 }
 
 void Receiver::showMutedMark() {
     muted_ = true;
-    view_.showMuted(true);
+    view().showMuted(true);
+    playersSeeChange();
     // Forwarding stops with the card's sound, and so does a recording.
     sound_->setPlaying(false);
 }
@@ -160,26 +180,29 @@ void Receiver::showCurrentStation() {
     const StationSlot& slot = stations_.slot(s.CurrentStation);
 
     s.StereoWanted = slot.Stereo ? 1 : 0;
-    view_.showStereo(slot.Stereo);
+    view().showStereo(slot.Stereo);
     showHint(slot.Name);
-    view_.setDialPosition(dialPositionFor(s.Frequency));
-    view_.setEditorSlot(s.CurrentStation);
-    view_.setNameBoxText(slot.Name);
+    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setEditorSlot(s.CurrentStation);
+    view().setNameBoxText(slot.Name);
     markCurrentStation(s.CurrentStation);
 }
 
 void Receiver::rebuildStationItems() {
     for (int i = 1; i <= StationTable::kSlots; ++i)
-        view_.showStationItem(i, stations_.caption(i), stations_.slot(i).Used);
+        view().showStationItem(i, stations_.caption(i), stations_.slot(i).Used);
+    playersSeeChange();
 }
 
 void Receiver::markCurrentStation(int slot) {
-    view_.markStationItem(StationTable::isSlot(slot) ? slot : 0);
+    view().markStationItem(StationTable::isSlot(slot) ? slot : 0);
+    playersSeeChange();
 }
 
 // ---- User actions ----
 
 void Receiver::toggleMute() {
+    Handler handler(*this);
     if (!whenStarted([this] { toggleMute(); })) return;
     if (muted_) {
         dispatch_.Unmute();
@@ -191,16 +214,19 @@ void Receiver::toggleMute() {
 }
 
 void Receiver::mute() {
+    Handler handler(*this);
     if (!whenStarted([this] { mute(); })) return;
     if (!muted_) toggleMute();
 }
 
 void Receiver::unmute() {
+    Handler handler(*this);
     if (!whenStarted([this] { unmute(); })) return;
     if (muted_) toggleMute();
 }
 
 void Receiver::chooseStation(int slot) {
+    Handler handler(*this);
     if (!whenStarted([this, slot] { chooseStation(slot); })) return;
     if (!stations_.slot(slot).Used) return;
     tuneStation(slot);
@@ -221,11 +247,11 @@ void Receiver::tuneStation(int slotNumber) {
 
 void Receiver::showTunedStation() {
     RadioState& s = state();
-    view_.setDialPosition(dialPositionFor(s.Frequency));
-    view_.setEditorSlot(s.CurrentStation);
+    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setEditorSlot(s.CurrentStation);
     const StationSlot& slot = stations_.slot(s.CurrentStation);
-    view_.setNameBoxText(slot.Name);
-    view_.showStereo(slot.Stereo);
+    view().setNameBoxText(slot.Name);
+    view().showStereo(slot.Stereo);
     // Frequency as it stands now: what the card was last tuned to.
     settingsGroup([&](SettingsKey& key) {
         key.WriteInteger(kLastFrequency, int32_t(s.Frequency));
@@ -234,11 +260,13 @@ void Receiver::showTunedStation() {
 }
 
 void Receiver::nextStation() {
+    Handler handler(*this);
     if (!whenStarted([this] { nextStation(); })) return;
     chooseNeighbour(+1);
 }
 
 void Receiver::previousStation() {
+    Handler handler(*this);
     if (!whenStarted([this] { previousStation(); })) return;
     chooseNeighbour(-1);
 }
@@ -258,46 +286,51 @@ void Receiver::chooseNeighbour(int direction) {
 }
 
 void Receiver::tuneTo(uint32_t frequency) {
+    Handler handler(*this);
     if (!whenStarted([this, frequency] { tuneTo(frequency); })) return;
     const int position = dialPositionFor(frequency);
     // A dial already there reports no change: run its handler as a move would.
-    if (view_.dialPosition() == position)
+    if (view().dialPosition() == position)
         dialMoved(position);
     else
-        view_.setDialPosition(position);
+        view().setDialPosition(position);
 }
 
 void Receiver::setVolume(int position) {
+    Handler handler(*this);
     if (!whenStarted([this, position] { setVolume(position); })) return;
-    view_.setVolumePosition(position);
+    view().setVolumePosition(position);
 }
 
 void Receiver::showWindow() {
+    Handler handler(*this);
     if (!whenStarted([this] { showWindow(); })) return;
-    view_.showWindow();
+    view().showWindow();
 }
 
 void Receiver::quit() {
+    Handler handler(*this);
     if (!whenStarted([this] { quit(); })) return;
     if (exited_) return;
     exited_ = true;
     // The scan first, then the ticks, then the on-exit mute, so no probe or stereo read
     // follows it.
     scan_->stop();
-    view_.stopTicks();
+    view().stopTicks();
     if (state().MuteOnExit == 0) dispatch_.Mute();
     // A recording is closed whole before the program ends.
     sound_->setPlaying(false);
     sound_->finishRecordings();
-    view_.finishExit();
+    view().finishExit();
 }
 
 void Receiver::startRecording(std::optional<SoundFileFormat> format) {
+    Handler handler(*this);
     if (!whenStarted([this, format] { startRecording(format); })) return;
     try {
         beginRecording(format);
     } catch (const SoundError& e) {
-        view_.showSoundMessage(e.what());
+        view().showSoundMessage(e.what());
     }
 }
 
@@ -307,60 +340,31 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
         startRecording(format);
         return {ActionOutcome::State::Queued, ""};
     }
-    try {
-        beginRecording(format);
-    } catch (const SoundError& e) {
-        return {ActionOutcome::State::Refused, e.what()};
-    }
-    return {ActionOutcome::State::Done, "recording into " + sound_->recordingPath()};
-}
-
-SoundFileFormat Receiver::recordFormat() const {
-    return soundFileFormatNamed(storedRecordFormat_.value_or("")).value_or(SoundFileFormat::Flac);
+    Handler handler(*this);
+    if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
+    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()));
 }
 
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
-    if (sound_->recording()) return;
-    const RadioState& s = state();
-    const StationSlot& slot = stations_.slot(s.CurrentStation);
-    // The station's name only when the dial stands on it.
-    const std::string name = slot.Used && slot.Frequency == s.Frequency ? slot.Name : "";
-    std::tm now{};
-    if (deps_.localTime) {
-        now = deps_.localTime();
-    } else {
-        const std::time_t t = std::time(nullptr);
-#ifdef _WIN32
-        localtime_s(&now, &t);
-#else
-        localtime_r(&t, &now);
-#endif
-    }
-    sound_->startRecording(deps_.musicFolder ? deps_.musicFolder() : userMusicFolder(), name,
-                           s.Frequency, now, format.value_or(recordFormat()));
+    recordings_->start(state(), stations_, format.value_or(recordFormat()));
 }
 
 void Receiver::stopRecording() {
+    Handler handler(*this);
     if (!whenStarted([this] { stopRecording(); })) return;
     // A problem finishing the file comes later, through soundProblem.
-    const auto stopped = sound_->stopRecording();
-    if (stopped && stopped->result && !stopped->result->message.empty())
-        view_.showSoundMessage(stopped->result->message);
+    if (const auto message = recordings_->stop()) view().showSoundMessage(*message);
 }
 
 ActionOutcome Receiver::stopRecordingAsked() {
     if (!whenStarted([this] { stopRecording(); })) return {ActionOutcome::State::Queued, ""};
-    const auto stopped = sound_->stopRecording();
-    if (!stopped) return {ActionOutcome::State::Done, "nothing was being recorded"};
-    // It had ended by itself: why.
-    if (stopped->result && !stopped->result->message.empty())
-        return {ActionOutcome::State::Refused, stopped->result->message};
-    // The disk may take seconds: the window shows a problem with the file once it is known.
-    return {ActionOutcome::State::Done, "the recording is being finished into " + stopped->path};
+    Handler handler(*this);
+    return recordings_->stopAsked();
 }
 
 void Receiver::toggleRecording() {
+    Handler handler(*this);
     if (!whenStarted([this] { toggleRecording(); })) return;
     if (sound_->recording())
         stopRecording();
@@ -369,20 +373,29 @@ void Receiver::toggleRecording() {
 }
 
 void Receiver::setSleep(int minutes) {
+    Handler handler(*this);
     if (!whenStarted([this, minutes] { setSleep(minutes); })) return;
     try {
         sleep_.set(minutes);
     } catch (const std::invalid_argument& e) {
-        view_.showSoundMessage(e.what());
+        view().showSoundMessage(e.what());
         return;
     }
-    view_.showSleep(sleep_.minutes());
+    view().showSleep(sleep_.minutes());
     refreshHint();
 }
 
-void Receiver::soundProblem(const std::string& message) { view_.showSoundMessage(message); }
+void Receiver::soundProblem(const std::string& message) {
+    if (!view_) return;  // the recordings finish after the window has gone
+    Handler handler(*this);
+    view().showSoundMessage(message);
+}
 
-void Receiver::recordingChanged(bool recording) { view_.showRecording(recording); }
+void Receiver::recordingChanged(bool recording) {
+    if (!view_) return;
+    Handler handler(*this);
+    view().showRecording(recording);
+}
 
 void Receiver::updateSoundRoute() {
     std::function<std::optional<std::string>()> ownSource;
@@ -392,67 +405,75 @@ void Receiver::updateSoundRoute() {
                                                 : soundSourceForRadio("/sys", node);
         };
     }
-    sound_->setRoute(resolveSoundRoute(storedAudioSource_, storedAudioOutput_, ownSource));
+    sound_->setRoute(resolveSoundRoute(soundChoices_.source(), soundChoices_.output(), ownSource));
 }
 
 // ---- Control handlers ----
 
 void Receiver::dialMoved(int position) {
+    Handler handler(*this);
     RadioState& s = state();
     const int snapped = snapDialPosition(position);
     // Moving to the snapped position runs this handler once more, nested, before going on.
-    view_.setDialPosition(snapped);
+    view().setDialPosition(snapped);
     const int percent = dialPercent(snapped);
     s.Frequency = frequencyForDialPosition(snapped);
     dispatch_.Tune(s.Frequency);
     showPlaying();
-    view_.showDialReadout(percent, snapped + kDialBaseKhz);
+    view().showDialReadout(percent, snapped + kDialBaseKhz);
+    playersSeeChange();
     if (deviceChosen()) refreshHint();
 }
 
 void Receiver::volumeMoved(int position) {
+    Handler handler(*this);
     RadioState& s = state();
     s.VolumePosition = position;
-    view_.showVolumePercent(volumePercent(position));
+    view().showVolumePercent(volumePercent(position));
+    playersSeeChange();
     if (const auto level = volumeLevelFor(s.Card.load(), position)) dispatch_.SetVolume(*level);
 }
 
 void Receiver::stereoClicked() {
+    Handler handler(*this);
     state().StereoWanted = 1;
     dispatch_.Tune(state().Frequency);
     showPlaying();
 }
 
 void Receiver::monoClicked() {
+    Handler handler(*this);
     state().StereoWanted = 0;
     dispatch_.Tune(state().Frequency);
     showPlaying();
 }
 
 void Receiver::editorSlotChanged(int slotNumber) {
+    Handler handler(*this);
     RadioState& s = state();
     const StationSlot& slot = stations_.slot(slotNumber);
     if (slot.Used) {
         s.Frequency = slot.Frequency;
-        view_.setNameBoxText(slot.Name);
+        view().setNameBoxText(slot.Name);
         s.StereoWanted = slot.Stereo ? 1 : 0;
-        view_.showStereo(slot.Stereo);
+        view().showStereo(slot.Stereo);
         dispatch_.Tune(s.Frequency);
         showPlaying();
     } else {
         s.StereoWanted = 0;
-        view_.showStereo(false);
-        view_.setNameBoxText(kEmptySlotName);
+        view().showStereo(false);
+        view().setNameBoxText(kEmptySlotName);
     }
-    view_.setDialPosition(dialPositionFor(s.Frequency));
+    view().setDialPosition(dialPositionFor(s.Frequency));
 }
 
 void Receiver::saveClicked() {
+    Handler handler(*this);
     const RadioState& s = state();
-    const int slot = view_.editorSlot();
+    const int slot = view().editorSlot();
     // The in-memory change stays even when the write fails.
     // An empty name box stores the station's RDS name it offered.
-    std::string name = view_.nameBoxText();
+    std::string name = view().nameBoxText();
     if (name.empty()) name = rdsName();
     stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
@@ -461,15 +482,17 @@ void Receiver::saveClicked() {
 }
 
 void Receiver::deleteClicked() {
-    const int slot = view_.editorSlot();
+    Handler handler(*this);
+    const int slot = view().editorSlot();
     stations_.markDeleted(slot);
     if (!settingsGroup([&](SettingsKey& key) { StationTable::deleteSlotValues(key, slot); }))
         return;
     rebuildStationItems();
-    editorSlotChanged(view_.editorSlot());
+    editorSlotChanged(view().editorSlot());
 }
 
 void Receiver::cardChoiceLeft(int index) {
+    Handler handler(*this);
     if (deps_.portsWithheld && index != LinuxRadioDevice && !portsWithheldShown_ &&
         deps_.accessMessage) {
         portsWithheldShown_ = true;
@@ -485,7 +508,7 @@ void Receiver::cardChoiceLeft(int index) {
             devices->release();
             refreshHint();
         } else if (devices->path().empty()) {
-            useRadioDevice(view_.propertiesShown().radioDevice);
+            useRadioDevice(view().propertiesShown().radioDevice);
         }
     }
     // From a radio device's own sound card to a cable, or back.
@@ -493,12 +516,14 @@ void Receiver::cardChoiceLeft(int index) {
 }
 
 void Receiver::radioDeviceChoiceLeft(const std::string& path) {
+    Handler handler(*this);
     if (!deviceChosen() || path.empty() || path == deps_.radioDevices->path()) return;
     useRadioDevice(path);
 }
 
 void Receiver::listRadioDevices() {
-    if (deps_.radioDevices) view_.showRadioDevices(deps_.radioDevices->devices());
+    Handler handler(*this);
+    if (deps_.radioDevices) view().showRadioDevices(deps_.radioDevices->devices());
 }
 
 bool Receiver::deviceChosen() {
@@ -519,8 +544,8 @@ void Receiver::useRadioDevice(std::string path) {
         dispatch_.Tune(s.Frequency);
         if (muted_) dispatch_.Mute();
     }
-    deviceErrorSeen_ = devices.errorGeneration();
-    if (!opened) view_.showError(devices.error());
+    deviceWatch_.chosen(devices);
+    if (!opened) view().showError(devices.error());
     refreshHint();
     // Its own sound card, when the choice is automatic.
     updateSoundRoute();
@@ -542,40 +567,37 @@ void Receiver::showHint(const std::string& stationName) {
 }
 
 void Receiver::refreshHint() {
-    std::string hint = hintStation_;
+    HintFacts facts;
+    facts.stationName = hintStation_;
     std::string suggestion;
     if (deviceChosen()) {
-        // The service name belongs to what is heard: off the station chosen, its frequency.
-        if (!playerStatusOf(state(), stations_, false).station)
-            hint = frequencyTitle(state().Frequency);
-        const std::string error = deps_.radioDevices->error();
+        facts.deviceChosen = true;
+        facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
+        facts.frequency = state().Frequency;
+        facts.deviceError = deps_.radioDevices->error();
         suggestion = rdsName();
-        const std::string extra = !error.empty() ? error : suggestion;
-        if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
+        facts.serviceName = suggestion;
     }
-    // The sleep timer's time left and what an alarm had to say, on lines of their own.
-    sleepHintShown_ = sleep_.hint();
-    for (const std::string* line : {&sleepHintShown_, &alarmHint_})
-        if (!line->empty()) hint = hint.empty() ? *line : hint + "\n" + *line;
-    if (hint != hintShown_ || hint == hintStation_) {
-        hintShown_ = hint;
-        view_.showTrayHint(hint);
-    }
-    view_.showNameSuggestion(suggestion);
+    facts.sleepLeft = sleep_.hint();
+    facts.alarmNote = alarmHint_;
+    if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
+    view().showNameSuggestion(suggestion);
     std::pair<std::string, std::string> rds{suggestion, deviceChosen() ? rdsText() : ""};
-    if (rds != rdsShown_) {
-        rdsShown_ = std::move(rds);
-        view_.showRds(rdsShown_.first, rdsShown_.second);
+    if (rds != rdsTold_) {
+        rdsTold_ = std::move(rds);
+        playersSeeChange();
     }
 }
 
 void Receiver::portChoiceLeft(int index) {
+    Handler handler(*this);
     if (index >= 0) dispatch_.setPort(PortTable[index]);
 }
 
 void Receiver::applyProperties() {
+    Handler handler(*this);
     RadioState& s = state();
-    const PropertiesShown shown = view_.propertiesShown();
+    const PropertiesShown shown = view().propertiesShown();
     s.TuneOnStartup = shown.tuneOnStartup ? 1 : 0;
     s.FreqInNames = shown.frequencyInNames ? 1 : 0;
     s.AnimTray = shown.animateTray ? 1 : 0;
@@ -583,21 +605,7 @@ void Receiver::applyProperties() {
     radioDeviceChoiceLeft(shown.radioDevice);
     s.MuteOnExit = shown.onExitChoice;
     portChoiceLeft(shown.portChoice);
-    // The sound choices are stored only once they exist or differ from the automatic ones, so
-    // files from before them keep the automatic choice.
-    struct SoundChoice {
-        std::optional<std::string>& stored;
-        const char* name;
-        std::string value;
-        bool toStore() const { return stored || value != automatic; }
-        std::string automatic;
-    };
-    const SoundChoice soundChoices[] = {
-        {storedAudioSource_, kAudioSource, shown.audioSource, kAutomaticSource},
-        {storedAudioOutput_, kAudioOutput, shown.audioOutput, kDefaultOutput},
-        {storedRecordFormat_, kRecordFormat, soundFileExtension(shown.recordFormat),
-         soundFileExtension(SoundFileFormat::Flac)},
-    };
+    const SoundChoicesShown sound{shown.audioSource, shown.audioOutput, shown.recordFormat};
 
     // On a store error the values above stay in effect and the window stays shown.
     if (!settingsGroup([&](SettingsKey& key) {
@@ -609,60 +617,61 @@ void Receiver::applyProperties() {
             key.WriteInteger(kMuteOnExit, s.MuteOnExit);
             // The port as an unsigned 16-bit number.
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
-            for (const SoundChoice& c : soundChoices)
-                if (c.toStore()) key.WriteString(c.name, c.value);
+            soundChoices_.write(key, sound);
             if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
-    for (const SoundChoice& c : soundChoices)
-        if (c.toStore()) c.stored = c.value;
+    soundChoices_.adopt(sound);
     updateSoundRoute();
 
     stations_.setFrequencyPrefixes(s.FreqInNames);
     rebuildStationItems();
     // The editor's slot becomes the current station only when it holds one.
-    const int slot = view_.editorSlot();
+    const int slot = view().editorSlot();
     if (stations_.slot(slot).Used) {
         s.CurrentStation = slot;
         markCurrentStation(slot);
     } else {
         markCurrentStation(0);
     }
-    view_.hideWindow();
+    view().hideWindow();
 }
 
-void Receiver::scanUpClicked() { scan_->scanUp(); }
-void Receiver::scanDownClicked() { scan_->scanDown(); }
-void Receiver::scanTick() { scan_->tick(); }
+void Receiver::scanUpClicked() {
+    Handler handler(*this);
+    scan_->scanUp();
+}
+void Receiver::scanDownClicked() {
+    Handler handler(*this);
+    scan_->scanDown();
+}
+void Receiver::scanTick() {
+    Handler handler(*this);
+    scan_->tick();
+}
 
 void Receiver::trayTick() {
+    Handler handler(*this);
     alarmTick();
     if (sleep_.active()) {
         if (sleep_.expired()) {
-            view_.showSleep(0);
+            view().showSleep(0);
             mute();
         }
         // The hint counts down, a new text once a second at most.
-        if (sleep_.hint() != sleepHintShown_) refreshHint();
+        if (sleep_.hint() != hint_.sleepLeft()) refreshHint();
     }
     if (deviceChosen()) {
         RadioDeviceSession& devices = *deps_.radioDevices;
-        RadioState& s = state();
-        if (s.Frequency != frequencySeen_) {
-            frequencySeen_ = s.Frequency;
-            devices.stationChanged();
-        }
+        if (deviceWatch_.frequencyChanged(state().Frequency)) devices.stationChanged();
         // A device that has gone is tried again every few seconds (the device keeps the pace),
         // also while muted; it comes back tuned as it was.
         if (!devices.error().empty()) dispatch_.StereoPresent();
-        if (devices.errorGeneration() != deviceErrorSeen_ || devices.rdsGeneration() != rdsSeen_) {
-            const bool cameBack =
-                devices.errorGeneration() != deviceErrorSeen_ && devices.error().empty();
-            deviceErrorSeen_ = devices.errorGeneration();
-            rdsSeen_ = devices.rdsGeneration();
+        const DeviceEvents events = deviceWatch_.changes(devices);
+        if (events.shownChanged) {
             refreshHint();
             // Back again: its sound card with it, found anew.
-            if (cameBack) {
+            if (events.cameBack) {
                 updateSoundRoute();
                 sound_->resumeForwarding();
             }
@@ -672,7 +681,7 @@ void Receiver::trayTick() {
     const std::optional<int> picture =
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
     // The view hands a picture to the desktop only when it differs from the one shown.
-    if (picture) view_.showTrayPicture(*picture);
+    if (picture) view().showTrayPicture(*picture);
 }
 
 // ---- Alarms ----
@@ -715,7 +724,7 @@ ActionOutcome Receiver::removeAlarm(int number) {
 }
 
 void Receiver::showRefusal(const ActionOutcome& outcome) {
-    if (outcome.state == ActionOutcome::State::Refused) view_.showError(outcome.message);
+    if (outcome.state == ActionOutcome::State::Refused) view().showError(outcome.message);
 }
 
 std::string Receiver::alarmListing() const {
@@ -744,7 +753,7 @@ void Receiver::alarmTick() {
     const int position = fade_.positionAt(steadyMilliseconds());
     if (position != fadePosition_) {
         fadePosition_ = position;
-        view_.setVolumePosition(position);
+        view().setVolumePosition(position);
     }
 }
 
@@ -754,12 +763,12 @@ void Receiver::playAlarm(const AlarmSchedule::Event& event) {
     // The sleep timer never cuts an alarm: it is turned off.
     if (sleep_.active()) {
         sleep_.set(0);
-        view_.showSleep(0);
+        view().showSleep(0);
     }
     const int target = alarm.volume.value_or(std::max(s.VolumePosition, 1));
     // Silent before anything sounds: the fade starts from 0.
     fadePosition_ = 0;
-    view_.setVolumePosition(0);
+    view().setVolumePosition(0);
     alarmHint_.clear();
     if (alarm.slot && stations_.slot(alarm.slot).Used) {
         tuneStation(alarm.slot);
@@ -780,7 +789,7 @@ void Receiver::playAlarm(const AlarmSchedule::Event& event) {
     const int position = fade_.positionAt(steadyMilliseconds());
     if (position != fadePosition_) {
         fadePosition_ = position;
-        view_.setVolumePosition(position);
+        view().setVolumePosition(position);
     }
     refreshHint();
 }
@@ -797,7 +806,7 @@ bool Receiver::settingsGroup(const std::function<void(SettingsKey&)>& group) {
         key->commit();
         return true;
     } catch (const SettingsError& e) {
-        view_.showError(e.what());
+        view().showError(e.what());
         return false;
     }
 }

@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "core/alarm_schedule.h"
+#include "core/device_watch.h"
 #include "core/dispatch.h"
 #include "core/player_control.h"
 #include "core/radio_sound.h"
 #include "core/receiver/receiver_view.h"
+#include "core/recording_control.h"
 #include "core/scan/scan.h"
 #include "core/sleep_timer.h"
+#include "core/sound_choices.h"
+#include "core/tray_hint.h"
 #include "platform/ports/port_access_check.h"
 #include "platform/settings/settings_store.h"
 #include "stations/station_table.h"
@@ -66,8 +70,14 @@ struct ReceiverDeps {
 
 class Receiver : private RadioSound::Listener {
   public:
-    // Nothing runs and the view is not called until start().
+    // Nothing runs and the view is not called until start(). The program's entry makes the
+    // receiver first and gives it its view (the window) once that exists.
+    explicit Receiver(ReceiverDeps deps);
     Receiver(ReceiverDeps deps, ReceiverView& view);
+    // Before start(), once. A view that goes before the receiver detaches itself first.
+    void attachView(ReceiverView& view);
+    void detachView() { view_ = nullptr; }
+    const ReceiverDeps& deps() const { return deps_; }
     ~Receiver();
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
@@ -78,6 +88,11 @@ class Receiver : private RadioSound::Listener {
     // False until start() has returned: user actions arriving meanwhile (while the access
     // message is open) wait, and run from the event loop in order once it has.
     bool started() const { return started_; }
+
+    // Called once at the end of each handler that changed what the players show (the mute, the
+    // frequency, the volume, the stations, what the station sends), whoever ran it.
+    using ChangeListener = std::function<void()>;
+    void addChangeListener(ChangeListener listener);
 
     // User actions.
     void toggleMute();
@@ -109,7 +124,7 @@ class Receiver : private RadioSound::Listener {
     ActionOutcome stopRecordingAsked();
     bool recording() const { return sound_->recording(); }
     // The Sound panel's choice as stored (FLAC when none is, or one not known).
-    SoundFileFormat recordFormat() const;
+    SoundFileFormat recordFormat() const { return soundChoices_.recordFormat(); }
     // The sleep timer: muted when it runs out; 0 turns it off. Minutes outside 0 to a day are
     // refused with a sound message.
     void setSleep(int minutes);
@@ -156,6 +171,20 @@ class Receiver : private RadioSound::Listener {
     StationScan& scan() { return *scan_; }
 
   private:
+    // Marks a handler from its start to its end: the players are told of a change once, when
+    // the outermost one ends.
+    class Handler {
+      public:
+        explicit Handler(Receiver& receiver) : receiver_(receiver) { ++receiver_.handlerDepth_; }
+        ~Handler();
+        Handler(const Handler&) = delete;
+        Handler& operator=(const Handler&) = delete;
+
+      private:
+        Receiver& receiver_;
+    };
+    void playersSeeChange() { playersChanged_ = true; }
+    ReceiverView& view() const { return *view_; }
     // Runs now, or once the start-up is through; false when it waits.
     bool whenStarted(std::function<void()> action);
     void showPlaying();
@@ -163,8 +192,7 @@ class Receiver : private RadioSound::Listener {
     void showCurrentStation();
     void rebuildStationItems();
     void markCurrentStation(int slot);
-    // The tray hint: the station's name, then the RDS service name or the device's message,
-    // and the time the sleep timer has left.
+    // The tray hint for the station's name, then what the radio device and the sleep timer add.
     void showHint(const std::string& stationName);
     void refreshHint();
     bool deviceChosen();
@@ -188,7 +216,7 @@ class Receiver : private RadioSound::Listener {
     int64_t steadyMilliseconds() const;
 
     ReceiverDeps deps_;
-    ReceiverView& view_;
+    ReceiverView* view_ = nullptr;
     CardDispatch& dispatch_;
     StationTable stations_;
     std::unique_ptr<StationScan> scan_;
@@ -198,21 +226,23 @@ class Receiver : private RadioSound::Listener {
     bool exited_ = false;
     std::vector<std::function<void()>> waiting_;
     std::unique_ptr<RadioSound> sound_;
+    std::unique_ptr<RecordingControl> recordings_;
     SleepTimer sleep_;
-    std::optional<std::string> storedAudioSource_, storedAudioOutput_, storedRecordFormat_;
-    std::string sleepHintShown_;
+    SoundChoices soundChoices_;
     std::unique_ptr<AlarmSchedule> alarms_;
     AlarmFade fade_;
     int fadePosition_ = 0;   // what the fade set last: another position is the user's
     std::string alarmHint_;  // "Alarm 07:00 missed", on a line of the tray hint
     bool portsWithheldShown_ = false;
-    // What the tray hint and the name box last showed of the radio device.
+    // The station the tray hint names, and what the hint last showed.
     std::string hintStation_;
-    std::string hintShown_;
-    uint32_t deviceErrorSeen_ = 0;
-    uint32_t rdsSeen_ = 0;
-    std::pair<std::string, std::string> rdsShown_;  // service name and radio text
-    uint32_t frequencySeen_ = 0;
+    TrayHint hint_;
+    DeviceWatch deviceWatch_;
+    std::vector<ChangeListener> changeListeners_;
+    int handlerDepth_ = 0;
+    bool playersChanged_ = false;
+    // What the players last saw of the station's RDS, so only a new text is a change.
+    std::pair<std::string, std::string> rdsTold_;
 };
 
 }  // namespace kelvari

@@ -76,8 +76,6 @@ class ReceiverView : public ScanWindow {
     virtual void showRadioDevices(const std::vector<RadioDeviceEntry>& /*devices*/) {}
     // What the name box offers while it is empty (the station's RDS name; empty: nothing).
     virtual void showNameSuggestion(const std::string& /*name*/) {}
-    // The station's RDS service name and radio text changed (empty: none), for the players.
-    virtual void showRds(const std::string& /*serviceName*/, const std::string& /*radioText*/) {}
     // The current-station mark on the item of `slot`, or on none for 0.
     virtual void markStationItem(int slot) = 0;
 

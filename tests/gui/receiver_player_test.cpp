@@ -1,14 +1,14 @@
-// The players' way to the receiver: actions that come before the window wait and run in order,
-// and every change the window shows, whoever made it, is told once per turn of the event loop.
-#include "app/desktop/player_bridge.h"
+// The players' way to the receiver: actions that come while the start-up runs wait and run in
+// order, and every change the players see, whoever made it, is told once per handler.
+#include "core/receiver/receiver_player.h"
 
 #include <QDBusObjectPath>
-#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <utility>
 
 #include "app/desktop/mpris.h"
+#include "core/receiver/receiver.h"
 #include "form_rig.h"
 #include "support/fake_radio_device_session.h"
 
@@ -26,23 +26,38 @@ QStringList stringsOf(const QVariantMap& metadata, const char* key) {
     return metadata.value(QString::fromLatin1(key)).toStringList();
 }
 
+// Counts what the receiver tells its listeners.
+struct ChangesTold {
+    int count = 0;
+    void listen(Receiver& receiver) {
+        receiver.addChangeListener([this] { ++count; });
+    }
+    // True when told since the last look, and forgets it.
+    bool take() { return std::exchange(count, 0) > 0; }
+};
+
 }  // namespace
 
-class PlayerBridgeTest : public QObject {
+class ReceiverPlayerTest : public QObject {
     Q_OBJECT
   private slots:
-    void actionsBeforeTheWindowRunInOrderOnceItExists() {
+    void actionsDuringTheStartUpRunInOrderOnceItIsThrough() {
         FormRig rig;
         rig.putStation(3, "Three", 95000000, 1);
         rig.putStation(7, "Seven", 99000000, 1);
-        PlayerBridge player;
-        player.setVolume(9);
-        player.chooseStation(7);
-        player.previousStation();
-        player.mute();
+        // While the start-up's access message is open.
+        rig.accessGranted = false;
+        rig.duringAccessMessage = [&rig] {
+            ReceiverPlayer early(*rig.receiver);
+            early.setVolume(9);
+            early.chooseStation(7);
+            early.previousStation();
+            early.mute();
+        };
         rig.start();
-        player.setWindow(rig.form.get());
+        ReceiverPlayer player(*rig.receiver);
         const RadioState& s = rig.form->receiver().state();
+        QTRY_VERIFY(rig.form->receiver().muted());
         QCOMPARE(s.VolumePosition, 9);
         QCOMPARE(rig.form->properties()->volumeSlider()->value(), 9);
         QCOMPARE(s.CurrentStation, 3);
@@ -63,15 +78,13 @@ class PlayerBridgeTest : public QObject {
         QVERIFY(rig.form->properties()->isVisible());
     }
 
-    void changesMadeInTheWindowAreToldOncePerTurn() {
+    void changesMadeInTheWindowAreToldOncePerHandler() {
         FormRig rig;
         rig.putStation(2, "Two", 98500000, 1);
         rig.start();
-        PlayerBridge player;
-        player.setWindow(rig.form.get());
-        QSignalSpy changed(&player, &PlayerBridge::changed);
-        QTRY_COMPARE(changed.count(), 1);  // the first look, once the window is there
-        changed.clear();
+        ReceiverPlayer player(*rig.receiver);
+        ChangesTold changed;
+        changed.listen(*rig.receiver);
 
         // Each change the window shows is told, whatever control made it.
         const std::pair<const char*, std::function<void()>> changes[] = {
@@ -82,9 +95,8 @@ class PlayerBridgeTest : public QObject {
         };
         for (const auto& [what, change] : changes) {
             change();
-            QVERIFY2(changed.wait(1000), what);
-            QCOMPARE(changed.count(), 1);
-            changed.clear();
+            QVERIFY2(changed.count == 1, what);
+            changed.count = 0;
         }
         PlayerStatus shown = player.status();
         QCOMPARE(shown.frequency, 101700000u);
@@ -92,20 +104,17 @@ class PlayerBridgeTest : public QObject {
         QCOMPARE(shown.volume, 12);
         QVERIFY(shown.muted);
 
-        // Many in one handler's turn: told once.
-        rig.form->editor()->dial()->setValue(dialPositionFor(99000000));
-        rig.form->properties()->volumeSlider()->setValue(3);
-        rig.form->tray()->icon()->handleActivation(QSystemTrayIcon::Trigger);
-        QCOMPARE(changed.count(), 0);
-        QTRY_COMPARE(changed.count(), 1);
-        QTest::qWait(20);
-        QCOMPARE(changed.count(), 1);
-        changed.clear();
+        // A handler that changes several things (a tune from the tray's station item moves the
+        // dial, the mark and the mute): told once. Nothing changed: told nothing.
+        rig.form->tray()->icon()->handleActivation(QSystemTrayIcon::Trigger);  // unmuted again
+        changed.count = 0;
+        rig.form->receiver().setVolume(12);
+        QCOMPARE(changed.count, 0);
 
         // The tray menu's station: its name, and a track of its own.
-        changed.clear();
         rig.form->tray()->stationItem(2)->trigger();
-        QVERIFY(changed.wait(1000));
+        QCOMPARE(changed.count, 1);
+        changed.count = 0;
         shown = player.status();
         QCOMPARE(shown.title, std::string("Two"));
         const QVariantMap metadata = MprisService::metadataOf(shown);
@@ -116,13 +125,13 @@ class PlayerBridgeTest : public QObject {
         // The last station deleted and one saved again: Next and Previous go and come back.
         QVERIFY(player.status().anyStationStored);
         const auto storeThroughTheEditor = [&](const char* button) {
-            changed.clear();
+            changed.count = 0;
             rig.form->editor()->slotArrows()->setPosition(2);
             rig.form->editor()->nameBox()->setText("Two");
             (QString(button) == "delete" ? rig.form->editor()->deleteButton()
                                          : rig.form->editor()->saveButton())
                 ->click();
-            return changed.wait(1000);
+            return changed.take();
         };
         QVERIFY(storeThroughTheEditor("delete"));
         QVERIFY(!player.status().anyStationStored);
@@ -140,35 +149,32 @@ class PlayerBridgeTest : public QObject {
         rig.store.values["LastFrequency"] = int32_t(101700000);
         rig.putStation(4, "Jazz", 99000000, 1);
         rig.start();
-        PlayerBridge player;
-        player.setWindow(rig.form.get());
-        QSignalSpy changed(&player, &PlayerBridge::changed);
-        QTRY_COMPARE(changed.count(), 1);
-        changed.clear();
+        ReceiverPlayer player(*rig.receiver);
+        ChangesTold changed;
+        changed.listen(*rig.receiver);
         QVariantMap metadata = MprisService::metadataOf(player.status());
         QVERIFY(!metadata.contains("xesam:artist"));
         QVERIFY(!metadata.contains("xesam:comment"));
 
         station.send("KELVARI ", "Late show: Monk   ");
         rig.form->receiver().trayTick();
-        QVERIFY(changed.wait(1000));
+        QVERIFY(changed.take());
         metadata = MprisService::metadataOf(player.status());
         QCOMPARE(metadata.value("xesam:title").toString(), QString("101.7 MHz"));
         QCOMPARE(stringsOf(metadata, "xesam:artist"), QStringList{"KELVARI"});
         QCOMPARE(stringsOf(metadata, "xesam:comment"), QStringList{"Late show: Monk"});
 
         // A new text alone is a change; the same RDS again is none.
-        changed.clear();
+        changed.count = 0;
         station.send("KELVARI ", "Next: the news");
         rig.form->receiver().trayTick();
-        QVERIFY(changed.wait(1000));
+        QVERIFY(changed.take());
         QCOMPARE(stringsOf(MprisService::metadataOf(player.status()), "xesam:comment"),
                  QStringList{"Next: the news"});
-        changed.clear();
+        changed.count = 0;
         station.send("KELVARI ", "Next: the news");
         rig.form->receiver().trayTick();
-        QTest::qWait(20);
-        QCOMPARE(changed.count(), 0);
+        QCOMPARE(changed.count, 0);
 
         // A stored station keeps its name as the title beside what it sends; then it stops.
         rig.form->tray()->stationItem(4)->trigger();
@@ -179,13 +185,13 @@ class PlayerBridgeTest : public QObject {
         metadata = MprisService::metadataOf(player.status());
         QCOMPARE(stringsOf(metadata, "xesam:artist"), QStringList{"JAZZ"});
         QVERIFY(!metadata.contains("xesam:comment"));
-        changed.clear();
+        changed.count = 0;
         station.send("", "");
         rig.form->receiver().trayTick();
-        QVERIFY(changed.wait(1000));
+        QVERIFY(changed.take());
         QVERIFY(!MprisService::metadataOf(player.status()).contains("xesam:artist"));
     }
 };
 
-QTEST_MAIN(PlayerBridgeTest)
-#include "player_bridge_test.moc"
+QTEST_MAIN(ReceiverPlayerTest)
+#include "receiver_player_test.moc"
