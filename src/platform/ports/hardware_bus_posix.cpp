@@ -32,9 +32,9 @@ void HardwarePortBus::outByte(uint16_t port, uint8_t value) {
 
 StoredPort readStoredPort(const std::string& path) {
     try {
-        const auto file = readSettingsFile(path);
+        auto file = readSettingsFile(path);
         if (!file) return {};
-        const regedit::Document doc = regedit::Document::parse(file->bytes);
+        const regedit::Document doc = regedit::Document::parseTaking(std::move(file->bytes));
         const regedit::Value* v = doc.find(kFMRadioPort);
         if (!v || v->kind != regedit::ValueKind::Dword) return {};
         return {uint16_t(v->dword & 0xFFFFu),
@@ -48,9 +48,9 @@ StoredPort readStoredPort(const std::string& path) {
 
 std::optional<int32_t> readStoredCard(const std::string& path) {
     try {
-        const auto file = readSettingsFile(path);
+        auto file = readSettingsFile(path);
         if (!file) return std::nullopt;
-        const regedit::Document doc = regedit::Document::parse(file->bytes);
+        const regedit::Document doc = regedit::Document::parseTaking(std::move(file->bytes));
         const regedit::Value* v = doc.find(kFMSystem);
         if (!v || v->kind != regedit::ValueKind::Dword) return std::nullopt;
         return int32_t(v->dword);
