@@ -2,8 +2,10 @@
 #include "platform/card/card_owner.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -122,6 +124,7 @@ TEST_F(ClaimingBusTest, HeldCardIsNotDrivenToldOnceAndRetriedEachSecond) {
     EXPECT_EQ(refusals.size(), 2u);
 }
 
+#ifndef _WIN32
 // Whether another process finds the claim held: a child tries to take it.
 bool heldForAnotherProcess(const CardName& card) {
     const pid_t child = ::fork();
@@ -170,6 +173,8 @@ TEST_F(ClaimingBusTest, ACardIsClaimedByItsOwnBasePortWhereverTheRangesOverlap) 
                 << "claim for 0x" << std::hex << other;
     }
 }
+
+#endif
 
 TEST_F(ClaimingBusTest, PortsOfNoCardPassWithoutAClaim) {
     bus.write(0x80, 0x01);

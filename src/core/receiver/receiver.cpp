@@ -24,6 +24,10 @@ Receiver::Receiver(ReceiverDeps deps)
         deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
         static_cast<RadioSound::Listener&>(*this), deps_.recordingFile);
     recordings_ = std::make_unique<RecordingControl>(*sound_, deps_.musicFolder, deps_.localTime);
+    alarms_ = std::make_unique<AlarmSchedule>(
+        deps_.wallClock ? deps_.wallClock
+                        : AlarmSchedule::WallClock([] { return UnixTime(std::time(nullptr)); }),
+        deps_.timeZone ? *deps_.timeZone : systemTimeZone());
 }
 
 Receiver::Receiver(ReceiverDeps deps, ReceiverView& view) : Receiver(std::move(deps)) {
@@ -85,6 +89,8 @@ void Receiver::start() {
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
         rebuildStationItems();
+        // Only those present: older files have none.
+        alarms_->load(AlarmSchedule::read(*key));
         key->commit();
     }
     updateSoundRoute();
@@ -129,6 +135,11 @@ void Receiver::start() {
         dispatch_.Mute();
         showMutedMark();
     }
+
+    // A value hand-edited into no alarm stays in the file as it is.
+    for (const auto& [number, why] : alarms_->unreadable())
+        view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
+                         why + "). It does not play; it stays as it is until removed.");
 
     started_ = true;
     // What arrived while a start-up message was open runs once start() has returned.
@@ -512,7 +523,28 @@ void Receiver::radioDeviceChoiceLeft(const std::string& path) {
 
 void Receiver::listRadioDevices() {
     Handler handler(*this);
-    if (deps_.radioDevices) view().showRadioDevices(deps_.radioDevices->devices());
+    if (!deps_.radioDevices) return;
+    const std::vector<RadioDeviceEntry> present = deps_.radioDevices->devices();
+    noDeviceText_ = noRadioDeviceText(present);
+    view().showRadioDevices(present);
+}
+
+std::string Receiver::missingDeviceText() {
+    if (!deviceChosen()) return {};
+    const RadioDeviceSession& devices = *deps_.radioDevices;
+    if (devices.path().empty())
+        return noDeviceText_.empty() ? "No radio device found" : noDeviceText_;
+    return devices.error();
+}
+
+bool Receiver::scanRefused() {
+    std::string missing = missingDeviceText();
+    if (missing.empty()) return false;
+    scan_->stop();
+    // One line in a box.
+    std::replace(missing.begin(), missing.end(), '\n', ' ');
+    view().showError("No scan: " + missing);
+    return true;
 }
 
 bool Receiver::deviceChosen() {
@@ -522,8 +554,21 @@ bool Receiver::deviceChosen() {
 void Receiver::useRadioDevice(std::string path) {
     RadioDeviceSession& devices = *deps_.radioDevices;
     if (path.empty()) {
-        const auto present = devices.devices();
-        path = present.empty() ? "/dev/radio0" : present.front().path;
+        const std::vector<RadioDeviceEntry> present = devices.devices();
+        noDeviceText_ = noRadioDeviceText(present);
+        const auto usable =
+            std::find_if(present.begin(), present.end(),
+                         [](const RadioDeviceEntry& d) { return d.problem.empty(); });
+        if (usable == present.end()) {
+            // Nothing to drive: no box naming a device the user never saw, nothing stored; the
+            // panel, the hint and the icon say so.
+            devices.release();
+            deviceWatch_.chosen(devices);
+            refreshHint();
+            updateSoundRoute();
+            return;
+        }
+        path = usable->path;
     }
     const bool opened = devices.use(path);
     RadioState& s = state();
@@ -563,11 +608,14 @@ void Receiver::refreshHint() {
         facts.deviceChosen = true;
         facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
         facts.frequency = state().Frequency;
-        facts.deviceError = deps_.radioDevices->error();
+        // Also when none is found: the hint says so, on one line.
+        facts.deviceError = missingDeviceText();
+        std::replace(facts.deviceError.begin(), facts.deviceError.end(), '\n', ' ');
         suggestion = rdsName();
         facts.serviceName = suggestion;
     }
     facts.sleepLeft = sleep_.hint();
+    facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
     view().showNameSuggestion(suggestion);
     std::pair<std::string, std::string> rds{suggestion, deviceChosen() ? rdsText() : ""};
@@ -606,7 +654,9 @@ void Receiver::applyProperties() {
             // The port as an unsigned 16-bit number.
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
             soundChoices_.write(key, sound);
-            if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
+            // Only a device chosen or found: none made up when there is none.
+            if (deviceChosen() && !deps_.radioDevices->path().empty())
+                key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
     soundChoices_.adopt(sound);
@@ -627,11 +677,11 @@ void Receiver::applyProperties() {
 
 void Receiver::scanUpClicked() {
     Handler handler(*this);
-    scan_->scanUp();
+    if (!scanRefused()) scan_->scanUp();
 }
 void Receiver::scanDownClicked() {
     Handler handler(*this);
-    scan_->scanDown();
+    if (!scanRefused()) scan_->scanDown();
 }
 void Receiver::scanTick() {
     Handler handler(*this);
@@ -640,6 +690,7 @@ void Receiver::scanTick() {
 
 void Receiver::trayTick() {
     Handler handler(*this);
+    alarmTick();
     if (sleep_.active()) {
         if (sleep_.expired()) {
             view().showSleep(0);
@@ -664,11 +715,133 @@ void Receiver::trayTick() {
             }
         }
     }
+    // A device that is missing: no scan goes on circling the band, and the icon shows the
+    // muted picture (the mute mark stays as it is) until the device is back.
+    if (deviceChosen() && !missingDeviceText().empty()) {
+        if (scan_->samplerRunning()) scanRefused();
+        if (!muted_) view().showTrayPicture(1);
+        return;
+    }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
     const std::optional<int> picture =
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
     // The view hands a picture to the desktop only when it differs from the one shown.
     if (picture) view().showTrayPicture(*picture);
+}
+
+// ---- Alarms ----
+
+ActionOutcome Receiver::addAlarm(const Alarm& alarm) {
+    // Queued: a refusal is shown once start-up has finished, as the window's would be.
+    if (!whenStarted([this, alarm] { showRefusal(addAlarm(alarm)); }))
+        return {ActionOutcome::State::Queued, ""};
+    if (alarm.slot && !stations_.slot(alarm.slot).Used)
+        return {ActionOutcome::State::Refused,
+                "no station is stored in slot " + std::to_string(alarm.slot)};
+    int number = 0;
+    try {
+        number = alarms_->add(alarm);
+    } catch (const std::invalid_argument& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    if (!settingsGroup([&](SettingsKey& key) { alarms_->write(key, number); })) {
+        alarms_->remove(number);
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    }
+    return {ActionOutcome::State::Done,
+            "alarm " + std::to_string(number) + ": " + describeAlarm(alarms_->alarms().at(number))};
+}
+
+ActionOutcome Receiver::removeAlarm(int number) {
+    if (!whenStarted([this, number] { showRefusal(removeAlarm(number)); }))
+        return {ActionOutcome::State::Queued, ""};
+    const auto kept = alarms_->alarms();
+    const auto keptUnreadable = alarms_->unreadable();
+    if (!alarms_->remove(number))
+        return {ActionOutcome::State::Refused, "there is no alarm " + std::to_string(number)};
+    if (!settingsGroup([&](SettingsKey& key) { alarms_->write(key, number); })) {
+        // Still stored, so still set.
+        AlarmSchedule::Stored back{kept, keptUnreadable};
+        alarms_->load(std::move(back));
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    }
+    return {ActionOutcome::State::Done, "alarm " + std::to_string(number) + " removed"};
+}
+
+void Receiver::showRefusal(const ActionOutcome& outcome) {
+    if (outcome.state == ActionOutcome::State::Refused) view().showError(outcome.message);
+}
+
+std::string Receiver::alarmListing() const {
+    if (!started_) return "Kelvari is still starting";
+    return alarms_->listing();
+}
+
+void Receiver::alarmTick() {
+    if (!started_ || exited_) return;
+    for (const AlarmSchedule::Event& event : alarms_->check()) {
+        if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
+        if (event.kind == AlarmSchedule::Event::Kind::Play) {
+            playAlarm(event);
+        } else {
+            alarmHint_ = alarms_->missedHint(event);
+            refreshHint();
+        }
+    }
+    if (!fade_.active()) return;
+    RadioState& s = state();
+    // Moved by hand or muted: the user's choice from here on.
+    if (s.VolumePosition != fadePosition_ || muted_) {
+        fade_.stop();
+        return;
+    }
+    const int position = fade_.positionAt(steadyMilliseconds());
+    if (position != fadePosition_) {
+        fadePosition_ = position;
+        view().setVolumePosition(position);
+    }
+}
+
+void Receiver::playAlarm(const AlarmSchedule::Event& event) {
+    const Alarm& alarm = event.alarm;
+    RadioState& s = state();
+    // The sleep timer never cuts an alarm: it is turned off.
+    if (sleep_.active()) {
+        sleep_.set(0);
+        view().showSleep(0);
+    }
+    const int target = alarm.volume.value_or(std::max(s.VolumePosition, 1));
+    // Silent before anything sounds: the fade starts from 0.
+    fadePosition_ = 0;
+    view().setVolumePosition(0);
+    alarmHint_.clear();
+    if (alarm.slot && stations_.slot(alarm.slot).Used) {
+        tuneStation(alarm.slot);
+    } else if (alarm.frequency) {
+        tuneTo(alarm.frequency);
+    } else {
+        if (alarm.slot)
+            alarmHint_ = "Alarm: slot " + std::to_string(alarm.slot) + " is empty, " +
+                         frequencyTitle(s.Frequency) + " plays";
+        dispatch_.Unmute();
+        showPlaying();
+    }
+    if (muted_) {
+        dispatch_.Unmute();
+        showPlaying();
+    }
+    fade_.start(target, alarm.fadeSeconds, steadyMilliseconds());
+    const int position = fade_.positionAt(steadyMilliseconds());
+    if (position != fadePosition_) {
+        fadePosition_ = position;
+        view().setVolumePosition(position);
+    }
+    refreshHint();
+}
+
+int64_t Receiver::steadyMilliseconds() const {
+    const auto now = deps_.sleepClock ? deps_.sleepClock() : std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
 }
 
 bool Receiver::settingsGroup(const std::function<void(SettingsKey&)>& group) {
