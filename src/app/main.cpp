@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         channel = InstanceChannel::claim(store->location());
     }
     if (!options.commands.empty()) {
-        std::fputs("Kelvari is not running\n", stderr);
+        std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }
 #endif
