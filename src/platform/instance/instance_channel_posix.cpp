@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -135,6 +134,17 @@ bool ownerOfSettings(int fd, const std::string& settingsPath) {
            ::stat(path.c_str(), &folder) == 0 && folder.st_uid == peer.uid;
 }
 
+// A lock on the whole lock file, of its open file description: the kernel drops it when the
+// holder ends, and a start can see it without taking it (F_OFD_GETLK). True when taken, or for
+// F_OFD_GETLK when someone holds it.
+bool lockWhole(int fd, int command) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, command, &whole) != 0) return false;
+    return command == F_OFD_SETLK || whole.l_type != F_UNLCK;
+}
+
 struct Fd {
     int fd;
     ~Fd() {
@@ -201,7 +211,7 @@ std::unique_ptr<InstanceChannel> InstanceChannel::claim(const std::string& setti
             if (problem) *problem = "cannot hold the channel " + path + ": " + std::strerror(errno);
             return nullptr;
         }
-        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (!lockWhole(lock, F_OFD_SETLK)) {
             ::close(lock);
             return nullptr;
         }
@@ -262,9 +272,9 @@ std::optional<HandOverReply> handOver(const std::string& settingsPath,
                                       const std::vector<std::string>& commandLine, int timeoutMs) {
     const std::string folder = instanceChannelFolder(settingsPath, false);
     if (folder.empty()) return std::nullopt;
+    const std::string socketPath = folder + "/" + instanceChannelName(settingsPath);
     sockaddr_un address;
-    const socklen_t length =
-        channelAddress(folder + "/" + instanceChannelName(settingsPath), address);
+    const socklen_t length = channelAddress(socketPath, address);
     if (length == 0) return std::nullopt;
     const Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -276,7 +286,11 @@ std::optional<HandOverReply> handOver(const std::string& settingsPath,
         fd.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd.fd < 0) return std::nullopt;
         if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
-        if (errno != EAGAIN) return std::nullopt;
+        if (errno != EAGAIN) {
+            // A holder that has just taken the lock binds its socket a moment later.
+            const Fd lock{::open((socketPath + ".lock").c_str(), O_RDONLY | O_CLOEXEC)};
+            if (lock.fd < 0 || !lockWhole(lock.fd, F_OFD_GETLK)) return std::nullopt;
+        }
         ::close(fd.fd);
         fd.fd = -1;
         if (std::chrono::steady_clock::now() >= queueWait)
