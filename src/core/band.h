@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/radio_device.h"
+#include "platform/radio_device/radio_device.h"
 
 namespace kelvari {
 

@@ -2,7 +2,7 @@
 // its own error for the user; an operation on a failed device does nothing more.
 #include "drivers/card_driver.h"
 #include "drivers/station_test.h"
-#include "platform/radio_device.h"
+#include "platform/radio_device/radio_device.h"
 
 namespace kelvari {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/radio_device.h"
+#include "platform/radio_device/radio_device.h"
 
 namespace kelvari {
 

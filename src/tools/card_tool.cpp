@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -14,19 +13,18 @@
 
 #include "core/band.h"
 #include "core/dispatch.h"
-#include "core/scan.h"
+#include "core/scan/scan.h"
 #include "core/tuning.h"
 #include "drivers/card_family.h"
-#include "platform/card_facts.h"
-#include "platform/port_trace.h"
-#include "platform/recording_bus.h"
+#include "platform/card/card_facts.h"
+#include "platform/ports/port_trace.h"
+#include "platform/ports/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
-#include "platform/sound_source.h"
+#include "platform/sound/sound_source.h"
 #include "tools/sound_tool.h"
 #ifdef __linux__
-#include "core/radio_device_session.h"
-#include "core/station_finder.h"
-#include "platform/radio_device.h"
+#include "platform/radio_device/radio_device.h"
+#include "tools/device_tool.h"
 #endif
 
 namespace kelvari {
@@ -377,23 +375,9 @@ std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolH
     return dispatch.state().Frequency;
 }
 
-#ifdef __linux__
-// The service name of the station just tuned, waiting up to ms for it; empty when none came
-// (or another program holds the RDS stream).
-std::string serviceNameNow(RdsReader& reader, int ms) {
-    // Blocks still buffered belong to the station before.
-    reader.readSome(0);
-    reader.reset();
-    reader.readUntil(ms, [](const RdsInfo& info) { return info.ps.has_value(); });
-    return reader.info().ps.value_or(std::string());
-}
-#endif
-
-// Prints what the recording gained since the last call; each event is copied once.
-void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& printed) {
-    const std::vector<PortEvent> fresh = recording.eventsSince(printed);
-    for (const PortEvent& e : fresh) out << formatPortEvent(e) << '\n';
-    printed += fresh.size();
+// Prints what the recording gained since the last call, which it then forgets.
+void printNewEvents(std::ostream& out, RecordingBus& recording) {
+    for (const PortEvent& e : recording.takeEvents()) out << formatPortEvent(e) << '\n';
 }
 
 }  // namespace
@@ -571,8 +555,9 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             return 1;
         }
     }
-    // Every bus is seen through the recording, so the trace is the same whatever answers.
-    RecordingBus recording(o.reads.value_or(std::vector<uint8_t>{}), inner.get());
+    // Every bus is seen through the recording, so the trace is the same whatever answers; it
+    // keeps the accesses only for --trace.
+    RecordingBus recording(o.reads.value_or(std::vector<uint8_t>{}), inner.get(), o.trace);
     PortAccess io(&recording);
     CardDispatch dispatch(state, io);
     dispatch.setRevealMuted(o.revealMuted);
@@ -619,24 +604,15 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             return 1;
         }
     }
-    // The band a seek or scan all covers on the device, and the finder over it.
-    const auto finder = [&](std::optional<RdsReader>& names) -> std::optional<StationFinder> {
-        const BandChoice band = bandForDevice(o.region, device->info());
-        if (!band.band) {
-            out.flush();
-            err << "kelvarictl: " << *o.device << ": " << band.error << '\n';
-            return std::nullopt;
-        }
-        StationFinder::Hooks finderHooks;
-        finderHooks.sleep = hooks.finderSleep;
-        finderHooks.cancelled = hooks.interrupted;
-        if (o.psWaitSeconds > 0 && device->info().rds) {
-            names.emplace(*o.device, radioSystem);
-            finderHooks.nameOf = [&names, &o](uint32_t) {
-                return serviceNameNow(*names, int(o.psWaitSeconds) * 1000);
-            };
-        }
-        return StationFinder(dispatch, *band.band, finderHooks);
+    // What seek and scan all need besides the device.
+    const auto findOptions = [&] {
+        RadioDeviceFind find;
+        find.path = *o.device;
+        find.region = o.region;
+        find.psWaitMs = int(o.psWaitSeconds) * 1000;
+        find.sleep = hooks.finderSleep;
+        find.cancelled = hooks.interrupted;
+        return find;
     };
     const auto deviceFailed = [&] {
         if (!device || device->error().empty()) return false;
@@ -648,7 +624,6 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto deviceFailed = [] { return false; };
 #endif
 
-    size_t printed = 0;
     for (const Command& c : o.commands) {
         std::vector<std::string> results;
         switch (c.kind) {
@@ -673,7 +648,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;
             case Command::Kind::Listen:
             case Command::Kind::Record:
-                if (o.trace) printNewEvents(out, recording, printed);
+                if (o.trace) printNewEvents(out, recording);
                 if (soundCommand(c) != 0) {
                     out.flush();
                     return 1;
@@ -689,103 +664,39 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             }
 #ifdef __linux__
             case Command::Kind::SeekUp:
-            case Command::Kind::SeekDown: {
-                std::optional<RdsReader> names;
-                auto find = finder(names);
-                if (!find) return 1;
-                const FindReport report = find->seek(c.kind == Command::Kind::SeekUp);
-                if (!report.error.empty()) {
-                    out.flush();
-                    err << "kelvarictl: " << report.error << '\n';
-                    return 1;
-                }
-                results.push_back((report.stations.empty()
-                                       ? std::string("found none")
-                                       : "found " + std::to_string(report.stations[0].hz)) +
-                                  " by " + report.method());
-                break;
-            }
+            case Command::Kind::SeekDown:
             case Command::Kind::ScanAll: {
-                std::optional<RdsReader> names;
-                auto find = finder(names);
-                if (!find) return 1;
-                const FindReport report = find->findAll();
-                for (const FoundStation& s : report.stations)
-                    out << s.hz << " signal " << s.reading.signal << " stereo "
-                        << (s.reading.stereo ? 1 : 0) << " ps \"" << s.name << "\"\n";
-                if (!report.error.empty()) {
+                const bool all = c.kind == Command::Kind::ScanAll;
+                const DeviceLines found =
+                    all ? radioDeviceScanAllLines(dispatch, *device, radioSystem, findOptions())
+                        : radioDeviceSeekLines(dispatch, *device, radioSystem, findOptions(),
+                                               c.kind == Command::Kind::SeekUp);
+                // What was found before a failure is still given.
+                for (const std::string& line : found.lines) out << line << '\n';
+                if (!found.error.empty()) {
                     out.flush();
-                    err << "kelvarictl: " << report.error << '\n';
+                    err << "kelvarictl: " << found.error << '\n';
                     return 1;
                 }
-                results.push_back("stations " + std::to_string(report.stations.size()) + " by " +
-                                  report.method());
                 break;
             }
             case Command::Kind::List:
-                for (const RadioNode& node : listRadioDevices(radioSystem)) {
-                    if (!node.info) {
-                        err << "kelvarictl: " << node.error << '\n';
-                        continue;
-                    }
-                    const RadioDeviceInfo& i = *node.info;
-                    results.push_back(node.path + " card=\"" + i.card + "\" tuner=\"" + i.tuner +
-                                      "\" range=" + std::to_string(i.lowHz) + "-" +
-                                      std::to_string(i.highHz) + " rds=" + (i.rds ? "1" : "0"));
-                }
+                results = radioDeviceListLines(radioSystem, err);
                 break;
             case Command::Kind::Status: {
-                const auto frequency = device->frequency();
-                const auto tuner = device->readTuner();
-                const auto muted = device->readMuted();
+                const auto line = radioDeviceStatusLine(*device);
                 if (deviceFailed()) return 1;
-                results.push_back("frequency " + std::to_string(frequency.value_or(0)) +
-                                  " signal " + std::to_string(tuner ? tuner->signal : 0) +
-                                  " stereo " + (tuner && tuner->stereo ? "1" : "0") + " muted " +
-                                  (muted.value_or(false) ? "1" : "0"));
+                results.push_back(*line);
                 break;
             }
             case Command::Kind::Rds: {
-                if (!device->info().rds) {
-                    results.push_back("rds none");
-                    break;
+                auto lines = radioDeviceRdsLines(*o.device, *device, radioSystem, int(c.argument),
+                                                 o.region == Region::Americas, err);
+                if (!lines) {
+                    out.flush();
+                    return 1;
                 }
-                RdsReader reader(*o.device, radioSystem);
-                reader.setRbds(o.region == Region::Americas);
-                if (!reader.readFor(int(c.argument) * 1000)) {
-                    // Another program reading the stream leaves us none; anything else is the
-                    // device failing.
-                    if (!reader.busy()) {
-                        out.flush();
-                        err << "kelvarictl: " << reader.error() << '\n';
-                        return 1;
-                    }
-                    err << "kelvarictl: " << reader.error() << '\n';
-                }
-                const RdsInfo& rds = reader.info();
-                char pi[16];
-                if (rds.pi) std::snprintf(pi, sizeof pi, "pi 0x%04x", unsigned(*rds.pi));
-                if (rds.pi) results.push_back(pi);
-                if (rds.ps)
-                    results.push_back("ps \"" + *rds.ps + "\"" + (rds.psScrolls ? " scrolls" : ""));
-                if (rds.pty)
-                    results.push_back("pty " + std::to_string(*rds.pty) +
-                                      (rds.ptyName.empty() ? "" : " \"" + rds.ptyName + "\""));
-                if (rds.tp || rds.ta)
-                    results.push_back(std::string("tp ") + (rds.tp.value_or(false) ? "1" : "0") +
-                                      " ta " + (rds.ta.value_or(false) ? "1" : "0"));
-                if (rds.rt) results.push_back("rt \"" + *rds.rt + "\"");
-                if (rds.artist) results.push_back("artist \"" + *rds.artist + "\"");
-                if (rds.title) results.push_back("title \"" + *rds.title + "\"");
-                if (rds.clock) {
-                    const std::time_t when = std::time_t(*rds.clock);
-                    std::tm local{};
-                    char text[32];
-                    if (localtime_r(&when, &local) &&
-                        std::strftime(text, sizeof text, "clock %Y-%m-%d %H:%M", &local))
-                        results.push_back(text);
-                }
-                if (results.empty()) results.push_back("rds none");
+                results = std::move(*lines);
                 break;
             }
 #else
@@ -798,7 +709,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;  // none without a device; --device was refused above
 #endif
         }
-        if (o.trace) printNewEvents(out, recording, printed);
+        if (o.trace) printNewEvents(out, recording);
         if (deviceFailed()) return 1;
         for (const std::string& line : results) out << line << '\n';
     }
