@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/alarm_schedule.h"
 #include "core/device_watch.h"
 #include "core/dispatch.h"
 #include "core/player_control.h"
@@ -57,6 +58,9 @@ struct ReceiverDeps {
     std::function<std::string()> musicFolder = {};
     std::function<std::tm()> localTime = {};
     SleepTimer::Clock sleepClock = {};
+    // The alarms' wall clock and zone (empty, null: the system's).
+    AlarmSchedule::WallClock wallClock = {};
+    const TimeZone* timeZone = nullptr;
     // The Linux radio devices (null: none on this system).
     RadioDeviceSession* radioDevices = nullptr;
     // This run took no port rights because it started on a radio device: a port card chosen
@@ -125,6 +129,12 @@ class Receiver : private RadioSound::Listener {
     // refused with a sound message.
     void setSleep(int minutes);
     const SleepTimer& sleepTimer() const { return sleep_; }
+    // Alarms, as set in the window or by another start: an empty slot or a full list is refused
+    // with the reason. Before start-up has finished they wait (Queued).
+    ActionOutcome addAlarm(const Alarm& alarm);
+    ActionOutcome removeAlarm(int number);
+    std::string alarmListing() const;
+    const AlarmSchedule& alarms() const { return *alarms_; }
     RadioSound& sound() { return *sound_; }
 
     // Control handlers.
@@ -205,6 +215,11 @@ class Receiver : private RadioSound::Listener {
     void recordingChanged(bool recording) override;
     // Throws SoundError with the reason a recording cannot start.
     void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
+    // Every tick: alarms that came due play or are told as missed, and the fade steps on.
+    void alarmTick();
+    void playAlarm(const AlarmSchedule::Event& event);
+    void showRefusal(const ActionOutcome& outcome);
+    int64_t steadyMilliseconds() const;
 
     ReceiverDeps deps_;
     ReceiverView* view_ = nullptr;
@@ -220,6 +235,10 @@ class Receiver : private RadioSound::Listener {
     std::unique_ptr<RecordingControl> recordings_;
     SleepTimer sleep_;
     SoundChoices soundChoices_;
+    std::unique_ptr<AlarmSchedule> alarms_;
+    AlarmFade fade_;
+    int fadePosition_ = 0;   // what the fade set last: another position is the user's
+    std::string alarmHint_;  // "Alarm 07:00 missed", on a line of the tray hint
     bool portsWithheldShown_ = false;
     // The station the tray hint names, and what the hint last showed.
     std::string hintStation_;
