@@ -14,7 +14,7 @@ std::string trayHintText(const HintFacts& facts) {
         if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
     }
     std::string after;
-    for (const std::string* line : {&facts.sleepLeft, &facts.alarmNote})
+    for (const std::string* line : {&facts.recording, &facts.sleepLeft, &facts.alarmNote})
         if (!line->empty()) after += "\n" + *line;
     // The radio text takes the room the other lines leave, cut at a whole character.
     if (facts.deviceChosen && facts.deviceError.empty() && !facts.radioText.empty()) {

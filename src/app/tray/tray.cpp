@@ -119,7 +119,10 @@ void Tray::showMuted(bool muted) {
 
 bool Tray::muteMarked() const { return menuChecked(muteItem_); }
 
-void Tray::showRecording(bool recording) { setMenuChecked(recordItem_, recording); }
+void Tray::showRecording(bool recording) {
+    setMenuChecked(recordItem_, recording);
+    icon_->setRecording(recording);
+}
 
 void Tray::showSleep(int minutes) {
     // A time the menu does not offer (from the command line) marks none.

@@ -22,6 +22,7 @@
 #include "core/radio_sound.h"
 #include "core/receiver/receiver_view.h"
 #include "core/recording_control.h"
+#include "core/recording_sign.h"
 #include "core/scan/scan.h"
 #include "core/sleep_timer.h"
 #include "core/sound_choices.h"
@@ -57,6 +58,7 @@ struct ReceiverDeps {
     // Where recordings go and what time it is (empty: the user's music folder, the clock).
     std::function<std::string()> musicFolder = {};
     std::function<std::tm()> localTime = {};
+    // The steady clock of the sleep timer and of a recording's time (empty: the system's).
     SleepTimer::Clock sleepClock = {};
     // The alarms' wall clock and zone (empty, null: the system's).
     AlarmSchedule::WallClock wallClock = {};
@@ -215,6 +217,8 @@ class Receiver : private RadioSound::Listener {
     void updateSoundRoute();
     void soundProblem(const std::string& message) override;
     void recordingChanged(bool recording) override;
+    // The recording's line in the tray hint and the window, when it changed.
+    void showRecordingLine();
     // Throws SoundError with the reason a recording cannot start.
     void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
     // Every tick: alarms that came due play or are told as missed, and the fade steps on.
@@ -236,6 +240,8 @@ class Receiver : private RadioSound::Listener {
     std::unique_ptr<RadioSound> sound_;
     std::unique_ptr<RecordingControl> recordings_;
     SleepTimer sleep_;
+    RecordingSign recordingSign_;
+    std::string recordingLineShown_;
     SoundChoices soundChoices_;
     std::unique_ptr<AlarmSchedule> alarms_;
     AlarmFade fade_;
