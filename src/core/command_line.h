@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_names.h"
+#include "platform/sound/recording_names.h"
 
 namespace kelvari {
 

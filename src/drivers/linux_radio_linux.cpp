@@ -1,7 +1,7 @@
 // The Linux radio device family: the card operations onto a V4L2 radio device. The device keeps
 // its own error for the user; an operation on a failed device does nothing more.
 #include "drivers/card_driver.h"
-#include "platform/radio_device.h"
+#include "platform/radio_device/radio_device.h"
 
 namespace kelvari {
 namespace {

@@ -12,17 +12,17 @@
 #include <thread>
 
 #include "core/dispatch.h"
-#include "core/scan.h"
+#include "core/scan/scan.h"
 #include "core/tuning.h"
 #include "drivers/card_family.h"
-#include "platform/card_facts.h"
-#include "platform/port_trace.h"
-#include "platform/recording_bus.h"
+#include "platform/card/card_facts.h"
+#include "platform/ports/port_trace.h"
+#include "platform/ports/recording_bus.h"
 #include "platform/simulated_card/simulated_card.h"
-#include "platform/sound_source.h"
+#include "platform/sound/sound_source.h"
 #include "tools/sound_tool.h"
 #ifdef __linux__
-#include "platform/radio_device.h"
+#include "platform/radio_device/radio_device.h"
 #endif
 
 namespace kelvari {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/card_owner.h"
-#include "platform/port_bus.h"
-#include "platform/sound_device.h"
+#include "platform/card/card_owner.h"
+#include "platform/ports/port_bus.h"
+#include "platform/sound/sound_device.h"
 
 namespace kelvari {
 

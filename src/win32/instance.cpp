@@ -109,8 +109,7 @@ void InstanceHolder::serve(Handler handler) {
 LRESULT CALLBACK InstanceHolder::windowProc(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
     auto* self = reinterpret_cast<InstanceHolder*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message != WM_COPYDATA || !self)
-        return DefWindowProcA(window, message, wParam, lParam);
+    if (message != WM_COPYDATA || !self) return DefWindowProcA(window, message, wParam, lParam);
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (data->dwData != kCommandLineData || !self->handler_) return FALSE;
     const Answer answer =
@@ -121,8 +120,8 @@ LRESULT CALLBACK InstanceHolder::windowProc(HWND window, UINT message, WPARAM wP
     reply += answer.message;
     COPYDATASTRUCT back{kAnswerData, DWORD(reply.size()), reply.data()};
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(HWND(wParam), WM_COPYDATA, WPARAM(window), LPARAM(&back),
-                        SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutA(HWND(wParam), WM_COPYDATA, WPARAM(window), LPARAM(&back), SMTO_ABORTIFHUNG,
+                        5000, &result);
     return TRUE;
 }
 
@@ -152,9 +151,8 @@ std::optional<Answer> handOver(const std::vector<std::string>& commandLine, DWOR
         COPYDATASTRUCT sent{kCommandLineData, DWORD(data.size()), const_cast<char*>(data.data())};
         DWORD_PTR result = 0;
         // Not SMTO_BLOCK: the answer comes as a message sent to us while we wait.
-        const LRESULT ok = SendMessageTimeoutA(running, WM_COPYDATA, WPARAM(answers),
-                                               LPARAM(&sent), SMTO_ABORTIFHUNG,
-                                               timeoutMs - spent, &result);
+        const LRESULT ok = SendMessageTimeoutA(running, WM_COPYDATA, WPARAM(answers), LPARAM(&sent),
+                                               SMTO_ABORTIFHUNG, timeoutMs - spent, &result);
         if (ok && waiting.answered)
             out = waiting.answer;
         else if (ok)

@@ -1,7 +1,7 @@
 // The Windows program's entry: one program per user (a later start hands its command line to
 // the running one), port access, the bus, then the receiver with the window as its view.
 #include <windows.h>
-
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdlib>
@@ -13,26 +13,27 @@
 #include "core/command_line.h"
 #include "core/dispatch.h"
 #include "core/player_control.h"
-#include "core/receiver.h"
-#include "platform/claiming_bus.h"
-#include "platform/hardware_bus.h"
-#include "platform/port_access_check.h"
-#include "platform/port_access_check_win32.h"
-#include "platform/port_log_bus.h"
+#include "core/receiver/receiver.h"
+#include "core/receiver/receiver_player.h"
+#include "platform/ports/claiming_bus.h"
+#include "platform/ports/hardware_bus.h"
+#include "platform/ports/port_access_check.h"
+#include "platform/ports/port_access_check_win32.h"
+#include "platform/ports/port_log_bus.h"
 #include "platform/project_info.h"
-#include "platform/setting_names.h"
-#include "platform/settings_store.h"
+#include "platform/settings/setting_names.h"
+#include "platform/settings/settings_store.h"
 #include "platform/simulated_card/simulated_card.h"
-#include "platform/system_line.h"
+#include "platform/system/system_line.h"
 #include "win32/instance.h"
 #include "win32/main_window.h"
-#include "win32/receiver_player.h"
 #include "win32/text.h"
 
 namespace {
 
 using namespace kelvari;
 using namespace kelvari::win32;
+using kelvari::ReceiverPlayer;
 
 // A window program has no console of its own: it writes to the one it was started from, and
 // shows a box when there is none.
@@ -41,9 +42,10 @@ void say(bool error, const std::string& text) {
     if (!out || out == INVALID_HANDLE_VALUE) {
         using Attach = BOOL(WINAPI*)(DWORD);
         // Windows XP on; older systems have no console to reach.
-        const auto attach = reinterpret_cast<Attach>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "AttachConsole")));
-        if (attach && attach(DWORD(-1))) out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+        const auto attach = reinterpret_cast<Attach>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "AttachConsole")));
+        if (attach && attach(DWORD(-1)))
+            out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     }
     if (out && out != INVALID_HANDLE_VALUE) {
         std::string lines;
@@ -87,7 +89,8 @@ int run(HINSTANCE instance) {
     std::unique_ptr<InstanceHolder> holder = InstanceHolder::claim();
     if (!holder) {
         if (const auto answer = handOver(commandLine)) {
-            if (!answer->message.empty()) say(answer->status != 0, "kelvari: " + answer->message + "\n");
+            if (!answer->message.empty())
+                say(answer->status != 0, "kelvari: " + answer->message + "\n");
             return answer->status;
         }
         // It ended meanwhile: try once more.
@@ -110,7 +113,8 @@ int run(HINSTANCE instance) {
         std::optional<uint16_t> storedPort;
         try {
             auto key = store->openKey();
-            if (key->ValueExists(kFMRadioPort)) storedPort = uint16_t(key->ReadInteger(kFMRadioPort));
+            if (key->ValueExists(kFMRadioPort))
+                storedPort = uint16_t(key->ReadInteger(kFMRadioPort));
         } catch (const SettingsError&) {
             // Start-up reads the value again and shows its error.
         }
@@ -126,9 +130,9 @@ int run(HINSTANCE instance) {
     if (grant.granted && !options.simulate) {
         hardware = std::make_unique<HardwarePortBus>(grant.ranges);
         // Told inside a card operation: shown once it is through.
-        owned = std::make_unique<ClaimingBus>(*hardware, grant.ranges, [&window](const std::string& why) {
-            window.showError(cardInUseText(why));
-        });
+        owned = std::make_unique<ClaimingBus>(
+            *hardware, grant.ranges, [&state] { return state.Port.load(); },
+            [&window](const std::string& why) { window.showError(cardInUseText(why)); });
         bus = owned.get();
     }
     const bool hardwarePorts = bus != &simulated;
@@ -146,16 +150,20 @@ int run(HINSTANCE instance) {
     CardDispatch dispatch(state, io);
 
     ReceiverDeps deps{dispatch, *store, {}, showMessageBox, systemLine(hardwarePorts)};
-    if (!options.simulate) deps.checkPortAccess = [&grant] { CheckPortAccess(grant, showMessageBox); };
+    if (!options.simulate)
+        deps.checkPortAccess = [&grant] { CheckPortAccess(grant, showMessageBox); };
     deps.postFromAnyThread = [&window](std::function<void()> report) {
         window.postFromAnyThread(std::move(report));
     };
-    Receiver receiver(std::move(deps), window);
+    // The entry owns the receiver; the window is its view.
+    Receiver receiver(std::move(deps));
+    receiver.attachView(window);
     window.attach(receiver);
     ReceiverPlayer player(receiver);
     holder->serve([&player](const std::vector<std::string>& line) {
         ProgramLine asked;
-        if (std::string error = parseProgramLine(line, asked); !error.empty()) return Answer{2, error};
+        if (std::string error = parseProgramLine(line, asked); !error.empty())
+            return Answer{2, error};
         const CommandOutcome outcome = runRemoteCommands(asked.commands, player);
         return Answer{outcome.status, outcome.message};
     });

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/radio_state.h"
-#include "core/receiver.h"
+#include "core/receiver/receiver.h"
 #include "core/tuning.h"
 #include "drivers/card_family.h"
 #include "platform/project_info.h"
@@ -145,7 +145,10 @@ MainWindow::MainWindow(HINSTANCE instance)
     showPanel(Panel::Information);
 
     tray_ = std::make_unique<TrayIcon>(
-        window_, [this] { if (receiver_) receiver_->toggleMute(); },
+        window_,
+        [this] {
+            if (receiver_) receiver_->toggleMute();
+        },
         [this] { trayMenuRequested(); });
 }
 
@@ -209,10 +212,9 @@ void MainWindow::buildInformation() {
     const int lineLeft = std::max(56, widthOf(label(information_, L"Running on ", 0, 8)));
     systemLine_ = label(information_, L"", lineLeft, 8, 281 - lineLeft, 32);
     const std::wstring home = widen(kHomePage), mail = widen(kMailAddress);
-    homePageLink_ = CreateWindowExW(0, L"STATIC", home.c_str(),
-                                    WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX, 153, 57, 128,
-                                    14, information_, HMENU(INT_PTR(kHomePageLink)), instance_,
-                                    nullptr);
+    homePageLink_ = CreateWindowExW(
+        0, L"STATIC", home.c_str(), WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX, 153, 57, 128,
+        14, information_, HMENU(INT_PTR(kHomePageLink)), instance_, nullptr);
     mailLink_ = CreateWindowExW(0, L"STATIC", mail.c_str(),
                                 WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX, 182, 72, 99, 14,
                                 information_, HMENU(INT_PTR(kMailLink)), instance_, nullptr);
@@ -243,32 +245,32 @@ void MainWindow::buildProperties() {
     const wchar_t* const ports[] = {L"20C", L"20F", L"30C", L"30F", L"350", L"358"};
     for (int i = 0; i < 6; ++i) {
         const int column = i % 3, row = i / 3;
-        portItems_[size_t(i)] =
-            button(p, ports[i], BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-                   6 + column * 40, 87 + row * 15, 40, 14, kPortItem + i);
+        portItems_[size_t(i)] = button(
+            p, ports[i], BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
+            6 + column * 40, 87 + row * 15, 40, 14, kPortItem + i);
     }
     button(p, L"Radio Volume: ", BS_GROUPBOX | WS_GROUP, 136, 72, 137, 49, -1);
     label(p, L"Min", 142, 86);
     label(p, L"Max", 136 + 137 - 6 - 22, 86, 22);
     volumeBar_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 166, 90,
                                  77, 6, p, HMENU(INT_PTR(kVolumeBar)), instance_, nullptr);
-    volumeSlider_ = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SBS_HORZ,
-                                    142, 102, 125, 15, p, HMENU(INT_PTR(kVolumeSlider)), instance_,
-                                    nullptr);
+    volumeSlider_ =
+        CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SBS_HORZ, 142,
+                        102, 125, 15, p, HMENU(INT_PTR(kVolumeSlider)), instance_, nullptr);
     SetScrollRange(volumeSlider_, SB_CTL, 0, kVolumePositions, FALSE);
 
     button(p, L"Misc. options ", BS_GROUPBOX | WS_GROUP, 0, 128, 169, 59, -1);
     frequencyInNames_ = button(p, L"Frequency in names", BS_AUTOCHECKBOX | WS_TABSTOP, 3, 142, 164,
                                14, kFrequencyInNames);
-    animateTray_ =
-        button(p, L"Animate tray icon", BS_AUTOCHECKBOX | WS_TABSTOP, 3, 156, 164, 14, kAnimateTray);
+    animateTray_ = button(p, L"Animate tray icon", BS_AUTOCHECKBOX | WS_TABSTOP, 3, 156, 164, 14,
+                          kAnimateTray);
     tuneOnStartup_ = button(p, L"Tune last stantion at startup", BS_AUTOCHECKBOX | WS_TABSTOP, 3,
                             170, 164, 14, kTuneOnStartup);
     for (HWND c : {tuneOnStartup_, frequencyInNames_, animateTray_}) check(c, true);
 
     button(p, L"On exit: ", BS_GROUPBOX | WS_GROUP, 176, 128, 97, 59, -1);
-    onExitItems_[0] = button(p, L"Mute Radio", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 184,
-                             146, 86, 14, kOnExitItem);
+    onExitItems_[0] = button(p, L"Mute Radio", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 184, 146,
+                             86, 14, kOnExitItem);
     onExitItems_[1] =
         button(p, L"Current state", BS_AUTORADIOBUTTON, 184, 164, 86, 14, kOnExitItem + 1);
     checkIndex(cardItems_, 0, cardCount_);
@@ -311,9 +313,9 @@ void MainWindow::buildEditor() {
     label(e, L"Auto scan", 200, 124);
     dialBar_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 142, 192,
                                8, e, HMENU(INT_PTR(kDialBar)), instance_, nullptr);
-    dialSlider_ = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SBS_HORZ,
-                                  0, 154, 192, 17, e, HMENU(INT_PTR(kDialSlider)), instance_,
-                                  nullptr);
+    dialSlider_ =
+        CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SBS_HORZ, 0, 154,
+                        192, 17, e, HMENU(INT_PTR(kDialSlider)), instance_, nullptr);
     SetScrollRange(dialSlider_, SB_CTL, kDialMin, kDialMax, FALSE);
     scanDown_ = button(e, L"<<", BS_PUSHBUTTON | WS_TABSTOP, 200, 146, 36, 24, kScanDown);
     scanUp_ = button(e, L">>", BS_PUSHBUTTON | WS_TABSTOP, 240, 146, 36, 24, kScanUp);
@@ -339,7 +341,8 @@ void MainWindow::showPanel(Panel panel) {
 
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self =
+            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, LONG_PTR(self));
     }
@@ -672,8 +675,7 @@ void MainWindow::setSlot(int slot) {
 }
 
 void MainWindow::openLink(bool mail) {
-    std::string target = mail ? std::string("mailto:") + kMailAddress + "?subject=" +
-                                    kWindowCaption
+    std::string target = mail ? std::string("mailto:") + kMailAddress + "?subject=" + kWindowCaption
                               : std::string(kHomePage);
     for (size_t i = 0; i < target.size(); ++i)
         if (target[i] == ' ') target.replace(i, 1, "%20");
@@ -686,7 +688,8 @@ void MainWindow::trayMenuRequested() {
     GetCursorPos(&at);
     const UINT chosen = menu_.popUp(window_, at);
     // Choices made while the start-up message is open wait in the receiver.
-    if (chosen >= TrayMenu::kFirstStation && chosen < TrayMenu::kFirstStation + StationTable::kSlots)
+    if (chosen >= TrayMenu::kFirstStation &&
+        chosen < TrayMenu::kFirstStation + StationTable::kSlots)
         receiver_->chooseStation(int(chosen - TrayMenu::kFirstStation) + 1);
     else if (chosen == TrayMenu::kMute)
         receiver_->toggleMute();

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/receiver_view.h"
+#include "core/receiver/receiver_view.h"
 #include "win32/pictures.h"
 #include "win32/tray_icon.h"
 #include "win32/tray_menu.h"
@@ -86,8 +86,7 @@ class MainWindow : public ReceiverView {
     void buildEditor();
     HWND makePanel(int x, int y, int w, int h);
     HWND label(HWND parent, const wchar_t* text, int x, int y, int w = 0, int h = 14);
-    HWND button(HWND parent, const wchar_t* text, DWORD style, int x, int y, int w, int h,
-                int id);
+    HWND button(HWND parent, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id);
 
     void paint(HDC dc);
     void paintBar(const DRAWITEMSTRUCT& item);

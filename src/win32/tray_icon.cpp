@@ -8,8 +8,7 @@
 
 namespace kelvari::win32 {
 
-TrayIcon::TrayIcon(HWND window, std::function<void()> clicked,
-                   std::function<void()> menuRequested)
+TrayIcon::TrayIcon(HWND window, std::function<void()> clicked, std::function<void()> menuRequested)
     : window_(window),
       clicked_(std::move(clicked)),
       menuRequested_(std::move(menuRequested)),

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/artwork.h"
+#include "app/widgets/artwork.h"
 #include "desktop_session.h"
 
 using kelvari::desktop::DesktopSession;
@@ -83,6 +83,7 @@ class SniHostTest : public QObject {
     void registersAgainWhenAWatcherComes();
     void stillIconCostsTheBusNothing_data();
     void stillIconCostsTheBusNothing();
+    void oneIconChangePerStateChange();
 
   private:
     // A desktop with the watcher and the host up, then the program, registered.
@@ -216,10 +217,26 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
     QCOMPARE(itemProperty(*d, "Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
     QCOMPARE(itemProperty(*d, "Status").toString(), QString("Active"));
     QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
-    // Only a name goes over the bus. Not installed by a package, the pictures are put in the
+    // The name, and pixels beside it. Not installed by a package, the pictures are put in the
     // user's own icon folder, where the host's theme finds them; no folder of our own to scan.
-    itemProperty(*d, "IconPixmap", &signature);
-    QCOMPARE(signature, QString("a(iiay)"));
+    {
+        const QDBusArgument pixels =
+            itemProperty(*d, "IconPixmap", &signature).value<QDBusArgument>();
+        QCOMPARE(signature, QString("a(iiay)"));
+        QList<int> sizes;
+        pixels.beginArray();
+        while (!pixels.atEnd()) {
+            int w, h;
+            QByteArray bytes;
+            pixels.beginStructure();
+            pixels >> w >> h >> bytes;
+            pixels.endStructure();
+            QCOMPARE(bytes.size(), w * h * 4);
+            sizes << h;
+        }
+        pixels.endArray();
+        QVERIFY2(sizes.contains(32), "no picture of 32 pixels for a 30-pixel bar");
+    }
     QCOMPARE(itemProperty(*d, "IconThemePath").toString(), QString());
     for (int px : {16, 22, 24, 32, 48}) {
         for (int index = 0; index < kelvari::artwork::kTrayIconCount; ++index) {
@@ -497,6 +514,37 @@ void SniHostTest::stillIconCostsTheBusNothing() {
         QTest::qWait(500);
     }
     QCOMPARE(messagesFromKelvari(*d, 3000), 0);
+}
+
+// A host fetches the picture once per NewIcon and may draw the first answer it gets: every
+// click sends one change, with the picture of the state it ends in (on unmute the stereo
+// picture, not the mono one a tick before it), and the host draws that.
+void SniHostTest::oneIconChangePerStateChange() {
+    // 101.7 MHz is a stereo station of the simulated band: unmuting ends on picture 2.
+    auto d = hostedDesktop({{1, "Stereo One", 101700000}}, 1);
+    QVERIFY(d);
+    QTest::qWait(7000);  // past the announcement for a host that had not seen the pictures
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(*d, "sni-state-start")).width() >= 12, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownIndex(*d), 2, 5000);
+    SignalCounter changes;
+    QVERIFY(d->bus().connect(busName_, "/StatusNotifierItem", kItemInterface, "NewIcon", &changes,
+                             SLOT(seen(QDBusMessage))));
+    for (int click = 1; click <= 6; ++click) {
+        const bool muted = click % 2 == 1;
+        const int expected = muted ? 1 : 2;
+        d->xdotool({"mousemove", QString::number(box.center().x()),
+                    QString::number(box.center().y()), "click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(shownIndex(*d), expected, 5000);
+        QTest::qWait(1200);  // past the double-click interval, and anything late
+        QCOMPARE(changes.count, click);
+        QImage shot;
+        const QRect drawn = iconBox(*d, QStringLiteral("sni-state-%1").arg(click), &shot);
+        QVERIFY2(kelvari::desktop::showsTrayPicture(shot, drawn, expected),
+                 qPrintable(QStringLiteral("click %1: the host does not draw picture %2")
+                                .arg(click)
+                                .arg(expected)));
+    }
 }
 
 QTEST_MAIN(SniHostTest)

@@ -13,12 +13,12 @@
 #include <cmath>
 #include <functional>
 
-#include "app/artwork.h"
-#include "app/close_picture.h"
-#include "app/line_edits.h"
-#include "app/picture_button.h"
-#include "app/tray_fallback.h"
-#include "app/tray_menu.h"
+#include "app/tray/tray_fallback.h"
+#include "app/tray/tray_menu.h"
+#include "app/widgets/artwork.h"
+#include "app/widgets/line_edits.h"
+#include "app/widgets/picture_button.h"
+#include "app/window/close_picture.h"
 #include "form_rig.h"
 
 using namespace kelvari;

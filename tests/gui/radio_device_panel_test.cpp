@@ -6,12 +6,12 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/properties_panel.h"
-#include "app/radio_group.h"
-#include "app/station_editor.h"
-#include "core/receiver.h"
-#include "fake_radio_device_session.h"
+#include "app/widgets/radio_group.h"
+#include "app/window/properties_panel.h"
+#include "app/window/station_editor.h"
+#include "core/receiver/receiver.h"
 #include "form_rig.h"
+#include "support/fake_radio_device_session.h"
 
 using namespace kelvari;
 
@@ -76,8 +76,7 @@ void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
     MainWindow& f = rig.start();
     f.showEditorPanel();
     f.editor()->nameBox()->clear();
-    devices.ps = " JAZZ   ";
-    ++devices.generation;
+    devices.send(" JAZZ   ");
     f.receiver().trayTick();
     QCOMPARE(f.editor()->nameBox()->placeholderText(), QStringLiteral("JAZZ"));
 }

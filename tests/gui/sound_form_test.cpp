@@ -5,12 +5,12 @@
 #include <QTest>
 #include <filesystem>
 
-#include "../fake_sound_system.h"
-#include "app/artwork.h"
-#include "app/picture_button.h"
-#include "app/sound_panel.h"
+#include "app/widgets/artwork.h"
+#include "app/widgets/picture_button.h"
+#include "app/window/sound_panel.h"
 #include "core/radio_sound.h"
 #include "form_rig.h"
+#include "support/fake_sound_system.h"
 
 using namespace kelvari;
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "app/status_icon.h"
+#include "app/tray/status_icon.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -6,8 +6,8 @@
 #include <QTextDocument>
 #include <QWidget>
 
-#include "app/status_notifier_item.h"
-#include "app/tray_fallback.h"
+#include "app/tray/status_notifier_item.h"
+#include "app/tray/tray_fallback.h"
 
 using kelvari::StatusIcon;
 

@@ -1,12 +1,12 @@
 // The menu handed to bus hosts follows the drawn one: its items, marks and pictures, one update
 // per change, and a host's click runs the item only after the call has returned.
-#include "app/tray_dbus_menu.h"
+#include "app/tray/tray_dbus_menu.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/menu_item.h"
-#include "app/tray_menu.h"
+#include "app/tray/menu_item.h"
+#include "app/tray/tray_menu.h"
 
 using kelvari::TrayDbusMenu;
 

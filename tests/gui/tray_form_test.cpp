@@ -3,7 +3,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTest>
 
-#include "app/tray_fallback.h"
+#include "app/tray/tray_fallback.h"
 #include "form_rig.h"
 
 using namespace kelvari;

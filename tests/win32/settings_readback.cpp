@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/setting_names.h"
-#include "platform/settings_store.h"
+#include "platform/settings/setting_names.h"
+#include "platform/settings/settings_store.h"
 #include "stations/station_table.h"
 
 int main() {

@@ -5,7 +5,7 @@
 //   shell_restart.exe REMOVED_MARK   (REMOVED_MARK: a file written once the icon is gone, after
 //                                     which the helper waits for the file to be removed)
 #include <windows.h>
-
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdio>

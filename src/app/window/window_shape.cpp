@@ -1,0 +1,104 @@
+#include "app/window/window_shape.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kelvari {
+
+QRegion regionFromPicture(const QImage& picture, QRgb maskColour) {
+    if (picture.isNull()) return {};
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const qreal dpr = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1.0;
+    const int width = static_cast<int>(std::ceil(image.width() / dpr));
+    const int height = static_cast<int>(std::ceil(image.height() / dpr));
+    const QRgb key = maskColour | 0xFF000000;
+    QRegion region;
+    std::vector<bool> row(static_cast<size_t>(width));
+    for (int ly = 0; ly < height; ++ly) {
+        std::fill(row.begin(), row.end(), false);
+        const int y0 = static_cast<int>(ly * dpr);
+        const int y1 = std::min(image.height(), static_cast<int>(std::ceil((ly + 1) * dpr)));
+        for (int y = y0; y < y1; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((line[x] | 0xFF000000) != key)
+                    row[static_cast<size_t>(std::min(width - 1, static_cast<int>(x / dpr)))] = true;
+        }
+        for (int x = 0; x < width;) {
+            if (!row[static_cast<size_t>(x)]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && row[static_cast<size_t>(x)]) ++x;
+            region += QRect(start, ly, x - start, 1);
+        }
+    }
+    return region;
+}
+
+WindowShaper::WindowShaper(QWidget* window) : QObject(window), window_(window) {
+    window_->installEventFilter(this);
+}
+
+void WindowShaper::makeShapedWindow(QWidget* window) {
+    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+}
+
+void WindowShaper::setActive(bool active) {
+    active_ = active;
+    if (active_) {
+        shape_ = regionFromPicture(picture_, maskColour_);
+        window_->setMask(shape_);
+    } else {
+        shape_ = QRegion();
+        window_->clearMask();
+    }
+}
+
+void WindowShaper::addDragSurface(QWidget* widget) { dragSurfaces_.insert(widget); }
+
+bool WindowShaper::isDragSpot(QPoint windowPos) const {
+    const QWidget* child = window_->childAt(windowPos);
+    return child == nullptr || dragSurfaces_.contains(child);
+}
+
+// Presses on the background picture and on the bare window reach the window by propagation
+// (neither handles them), so watching the window is enough; childAt tells which it was.
+bool WindowShaper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_ || !active_) return false;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) return false;
+            const QPoint pos = window_->mapFromGlobal(mouse->globalPosition().toPoint());
+            if (!isDragSpot(pos)) return false;
+            emit moveStarted();
+            QWindow* handle = window_->windowHandle();
+            manualMove_ = !(handle && handle->startSystemMove());
+            grabOffset_ = mouse->globalPosition().toPoint() - window_->frameGeometry().topLeft();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!manualMove_ || !(mouse->buttons() & Qt::LeftButton)) return false;
+            window_->move(mouse->globalPosition().toPoint() - grabOffset_);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !manualMove_) return false;
+            manualMove_ = false;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace kelvari

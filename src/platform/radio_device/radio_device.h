@@ -1,0 +1,266 @@
+#pragma once
+// A Linux radio device: a V4L2 radio node such as /dev/radio0, reached through a small seam of
+// system calls so the error paths can be tested with a fake. Linux only.
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/card/card_owner.h"
+
+struct v4l2_rds;
+
+namespace kelvari {
+
+// The system calls the radio device makes. Each answers as the call does, but with -errno
+// instead of -1 and errno.
+class RadioSystemCalls {
+  public:
+    virtual ~RadioSystemCalls() = default;
+    // Read-write, non-blocking, close-on-exec. A descriptor or -errno.
+    virtual int open(const std::string& path) = 0;
+    virtual void close(int fd) = 0;
+    // 0 or -errno.
+    virtual int ioctl(int fd, unsigned long request, void* argument) = 0;
+    // Bytes read or -errno.
+    virtual long read(int fd, void* buffer, size_t size) = 0;
+    // poll(2) for input on one descriptor: its revents, 0 on timeout, or -errno.
+    virtual int poll(int fd, int timeoutMs) = 0;
+    // The name of the group that owns path, for telling a refused user which group to join.
+    virtual std::string groupOf(const std::string& path) = 0;
+    // The radio nodes present (/dev/radio*), sorted.
+    virtual std::vector<std::string> radioNodes() = 0;
+    // A monotonic clock in milliseconds.
+    virtual int64_t nowMs() = 0;
+    // The file path leads to, links followed (realpath), so a link and its device are one card;
+    // path itself when it leads nowhere.
+    virtual std::string resolvedPath(const std::string& path) = 0;
+    // The machine-wide claim on a card: throws CardInUse while another process holds it.
+    virtual CardClaim claim(const CardName& card) = 0;
+};
+
+RadioSystemCalls& realRadioSystemCalls();
+
+struct RadioDeviceInfo {
+    std::string card;   // VIDIOC_QUERYCAP's card name
+    std::string tuner;  // tuner 0's name
+    uint32_t lowHz = 0;
+    uint32_t highHz = 0;
+    bool rds = false;  // RDS in block reads
+};
+
+struct TunerReading {
+    uint32_t signal = 0;  // 0 to 65535, as the device reports it
+    bool stereo = false;
+};
+
+// Below this signal a frequency counts as no station. Drivers that only know "tuned or not"
+// answer 0 or 65535; the others scale their field strength so that half scale is a clearly
+// received station (vivid: within 25 kHz of one, where it also reports stereo).
+inline constexpr uint32_t kNoSignalBelow = 32768;
+
+// "PATH: REASON" for an errno from opening or using the device, with what to do about it.
+std::string radioDeviceMessage(const std::string& path, int error, const std::string& group = {});
+
+// One radio device. Every call is one card operation: the dispatch serialises them. A call that
+// fails leaves error() set; an unplugged device is closed and opened again on the next action
+// (or, for the reads the tray and the scan make, every few seconds), then tuned back to the
+// frequency, volume, mute and audio mode it had.
+// One card, one owner: before it opens the device it claims it for this process, and keeps the
+// claim while the device stays chosen (unplugged included) until close(). While another process
+// holds it, error() names that process and the claim is tried again as a reopen is.
+class RadioDevice {
+  public:
+    // LookOnly: for listing the devices present, which drives none and so claims none.
+    enum class Ownership { Claim, LookOnly };
+    explicit RadioDevice(RadioSystemCalls& system = realRadioSystemCalls(),
+                         Ownership ownership = Ownership::Claim);
+    ~RadioDevice();
+    RadioDevice(const RadioDevice&) = delete;
+    RadioDevice& operator=(const RadioDevice&) = delete;
+
+    // Opens path, closing what was open. False, with error() set, when it cannot be used.
+    bool open(const std::string& path);
+    // Closes the device and lets go of its claim.
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    // Empty while the device works; otherwise the one message for the user. From any thread:
+    // a scan's sampler may change it while the interface reads it.
+    std::string error() const;
+    // Counts every change of error(), so a view shows a message once.
+    uint32_t errorGeneration() const;
+    const RadioDeviceInfo& info() const { return info_; }
+    // This process holds the card's claim: the device is ours to drive and to read RDS from.
+    bool ownsCard() const { return claim_.held(); }
+    // Runs each time the device has been opened (again), inside the operation that opened it.
+    void setOnOpened(std::function<void()> opened) { onOpened_ = std::move(opened); }
+
+    bool tune(uint32_t hz);
+    bool setMuted(bool muted);
+    // 0 to 15, linearly onto the device's volume range; higher levels count as 15.
+    bool setVolume(uint8_t level);
+    bool setStereo(bool stereo);
+    // The audio mode last asked for, none before the first.
+    std::optional<bool> stereoMode() const { return stereo_; }
+    std::optional<TunerReading> readTuner();
+    // readTuner at most four times a second: a USB receiver answers each over the bus.
+    std::optional<TunerReading> recentTuner();
+    std::optional<uint32_t> frequency();
+    // The device's own mute: its mute control, else the volume at its bottom.
+    std::optional<bool> readMuted();
+
+    static constexpr int64_t kReopenEveryMs = 3000;
+    static constexpr int64_t kRecentForMs = 250;
+
+  private:
+    // Open, or opened again if it has gone and an attempt is due now.
+    bool ready(bool userAction);
+    bool openNow();
+    bool claimNow();
+    void closeDescriptor();
+    bool restore();
+    bool fail(int error);
+    void setError(std::string message);
+    bool setControl(uint32_t id, int32_t value);
+    int32_t volumeValue(uint8_t level) const;
+
+    RadioSystemCalls& system_;
+    Ownership ownership_;
+    std::string path_;
+    int fd_ = -1;
+    CardClaim claim_;
+    std::string claimKey_;  // the name claim_ holds
+    std::function<void()> onOpened_;
+    mutable std::mutex errorMutex_;
+    std::string error_;
+    uint32_t errorGeneration_ = 0;
+    int64_t lastAttemptMs_ = 0;
+    RadioDeviceInfo info_;
+    uint32_t tunerCapability_ = 0;
+    bool hasMute_ = false;
+    bool hasVolume_ = false;
+    int32_t volumeMin_ = 0, volumeMax_ = 0, volumeStep_ = 1;
+    // What was asked for, to restore after a reopen.
+    std::optional<uint32_t> hz_;
+    std::optional<uint8_t> level_;
+    std::optional<int32_t> unmutedVolume_;  // without a mute control and no level set
+    bool muted_ = false;
+    std::optional<bool> stereo_;
+    std::optional<TunerReading> recent_;
+    int64_t recentAtMs_ = 0;
+};
+
+// A line of `kelvarictl list`: the node and what it says about itself.
+struct RadioNode {
+    std::string path;
+    std::optional<RadioDeviceInfo> info;  // none when it could not be opened
+    std::string error;
+};
+std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system = realRadioSystemCalls());
+
+// What RDS gave so far; a field is set once it arrived whole.
+struct RdsInfo {
+    std::optional<uint16_t> pi;
+    std::optional<std::string> ps;
+    std::optional<int> pty;
+    std::optional<std::string> rt;
+    bool complete() const { return pi && ps && pty && rt; }
+};
+
+// Decodes RDS blocks (3 bytes each, as read from the device) with libv4l2rds.
+class RdsDecoder {
+  public:
+    RdsDecoder();
+    ~RdsDecoder();
+    RdsDecoder(const RdsDecoder&) = delete;
+    RdsDecoder& operator=(const RdsDecoder&) = delete;
+    void add(const uint8_t* blocks, size_t bytes);
+    void reset();
+    const RdsInfo& info() const { return info_; }
+
+  private:
+    v4l2_rds* handle_;
+    RdsInfo info_;
+};
+
+// Reads RDS from a descriptor of its own, so it can run on a thread apart from the tuning.
+// Only one descriptor of a device may read RDS: while another program holds it (EBUSY) it
+// reads nothing.
+class RdsReader {
+  public:
+    explicit RdsReader(std::string path, RadioSystemCalls& system = realRadioSystemCalls());
+    ~RdsReader();
+    RdsReader(const RdsReader&) = delete;
+    RdsReader& operator=(const RdsReader&) = delete;
+
+    // Reads for up to ms milliseconds, returning early once every field arrived. False, with
+    // error() set, when the device could not be read (busy, gone, refused).
+    bool readFor(int ms);
+    // Waits up to ms for blocks and decodes what is there. False, with error() set, as above;
+    // the next call opens the device again.
+    bool readSome(int ms);
+    // Forget what was decoded: the station changed.
+    void reset() { decoder_.reset(); }
+    const RdsInfo& info() const { return decoder_.info(); }
+    const std::string& error() const { return error_; }
+    // The errno behind error(), 0 when none.
+    int errorNumber() const { return errorNumber_; }
+    // Another descriptor (another program) holds the RDS stream.
+    bool busy() const { return errorNumber_ == EBUSY; }
+
+  private:
+    bool failed(int error);
+
+    std::string path_;
+    RadioSystemCalls& system_;
+    int fd_ = -1;
+    RdsDecoder decoder_;
+    std::string error_;
+    int errorNumber_ = 0;
+};
+
+// Keeps reading a device's RDS on a thread of its own, so the interface thread only looks at
+// what arrived. It reads a few times a second (the devices buffer far more blocks than that),
+// and while the device is busy, gone or refused it tries again every few seconds and has none.
+class RdsMonitor {
+  public:
+    explicit RdsMonitor(RadioSystemCalls& system = realRadioSystemCalls());
+    ~RdsMonitor();
+    RdsMonitor(const RdsMonitor&) = delete;
+    RdsMonitor& operator=(const RdsMonitor&) = delete;
+
+    // The device to read; empty: none.
+    void watch(const std::string& path);
+    // The station changed: what was decoded belongs to the old one.
+    void stationChanged();
+    RdsInfo current() const;
+    // Counts every change of current(), so a view can look cheaply and often.
+    uint32_t generation() const { return generation_.load(); }
+
+    static constexpr int kReadEveryMs = 250;
+    static constexpr int kRetryEveryMs = 3000;
+
+  private:
+    void run();
+
+    RadioSystemCalls& system_;
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::string path_;
+    bool pathChanged_ = false;
+    bool forget_ = false;
+    bool stop_ = false;
+    RdsInfo current_;
+    std::atomic<uint32_t> generation_{0};
+    std::thread thread_;
+};
+
+}  // namespace kelvari

@@ -1,0 +1,83 @@
+#pragma once
+// The settings file's text: the REGEDIT4 format of regedit, so a file exported on Windows can be
+// brought over as it is. Only the program's own key is understood value by value; everything
+// else (other keys, comments, values of types the program never writes) is kept line for line
+// and written back as read. Pure text work: no files here.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/settings/settings_store.h"
+
+namespace kelvari::regedit {
+
+// Far above what the program writes (20 names of a full edit box each), far below what would
+// exhaust memory: a bigger settings file is not read.
+inline constexpr size_t kMaxFileBytes = size_t(16) << 20;
+
+// Text that is not a registry file; line counts from 1.
+class ParseError : public std::runtime_error {
+  public:
+    ParseError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    int line() const { return line_; }
+
+  private:
+    int line_;
+};
+
+enum class ValueKind { Dword, String, Other };
+
+struct Value {
+    std::string name;  // bytes as given; "" is the key's default value, written @
+    ValueKind kind = ValueKind::Dword;
+    uint32_t dword = 0;  // ValueKind::Dword
+    std::string text;    // ValueKind::String, bytes as given
+};
+
+class Document {
+  public:
+    // An empty file with no values.
+    Document();
+
+    // Reads a file's bytes: "REGEDIT4" (bytes taken as they are: UTF-8 on Linux, the ANSI code
+    // page of a Windows export) or "Windows Registry Editor Version 5.00" in UTF-16LE with its
+    // byte order mark (turned into UTF-8). An empty file reads as a document without values.
+    static Document parse(std::string_view bytes);
+
+    // Always REGEDIT4 in UTF-8, also for a file that was read as a UTF-16 export: regedit
+    // imports REGEDIT4 too, and the rest of the file stays plain text we can diff and edit.
+    std::string format() const;
+
+    // Value names match without regard to ASCII case, as in the registry.
+    const Value* find(std::string_view name) const;
+    // Replaces the value of that name where it stands (keeping the stored spelling of the name),
+    // or adds it after the key's last value.
+    void set(Value value);
+    // False when there was no such value.
+    bool remove(std::string_view name);
+
+  private:
+    // A line of the key's section: a value, or a comment or blank line kept as read.
+    struct Entry {
+        std::optional<Value> value;
+        // The text as read, written back while the program has not set the value.
+        std::vector<std::string> lines;
+    };
+    std::vector<Entry>::iterator findEntry(std::string_view name);
+
+    std::vector<std::string> before_;  // lines between the first line and the key's section
+    bool hasKey_ = false;
+    std::string keyHeader_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> after_;  // lines after the key's section
+};
+
+// Exposed for the tests.
+std::string quote(std::string_view bytes);
+std::string utf16leToUtf8(std::string_view bytes);
+
+}  // namespace kelvari::regedit
