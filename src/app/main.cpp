@@ -194,8 +194,10 @@ int main(int argc, char** argv) {
     }
     PortAccess io(bus);
     CardDispatch dispatch(state, io);
-    // The Linux radio devices, should that family be chosen (none on other systems).
-    const std::unique_ptr<RadioDeviceSession> radioDevices = makeRadioDeviceSession(dispatch);
+    // The Linux radio devices, should that family be chosen (none on other systems). A
+    // simulated run drives the simulated card only: a stored device is never opened or claimed.
+    const std::unique_ptr<RadioDeviceSession> radioDevices =
+        options.simulate ? nullptr : makeRadioDeviceSession(dispatch);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
     // Only the exit path ends the program, not an error box closing while the window is hidden.

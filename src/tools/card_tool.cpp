@@ -336,11 +336,9 @@ std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolH
     return dispatch.state().Frequency;
 }
 
-// Prints what the recording gained since the last call; each event is copied once.
-void printNewEvents(std::ostream& out, const RecordingBus& recording, size_t& printed) {
-    const std::vector<PortEvent> fresh = recording.eventsSince(printed);
-    for (const PortEvent& e : fresh) out << formatPortEvent(e) << '\n';
-    printed += fresh.size();
+// Prints what the recording gained since the last call, which it then forgets.
+void printNewEvents(std::ostream& out, RecordingBus& recording) {
+    for (const PortEvent& e : recording.takeEvents()) out << formatPortEvent(e) << '\n';
 }
 
 }  // namespace
@@ -501,8 +499,9 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             return 1;
         }
     }
-    // Every bus is seen through the recording, so the trace is the same whatever answers.
-    RecordingBus recording(o.reads.value_or(std::vector<uint8_t>{}), inner.get());
+    // Every bus is seen through the recording, so the trace is the same whatever answers; it
+    // keeps the accesses only for --trace.
+    RecordingBus recording(o.reads.value_or(std::vector<uint8_t>{}), inner.get(), o.trace);
     PortAccess io(&recording);
     CardDispatch dispatch(state, io);
     dispatch.setRevealMuted(o.revealMuted);
@@ -558,7 +557,6 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto deviceFailed = [] { return false; };
 #endif
 
-    size_t printed = 0;
     for (const Command& c : o.commands) {
         std::vector<std::string> results;
         switch (c.kind) {
@@ -583,7 +581,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;
             case Command::Kind::Listen:
             case Command::Kind::Record:
-                if (o.trace) printNewEvents(out, recording, printed);
+                if (o.trace) printNewEvents(out, recording);
                 if (soundCommand(c) != 0) {
                     out.flush();
                     return 1;
@@ -654,7 +652,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;  // none without a device; --device was refused above
 #endif
         }
-        if (o.trace) printNewEvents(out, recording, printed);
+        if (o.trace) printNewEvents(out, recording);
         if (deviceFailed()) return 1;
         for (const std::string& line : results) out << line << '\n';
     }

@@ -93,5 +93,55 @@ TEST(TrayAnimation, OneCycleIsThirtyOneTicks) {
     for (int i = 0; i < 31; ++i) EXPECT_EQ(pictures[i], pictures[i + 31]) << i;
 }
 
+// The pictures a slow tray host gets: (time, wanted) in, what is shown out (-1: nothing new).
+TEST(TrayPicturePace, FramesOneAGapInOrderStateAtOnce) {
+    struct Step {
+        int64_t at;
+        int wanted;
+        int shown;
+    };
+    const Step steps[] = {
+        {0, 0, 0},                    // the first picture at once
+        {10, 2, 2},                   // mono to stereo: a state, at once
+        {100, 5, -1},                 // a frame within the gap: held
+        {990, 5, -1},  {1010, 5, 5},  // the gap over: the next frame
+        {1500, 2, -1},                // the animation went round meanwhile
+        {2010, 2, 6},                 // still the next frame in order, not the wanted one
+        {2020, 6, -1},                // what is shown is not sent again
+        {2100, 1, 1},                 // muted: at once
+        {2110, 0, 0},                 // playing again, mono: at once
+        {2120, 3, -1}, {3110, 3, 3}, {3120, 5, 5},  // stereo came: at once
+    };
+    TrayPicturePace pace;
+    pace.setGap(1000);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "at " << step.at << " wanting " << step.wanted);
+        EXPECT_EQ(pace.next(step.wanted, step.at).value_or(-1), step.shown);
+    }
+}
+
+TEST(TrayPicturePace, WithoutAGapEveryChangePasses) {
+    TrayPicturePace pace;
+    RadioState state;
+    state.AnimTray = 1;
+    state.Card = RadioTrack;
+    int changes = 0;
+    for (int tick = 0; tick < 310; ++tick) {
+        const auto picture = TrayAnimationTick(state, false, {});
+        if (picture && pace.next(*picture, tick * 10)) ++changes;
+    }
+    EXPECT_EQ(changes, 31);  // the first, then ten cycles of 5, 6, 2: the 10 ms pace untouched
+
+    // The same on a one-second gap: one change a second.
+    TrayPicturePace slow;
+    slow.setGap(1000);
+    changes = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        const auto picture = TrayAnimationTick(state, false, {});
+        if (picture && slow.next(*picture, tick * 10)) ++changes;
+    }
+    EXPECT_EQ(changes, 10);  // the first at once, then one each second of the ten
+}
+
 }  // namespace
 }  // namespace kelvari

@@ -6,6 +6,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +84,7 @@ class SniHostTest : public QObject {
     void registersAgainWhenAWatcherComes();
     void stillIconCostsTheBusNothing_data();
     void stillIconCostsTheBusNothing();
+    void animationIsOneFrameASecondAndMuteShowsAtOnce();
     void oneIconChangePerStateChange();
 
   private:
@@ -504,7 +506,7 @@ void SniHostTest::stillIconCostsTheBusNothing() {
     // a host whose theme had not seen them yet.
     QTest::qWait(7000);
     if (animate) {
-        QVERIFY(messagesFromKelvari(*d, 1500) > 5);  // the frames, while playing
+        QVERIFY(messagesFromKelvari(*d, 2500) >= 1);  // the frames, while playing
         const QList<Item> items = menuLayout(*d);
         QCOMPARE(items.size(), 8);
         QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
@@ -514,6 +516,41 @@ void SniHostTest::stillIconCostsTheBusNothing() {
         QTest::qWait(500);
     }
     QCOMPARE(messagesFromKelvari(*d, 3000), 0);
+}
+
+// Each picture costs the host the same whatever it shows: the frames come one a second at most,
+// in the animation's order, and a mute shows at once.
+void SniHostTest::animationIsOneFrameASecondAndMuteShowsAtOnce() {
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1, true);
+    QVERIFY(d);
+    QTest::qWait(7000);  // past the announcement for a host that had not seen the pictures
+    SignalCounter frames;
+    QVERIFY(d->bus().connect(busName_, "/StatusNotifierItem", kItemInterface, "NewIcon", &frames,
+                             SLOT(seen(QDBusMessage))));
+    QList<int> shown;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        const int seen = frames.count;
+        (void)QTest::qWaitFor([&] { return frames.count != seen; }, 200);
+        if (frames.count != seen) shown.append(shownIndex(*d));
+    }
+    // Five seconds: four or five changes (not the fifty of the 10 ms animation).
+    QVERIFY2(frames.count >= 3 && frames.count <= 6, qPrintable(QString::number(frames.count)));
+    // In the animation's order: 0, 3, 4 without stereo, 2, 5, 6 with it.
+    QVERIFY(shown.size() >= 3);
+    for (const QList<int>& order : {QList<int>{0, 3, 4}, QList<int>{2, 5, 6}})
+        for (int i = 1; i < shown.size(); ++i)
+            if (order.contains(shown[i - 1]) && order.contains(shown[i]))
+                QCOMPARE(shown[i], order[(order.indexOf(shown[i - 1]) + 1) % 3]);
+
+    const QList<Item> items = menuLayout(*d);
+    QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
+    clock.restart();
+    menuEvent(*d, items[2].id);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
+                              5000);
+    QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
 }
 
 // A host fetches the picture once per NewIcon and may draw the first answer it gets: every

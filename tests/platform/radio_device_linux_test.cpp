@@ -1,9 +1,12 @@
 // The Linux radio device family against a fake node behind its system-call seam: units,
 // controls, the signal threshold, and every way a device can be missing, refused, busy or gone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/dispatch.h"
@@ -257,6 +260,109 @@ TEST(RadioDevice, OpenErrorsSayWhatIsWrongAndWhatToDo) {
     }
 }
 
+// What is no radio receiver is told once and left alone: no claim, no second open, however
+// often the tray, the scan or the user ask; choosing it again looks at it again. What may come
+// back (a receiver unplugged or not there yet) is tried again.
+TEST(RadioDevice, WhatIsNoRadioReceiverIsRefusedOnceAndNotTriedAgain) {
+    struct Case {
+        const char* name;
+        void (*setUp)(FakeNode&);
+        const char* message;
+        bool triedAgain;
+    } cases[] = {
+        {"a regular file", [](FakeNode& n) { n.kind = "a regular file"; },
+         "/dev/radio0 is not a radio device: it is a regular file", false},
+        {"another driver's node",
+         [](FakeNode& n) { n.kind = "a character device of another driver (10:130)"; },
+         "/dev/radio0 is not a radio device: it is a character device of another driver (10:130)",
+         false},
+        {"a V4L2 node that answers no V4L2 call", [](FakeNode& n) { n.answersQuerycap = false; },
+         "/dev/radio0 is not a radio device", false},
+        {"a camera", [](FakeNode& n) { n.caps = V4L2_CAP_VIDEO_CAPTURE; },
+         "/dev/radio0 is not a radio device", false},
+        {"a transmitter",
+         [](FakeNode& n) { n.caps = V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT | V4L2_CAP_RADIO; },
+         "/dev/radio0 is a radio transmitter, not a receiver", false},
+        {"missing", [](FakeNode& n) { n.present = false; }, nullptr, true},
+        {"unplugged", [](FakeNode& n) { n.unplugged = true; }, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RadioBench b;
+        c.setUp(b.system.node());
+        EXPECT_FALSE(b.open());
+        if (c.message) {
+            EXPECT_EQ(b.device.error(), c.message);
+        }
+        EXPECT_EQ(b.device.refused(), !c.triedAgain);
+        EXPECT_EQ(b.device.ownsCard(), c.triedAgain) << "a refused path holds no claim";
+        const uint32_t generation = b.device.errorGeneration();
+        const int opens = b.system.openCount;
+        const size_t mark = b.system.calls.size();
+        for (int i = 0; i < 3; ++i) {
+            b.system.clockMs += 2 * RadioDevice::kReopenEveryMs;
+            b.dispatch.Tune(98000000);
+            b.dispatch.ProbeNoSignal();
+        }
+        EXPECT_EQ(b.device.errorGeneration(), generation) << "told once";
+        if (c.triedAgain) {
+            EXPECT_GT(b.system.callsSince(mark), 0u);
+        } else {
+            EXPECT_EQ(b.system.callsSince(mark), 0u) << "tried again";
+            EXPECT_EQ(b.system.openCount, opens);
+        }
+        // Chosen again, once it is a receiver: looked at afresh.
+        b.system.node() = FakeNode{};
+        EXPECT_TRUE(b.open());
+        EXPECT_TRUE(b.device.ownsCard());
+    }
+}
+
+// Each reopen looks at what the path is now: a file put where the receiver was is not opened.
+TEST(RadioDevice, AReopenLooksAtThePathAgain) {
+    RadioBench b;
+    ASSERT_TRUE(b.open());
+    b.system.node().unplugged = true;
+    b.dispatch.Tune(98000000);
+    EXPECT_FALSE(b.device.isOpen());
+    b.system.node() = FakeNode{};
+    b.system.node().kind = "a regular file";
+    const int opens = b.system.openCount;
+    b.dispatch.Tune(99000000);
+    EXPECT_EQ(b.system.openCount, opens);
+    EXPECT_EQ(b.device.error(), "/dev/radio0 is not a radio device: it is a regular file");
+    EXPECT_FALSE(b.device.ownsCard());
+}
+
+// The system's own calls: only a V4L2 node is opened; the rest is named for the message and
+// never opened (opening some nodes does harm by itself, a watchdog's starts its count).
+TEST(RadioDevice, TheSystemOpensOnlyAV4l2Node) {
+    RadioSystemCalls& system = realRadioSystemCalls();
+    const std::string folder = ::testing::TempDir() + "kelvari-radio-kinds";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::string file = folder + "/radio0", pipe = folder + "/pipe";
+    std::ofstream(file) << "not a radio";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string kind;
+    } cases[] = {
+        {file, "a regular file"},
+        {folder, "a folder"},
+        {pipe, "a pipe"},
+        {"/dev/null", "a character device of another driver (1:3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(system.nodeKind(c.path), c.kind);
+        EXPECT_EQ(system.open(c.path), -ENOTTY);
+    }
+    EXPECT_EQ(system.nodeKind(folder + "/missing"), "");
+    EXPECT_EQ(system.open(folder + "/missing"), -ENOENT);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(RadioDevice, AnUnpluggedDeviceComesBackTunedAsItWas) {
     RadioBench b;
     ASSERT_TRUE(b.open());
@@ -409,6 +515,15 @@ TEST(RadioDevice, ListsEveryNodeWithWhatItSaysOrWhyNot) {
     EXPECT_NE(nodes[1].error.find("group 'video'"), std::string::npos);
     EXPECT_NE(nodes[2].error.find("transmitter"), std::string::npos);
     EXPECT_EQ(system.openDescriptors(), 0u);
+    // Refused ones are listed with why, but only receivers are offered as a choice.
+    EXPECT_TRUE(nodes[1].receiver);
+    EXPECT_FALSE(nodes[2].receiver);
+    RadioBench b;
+    b.system.nodes = system.nodes;
+    const auto session = makeRadioDeviceSession(b.dispatch, &b.system);
+    std::vector<std::string> offered;
+    for (const RadioDeviceEntry& entry : session->devices()) offered.push_back(entry.path);
+    EXPECT_EQ(offered, (std::vector<std::string>{"/dev/radio0", "/dev/radio1"}));
 }
 
 TEST(Rds, DecodesServiceNameTextIdentificationAndType) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# One card, one owner for the Linux radio devices, between real processes: kelvari with the
-# device in its settings holds it (also while it is not a working radio), kelvarictl is then
-# refused with the device and the holder named and exit status 1, through a link to the same
-# file too; once the holder is killed with SIGKILL the device is free at once. A plain file
-# stands in for the device: it opens, and answers no radio call.
+# The Linux radio device in the settings, between real processes, where no radio device is:
+# what is no V4L2 node (a plain file, /dev/null) is refused without being opened, and kelvari
+# with it in its settings does not hold it; kelvari --simulate neither opens nor holds a stored
+# device, there or not. The claim on a working device between programs is checked in the
+# guest, beside the kernel's own radio (scripts/v4l2-guest-checks).
 #
 #   device_claim.sh PATH_TO_KELVARI PATH_TO_KELVARICTL
 set -uo pipefail
@@ -21,29 +21,49 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # The status and the messages of a kelvarictl run, in one string.
 ctl() { local err; err=$("$ctl" "$@" 2>&1 >/dev/null); echo "$? $err"; }
 
-device=$work/radio
-link=$work/fmradio
-: >"$device"
-ln -s "$device" "$link"
-free="1 kelvarictl: $device is not a radio device"
-[ "$(ctl --device "$device" status)" = "$free" ] || fail "nothing holds it: $(ctl --device "$device" status)"
+plain=$work/plain
+: >"$plain"
+[ "$(ctl --device "$plain" status)" = "1 kelvarictl: $plain is not a radio device: it is a regular file" ] ||
+  fail "a plain file: $(ctl --device "$plain" status)"
+[ "$(ctl --device /dev/null status)" = "1 kelvarictl: /dev/null is not a radio device: it is a character device of another driver (1:3)" ] ||
+  fail "/dev/null: $(ctl --device /dev/null status)"
+settings() {  # settings DEVICE
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\r\n"FMSystem"=dword:00000005\r\n"RadioDevice"="%s"\r\n\r\n' \
+    "$1" >"$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+  chmod 600 "$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+}
+# Waits until a command handed over is answered: start-up is through.
+started() {
+  for _ in $(seq 200); do "$program" --unmute >/dev/null 2>&1 && return 0; sleep 0.05; done
+  return 1
+}
 
-printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\r\n"FMSystem"=dword:00000005\r\n"RadioDevice"="%s"\r\n\r\n' \
-  "$link" >"$XDG_CONFIG_HOME/kelvari/kelvari.reg"
-chmod 600 "$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+# A plain file in the settings: refused, so not held.
+settings "$plain"
 "$program" >"$work/out" 2>&1 &
 kelvari=$!
-held="1 kelvarictl: the radio device $device is in use by process $kelvari (kelvari)"
-for _ in $(seq 200); do [ "$(ctl --device "$device" status)" = "$held" ] && break; sleep 0.05; done
-[ "$(ctl --device "$device" tune 98000000)" = "$held" ] ||
-  fail "held by kelvari: $(ctl --device "$device" tune 98000000); kelvari: $(cat "$work/out")"
-[ "$(ctl --device "$link" mute)" = "1 kelvarictl: the radio device $link ($device) is in use by process $kelvari (kelvari)" ] ||
-  fail "through the link: $(ctl --device "$link" mute)"
-
-kill -9 "$kelvari"
+started || fail "kelvari with a plain file stored did not start: $(cat "$work/out")"
+[ "$(ctl --device "$plain" status)" = "1 kelvarictl: $plain is not a radio device: it is a regular file" ] ||
+  fail "kelvari holds a plain file: $(ctl --device "$plain" status)"
+kill "$kelvari"
 wait "$kelvari" 2>/dev/null
 kelvari=""
-[ "$(ctl --device "$link" status)" = "1 kelvarictl: $link is not a radio device" ] || fail "after SIGKILL: $(ctl --device "$link" status)"
+
+# --simulate drives the simulated card only: a stored device, there or not, is neither opened
+# nor claimed. A command handed over is answered once start-up is through.
+for stored in "$plain" "$work/radio-missing"; do
+  settings "$stored"
+  "$program" --simulate >"$work/out" 2>&1 &
+  kelvari=$!
+  started || fail "kelvari --simulate with $stored stored did not start: $(cat "$work/out")"
+  status=$(ctl --device "$stored" status)
+  case $status in
+    *"in use by"*) fail "kelvari --simulate holds the stored device $stored: $status" ;;
+  esac
+  kill "$kelvari"
+  wait "$kelvari" 2>/dev/null
+  kelvari=""
+done
 
 [ "$failures" = 0 ] && echo "device claim: all passed"
 [ "$failures" = 0 ]

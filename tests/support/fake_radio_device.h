@@ -21,6 +21,7 @@ namespace kelvari {
 
 struct FakeNode {
     bool present = true;
+    std::string kind;        // what nodeKind says: empty for a V4L2 node
     int openError = 0;       // errno an open gets (EACCES, EBUSY, ...)
     bool unplugged = false;  // every call on an open descriptor gets ENODEV
     bool answersQuerycap = true;
@@ -56,11 +57,16 @@ class FakeRadioSystem : public RadioSystemCalls {
     FakeNode& node(const std::string& path = "/dev/radio0") { return nodes[path]; }
     size_t callsSince(size_t mark) const { return calls.size() - mark; }
 
+    std::string nodeKind(const std::string& given) override {
+        auto it = nodes.find(resolvedPath(given));
+        return it == nodes.end() || !it->second.present ? std::string() : it->second.kind;
+    }
     int open(const std::string& given) override {
         calls.push_back("open " + given);
         const std::string path = resolvedPath(given);
         auto it = nodes.find(path);
         if (it == nodes.end() || !it->second.present) return -ENOENT;
+        if (!it->second.kind.empty()) return -ENOTTY;
         if (it->second.unplugged) return -ENODEV;
         if (it->second.openError) return -it->second.openError;
         const int fd = nextFd_++;

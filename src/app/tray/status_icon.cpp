@@ -50,6 +50,11 @@ void StatusIcon::printStats() {
 
 void StatusIcon::setIconIndex(int index) {
     if (index < 0 || index >= artwork::kTrayIconCount || index == index_) return;
+    // A bus host spends milliseconds on each picture: the animation goes slower there.
+    pace_.setGap(host_ == Host::Bus ? kBusFrameGapMs : 0);
+    const std::optional<int> shown = pace_.next(index, clock_());
+    if (!shown) return;
+    index = *shown;
     index_ = index;
     busItem_->setIconIndex(index);
     if (tray_) tray_->setIcon(icon(index));

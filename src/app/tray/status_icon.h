@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/tray_animation.h"
+
 class QAction;
 class QMenu;
 
@@ -29,7 +31,10 @@ class StatusIcon : public QObject {
     ~StatusIcon() override;
 
     // Shows picture `index`; the desktop gets it only when it differs from the one shown, so a
-    // timer may set it every tick for nothing. An index outside 0 to 6 is ignored.
+    // timer may set it every tick for nothing. An index outside 0 to 6 is ignored. On a bus
+    // host the animation's frames come one a second at most (each costs the host the same
+    // whatever it shows); a change of state shows at once.
+    static constexpr qint64 kBusFrameGapMs = 1000;
     void setIconIndex(int index);
     int iconIndex() const { return index_; }
     // Pictures handed to the desktop so far.
@@ -93,6 +98,7 @@ class StatusIcon : public QObject {
     Host host_ = Host::None;
     QIcon icons_[7];
     int index_ = -1;
+    TrayPicturePace pace_;
     int changes_ = 0;
     QString hint_;
     QMenu* menu_ = nullptr;

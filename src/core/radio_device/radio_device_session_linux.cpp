@@ -17,8 +17,10 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
 
     std::vector<RadioDeviceEntry> devices() override {
         std::vector<RadioDeviceEntry> entries;
-        for (const RadioNode& node : listRadioDevices())
-            entries.push_back({node.path, node.info ? node.info->card : std::string()});
+        // A transmitter or a camera under a radio name is no choice.
+        for (const RadioNode& node : listRadioDevices(system_))
+            if (node.receiver)
+                entries.push_back({node.path, node.info ? node.info->card : std::string()});
         return entries;
     }
     bool use(const std::string& path) override {

@@ -24,7 +24,12 @@ namespace kelvari {
 class RadioSystemCalls {
   public:
     virtual ~RadioSystemCalls() = default;
-    // Read-write, non-blocking, close-on-exec. A descriptor or -errno.
+    // What path is when it is no V4L2 node ("a regular file", ...); empty for a V4L2 node and
+    // for a path that leads nowhere (open says why). Looked at before any open: opening a node
+    // of another driver can do harm by itself (a watchdog starts counting).
+    virtual std::string nodeKind(const std::string& path) = 0;
+    // Read-write, non-blocking, close-on-exec, and only a V4L2 node (-ENOTTY for anything
+    // else, without opening it). A descriptor or -errno.
     virtual int open(const std::string& path) = 0;
     virtual void close(int fd) = 0;
     // 0 or -errno.
@@ -76,6 +81,9 @@ std::string radioDeviceMessage(const std::string& path, int error, const std::st
 // One card, one owner: before it opens the device it claims it for this process, and keeps the
 // claim while the device stays chosen (unplugged included) until close(). While another process
 // holds it, error() names that process and the claim is tried again as a reopen is.
+// Only a radio receiver is driven: a path that is no V4L2 node, or a node that is no radio
+// receiver (a camera, a transmitter), is refused once with the reason, holds no claim, and is
+// not tried again until it is opened anew.
 class RadioDevice {
   public:
     // LookOnly: for listing the devices present, which drives none and so claims none.
@@ -100,6 +108,8 @@ class RadioDevice {
     const RadioDeviceInfo& info() const { return info_; }
     // This process holds the card's claim: the device is ours to drive and to read RDS from.
     bool ownsCard() const { return claim_.held(); }
+    // The path was refused as no radio receiver: nothing is tried on it until open() again.
+    bool refused() const { return refused_; }
     // Runs each time the device has been opened (again), inside the operation that opened it.
     void setOnOpened(std::function<void()> opened) { onOpened_ = std::move(opened); }
 
@@ -128,6 +138,7 @@ class RadioDevice {
     void closeDescriptor();
     bool restore();
     bool fail(int error);
+    bool refuse(std::string message);
     void setError(std::string message);
     bool setControl(uint32_t id, int32_t value);
     int32_t volumeValue(uint8_t level) const;
@@ -143,6 +154,7 @@ class RadioDevice {
     std::string error_;
     uint32_t errorGeneration_ = 0;
     int64_t lastAttemptMs_ = 0;
+    bool refused_ = false;
     RadioDeviceInfo info_;
     uint32_t tunerCapability_ = 0;
     bool hasMute_ = false;
@@ -163,6 +175,7 @@ struct RadioNode {
     std::string path;
     std::optional<RadioDeviceInfo> info;  // none when it could not be opened
     std::string error;
+    bool receiver = true;  // false: refused as no radio receiver, never offered for a choice
 };
 std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system = realRadioSystemCalls());
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,11 +23,53 @@
 namespace kelvari {
 namespace {
 
+// Every V4L2 node, radio or not, is a character device of this major.
+constexpr unsigned kVideoMajor = 81;
+
+bool isVideoNode(const struct stat& st) {
+    return S_ISCHR(st.st_mode) && ::major(st.st_rdev) == kVideoMajor;
+}
+
 class RealRadioSystemCalls : public RadioSystemCalls {
   public:
+    std::string nodeKind(const std::string& path) override {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || isVideoNode(st)) return {};
+        if (S_ISREG(st.st_mode)) return "a regular file";
+        if (S_ISDIR(st.st_mode)) return "a folder";
+        if (S_ISBLK(st.st_mode)) return "a block device";
+        if (S_ISFIFO(st.st_mode)) return "a pipe";
+        if (S_ISSOCK(st.st_mode)) return "a socket";
+        return "a character device of another driver (" + std::to_string(::major(st.st_rdev)) +
+               ":" + std::to_string(::minor(st.st_rdev)) + ")";
+    }
     int open(const std::string& path) override {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        return fd < 0 ? -errno : fd;
+        // The node is looked at through a descriptor that opens nothing, then that very node
+        // is opened: no other file can be swapped in between.
+        const int node = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (node < 0) return -errno;
+        struct stat st;
+        if (::fstat(node, &st) != 0 || !isVideoNode(st)) {
+            ::close(node);
+            return -ENOTTY;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(node);
+        int fd = ::open(self.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        int error = errno;
+        if (fd < 0 && error == ENOENT) {
+            // No /proc: by name, and only the node looked at.
+            fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            error = errno;
+            struct stat opened;
+            if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_rdev != st.st_rdev ||
+                            !isVideoNode(opened))) {
+                ::close(fd);
+                fd = -1;
+                error = ENOTTY;
+            }
+        }
+        ::close(node);
+        return fd < 0 ? -error : fd;
     }
     void close(int fd) override { ::close(fd); }
     int ioctl(int fd, unsigned long request, void* argument) override {
@@ -154,6 +197,7 @@ bool RadioDevice::open(const std::string& path) {
     // The claim is kept when the new path is the same card (claimNow compares).
     closeDescriptor();
     path_ = path;
+    refused_ = false;
     hz_.reset();
     level_.reset();
     unmutedVolume_.reset();
@@ -193,10 +237,24 @@ bool RadioDevice::claimNow() {
     }
 }
 
+// What is no radio receiver stays so: told once, never opened again on its own.
+bool RadioDevice::refuse(std::string message) {
+    closeDescriptor();
+    claim_.release();
+    claimKey_.clear();
+    refused_ = true;
+    setError(std::move(message));
+    return false;
+}
+
 bool RadioDevice::openNow() {
     lastAttemptMs_ = system_.nowMs();
+    // Before the claim and the open, each time: the path may lead elsewhere by now.
+    if (const std::string kind = system_.nodeKind(path_); !kind.empty())
+        return refuse(path_ + " is not a radio device: it is " + kind);
     if (!claimNow()) return false;
     const int fd = system_.open(path_);
+    if (fd == -ENOTTY) return refuse(path_ + " is not a radio device");
     if (fd < 0) {
         setError(radioDeviceMessage(path_, -fd, -fd == EACCES ? system_.groupOf(path_) : ""));
         return false;
@@ -204,22 +262,16 @@ bool RadioDevice::openNow() {
     fd_ = fd;
     v4l2_capability cap{};
     if (int r = system_.ioctl(fd_, VIDIOC_QUERYCAP, &cap); r < 0) {
+        if (r == -ENOTTY || r == -EINVAL) return refuse(path_ + " is not a radio device");
         closeDescriptor();
-        if (r == -ENOTTY || r == -EINVAL)
-            setError(path_ + " is not a radio device");
-        else
-            setError(radioDeviceMessage(path_, -r));
+        setError(radioDeviceMessage(path_, -r));
         return false;
     }
     const uint32_t caps =
         (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    if (!(caps & V4L2_CAP_TUNER) || !(caps & V4L2_CAP_RADIO)) {
-        closeDescriptor();
-        setError(path_ + (!(caps & V4L2_CAP_TUNER) && (caps & V4L2_CAP_MODULATOR)
-                              ? " is a radio transmitter, not a receiver"
-                              : " is not a radio device"));
-        return false;
-    }
+    if (!(caps & V4L2_CAP_TUNER) || !(caps & V4L2_CAP_RADIO) || (caps & V4L2_CAP_MODULATOR))
+        return refuse(path_ + (caps & V4L2_CAP_MODULATOR ? " is a radio transmitter, not a receiver"
+                                                         : " is not a radio device"));
     v4l2_tuner tuner{};
     if (int r = system_.ioctl(fd_, VIDIOC_G_TUNER, &tuner); r < 0) {
         closeDescriptor();
@@ -255,7 +307,7 @@ bool RadioDevice::openNow() {
 
 bool RadioDevice::ready(bool userAction) {
     if (fd_ >= 0) return true;
-    if (path_.empty()) return false;
+    if (path_.empty() || refused_) return false;
     if (!userAction && system_.nowMs() - lastAttemptMs_ < kReopenEveryMs) return false;
     return openNow() && restore();
 }
@@ -392,6 +444,7 @@ std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system) {
             node.info = device.info();
         else
             node.error = device.error();
+        node.receiver = !device.refused();
         nodes.push_back(std::move(node));
     }
     return nodes;

@@ -14,10 +14,41 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/sound_library.h"
 #include "platform/sound/sound_recorder.h"
 
 namespace kelvari {
 namespace {
+
+constexpr const char* kSndfileLibrary = "libsndfile.so.1";
+
+// libsndfile's calls, resolved when the first recording starts: the library brings its codecs,
+// eight more libraries, which a run that records nothing does without.
+struct SndfileCalls {
+    decltype(&::sf_open_virtual) sf_open_virtual = nullptr;
+    decltype(&::sf_readf_short) sf_readf_short = nullptr;
+    decltype(&::sf_writef_short) sf_writef_short = nullptr;
+    decltype(&::sf_close) sf_close = nullptr;
+    decltype(&::sf_strerror) sf_strerror = nullptr;
+    decltype(&::sf_error_number) sf_error_number = nullptr;
+    decltype(&::sf_command) sf_command = nullptr;
+};
+
+const SndfileCalls& sndfile() {
+    static const SndfileCalls calls = [] {
+        void* library = openSoundLibrary(kSndfileLibrary);
+        SndfileCalls c;
+        resolveSoundCall(library, kSndfileLibrary, "sf_open_virtual", c.sf_open_virtual);
+        resolveSoundCall(library, kSndfileLibrary, "sf_readf_short", c.sf_readf_short);
+        resolveSoundCall(library, kSndfileLibrary, "sf_writef_short", c.sf_writef_short);
+        resolveSoundCall(library, kSndfileLibrary, "sf_close", c.sf_close);
+        resolveSoundCall(library, kSndfileLibrary, "sf_strerror", c.sf_strerror);
+        resolveSoundCall(library, kSndfileLibrary, "sf_error_number", c.sf_error_number);
+        resolveSoundCall(library, kSndfileLibrary, "sf_command", c.sf_command);
+        return c;
+    }();
+    return calls;
+}
 
 std::string errnoText(int error) { return std::strerror(error); }
 
@@ -146,16 +177,17 @@ std::optional<uint64_t> framesInFile(FileIo& io, bool countAll) {
     SF_VIRTUAL_IO vio{ioLength, ioSeek, ioRead, ioWrite, ioTell};
     if (io.file->seek(0, SEEK_SET) < 0) return std::nullopt;
     SF_INFO info{};
-    SNDFILE* in = sf_open_virtual(&vio, SFM_READ, &info, &io);
+    SNDFILE* in = sndfile().sf_open_virtual(&vio, SFM_READ, &info, &io);
     if (!in) return std::nullopt;
     uint64_t frames = 0;
     if (!countAll && info.frames >= 0 && info.frames < (sf_count_t(1) << 40)) {
         frames = uint64_t(info.frames);
     } else {
         std::vector<short> buffer(4096 * size_t(info.channels));
-        while (sf_count_t n = sf_readf_short(in, buffer.data(), 4096)) frames += uint64_t(n);
+        while (sf_count_t n = sndfile().sf_readf_short(in, buffer.data(), 4096))
+            frames += uint64_t(n);
     }
-    sf_close(in);
+    sndfile().sf_close(in);
     return frames;
 }
 
@@ -239,9 +271,9 @@ struct SoundRecorder::Impl {
                               path + " was stopped there.";
                     break;
                 }
-                if (sf_writef_short(sf, b.data(), count) != count) {
+                if (sndfile().sf_writef_short(sf, b.data(), count) != count) {
                     message = "Cannot write the recording " + path + ": " +
-                              (io.lastError ? errnoText(io.lastError) : sf_strerror(sf)) +
+                              (io.lastError ? errnoText(io.lastError) : sndfile().sf_strerror(sf)) +
                               "; it was stopped.";
                     break;
                 }
@@ -249,7 +281,7 @@ struct SoundRecorder::Impl {
                 // A crash or kill -9 must not leave a header that counts nothing.
                 if (format == SoundFileFormat::Wav &&
                     frames - headerFrames >= uint64_t(kWavHeaderSeconds) * sound.rate) {
-                    sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+                    sndfile().sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
                     headerFrames = frames;
                 }
             }
@@ -257,7 +289,7 @@ struct SoundRecorder::Impl {
             if (!message.empty() || (stopping && queue.empty())) break;
         }
         io.lastError = 0;
-        const int closed = sf_close(sf);
+        const int closed = sndfile().sf_close(sf);
         sf = nullptr;
         const int closeError = io.lastError;
         // The close writes too (the encoder's last blocks, the header), and another program may
@@ -277,7 +309,7 @@ struct SoundRecorder::Impl {
         } else if (message.empty() && (closed != 0 || fileClosed != 0 || io.writeFailed)) {
             const int error = closeError ? closeError : -fileClosed;
             message = "Cannot finish the recording " + path + ": " +
-                      (error ? errnoText(error) : sf_error_number(closed)) + ".";
+                      (error ? errnoText(error) : sndfile().sf_error_number(closed)) + ".";
         }
         bool tell;
         {
@@ -311,6 +343,7 @@ SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, Sound
                              Ended ended, std::unique_ptr<RecordingFile> file, int64_t diskReserve,
                              uint64_t wavDataLimit)
     : impl_(std::make_unique<Impl>()) {
+    sndfile();  // before any file is made: without the library there is no recording to start
     Impl& d = *impl_;
     d.path = std::move(path);
     d.format = fileFormat;
@@ -330,13 +363,14 @@ SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, Sound
     info.samplerate = int(sound.rate);
     info.channels = int(sound.channels);
     info.format = sndfileFormat(fileFormat);
-    d.sf = sf_open_virtual(&d.vio, SFM_WRITE, &info, &d.io);
+    d.sf = sndfile().sf_open_virtual(&d.vio, SFM_WRITE, &info, &d.io);
     if (!d.sf) {
         // Leave no empty file behind that looks like a recording.
         d.file->close();
         if (created) ::unlink(d.path.c_str());
-        throw SoundError("Cannot record to " + d.path + ": " +
-                         (d.io.lastError ? errnoText(d.io.lastError) : sf_strerror(nullptr)) + ".");
+        throw SoundError(
+            "Cannot record to " + d.path + ": " +
+            (d.io.lastError ? errnoText(d.io.lastError) : sndfile().sf_strerror(nullptr)) + ".");
     }
     d.thread = std::thread([&d] { d.run(); });
 }
