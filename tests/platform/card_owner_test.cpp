@@ -2,8 +2,10 @@
 #include "platform/card/card_owner.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -122,7 +124,18 @@ TEST_F(ClaimingBusTest, HeldCardIsNotDrivenToldOnceAndRetriedEachSecond) {
     EXPECT_EQ(refusals.size(), 2u);
 }
 
-// Whether another process finds the claim held: a child tries to take it.
+// Whether another process finds the claim held: a child tries to take it. (Windows finds a named
+// mutex by its name alone, from this process too.)
+#ifdef _WIN32
+bool heldForAnotherProcess(const CardName& card) {
+    try {
+        claimCard(card);
+        return false;
+    } catch (const CardInUse&) {
+        return true;
+    }
+}
+#else
 bool heldForAnotherProcess(const CardName& card) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -140,6 +153,7 @@ bool heldForAnotherProcess(const CardName& card) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << card.key;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 // The table's ranges overlap (0x20C-0x20F and 0x20F-0x212, 0x30C-0x30F and 0x30F-0x312): every
 // port of the card driven counts for that card, under its own base port's name, so a second
