@@ -23,6 +23,7 @@
 #include "tools/sound_tool.h"
 #ifdef __linux__
 #include "platform/radio_device/radio_device.h"
+#include "tools/device_tool.h"
 #endif
 
 namespace kelvari {
@@ -597,52 +598,22 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             }
 #ifdef __linux__
             case Command::Kind::List:
-                for (const RadioNode& node : listRadioDevices(radioSystem)) {
-                    if (!node.info) {
-                        err << "kelvarictl: " << node.error << '\n';
-                        continue;
-                    }
-                    const RadioDeviceInfo& i = *node.info;
-                    results.push_back(node.path + " card=\"" + i.card + "\" tuner=\"" + i.tuner +
-                                      "\" range=" + std::to_string(i.lowHz) + "-" +
-                                      std::to_string(i.highHz) + " rds=" + (i.rds ? "1" : "0"));
-                }
+                results = radioDeviceListLines(radioSystem, err);
                 break;
             case Command::Kind::Status: {
-                const auto frequency = device->frequency();
-                const auto tuner = device->readTuner();
-                const auto muted = device->readMuted();
+                const auto line = radioDeviceStatusLine(*device);
                 if (deviceFailed()) return 1;
-                results.push_back("frequency " + std::to_string(frequency.value_or(0)) +
-                                  " signal " + std::to_string(tuner ? tuner->signal : 0) +
-                                  " stereo " + (tuner && tuner->stereo ? "1" : "0") + " muted " +
-                                  (muted.value_or(false) ? "1" : "0"));
+                results.push_back(*line);
                 break;
             }
             case Command::Kind::Rds: {
-                if (!device->info().rds) {
-                    results.push_back("rds none");
-                    break;
+                auto lines =
+                    radioDeviceRdsLines(*o.device, *device, radioSystem, int(c.argument), err);
+                if (!lines) {
+                    out.flush();
+                    return 1;
                 }
-                RdsReader reader(*o.device, radioSystem);
-                if (!reader.readFor(int(c.argument) * 1000)) {
-                    // Another program reading the stream leaves us none; anything else is the
-                    // device failing.
-                    if (!reader.busy()) {
-                        out.flush();
-                        err << "kelvarictl: " << reader.error() << '\n';
-                        return 1;
-                    }
-                    err << "kelvarictl: " << reader.error() << '\n';
-                }
-                const RdsInfo& rds = reader.info();
-                char pi[16];
-                if (rds.pi) std::snprintf(pi, sizeof pi, "pi 0x%04x", unsigned(*rds.pi));
-                if (rds.pi) results.push_back(pi);
-                if (rds.ps) results.push_back("ps \"" + *rds.ps + "\"");
-                if (rds.pty) results.push_back("pty " + std::to_string(*rds.pty));
-                if (rds.rt) results.push_back("rt \"" + *rds.rt + "\"");
-                if (results.empty()) results.push_back("rds none");
+                results = std::move(*lines);
                 break;
             }
 #else

@@ -48,6 +48,72 @@ TEST(ReceiverRadioDevice, StartsOnTheStoredDeviceAndShowsTheDevicesPresent) {
     EXPECT_EQ(older.store.values.count(kRadioDevice), 0u) << "nothing is written for it";
 }
 
+// No device present: no box naming a device the user never saw, nothing stored for it, the
+// muted picture while playing, and a scan refused at once with the reason.
+TEST(ReceiverRadioDevice, NoDevicePresentIsSaidNeverMadeUpAndNeverScanned) {
+    DeviceRig rig;
+    rig.devices.present.clear();
+    Receiver& r = rig.start();
+    EXPECT_TRUE(rig.devices.used.empty()) << "no device made up";
+    EXPECT_TRUE(rig.view.errors.empty());
+    EXPECT_EQ(rig.view.properties.radioDevice, "");
+    EXPECT_EQ(rig.view.trayHint, "Jazz - No radio device found: no driver loaded");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayPicture, 1) << "not the playing picture";
+    EXPECT_FALSE(r.muted()) << "the mute mark stays the user's";
+
+    r.scanUpClicked();
+    EXPECT_FALSE(r.scan().samplerRunning());
+    EXPECT_TRUE(rig.view.scanButtonsEnabled);
+    EXPECT_EQ(rig.view.errors,
+              (std::vector<std::string>{"No scan: No radio device found: no driver loaded"}));
+
+    r.applyProperties();
+    EXPECT_EQ(rig.store.values.count(kRadioDevice), 0u) << "nothing the user did not choose";
+    EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+
+    // Plugged in and chosen: played, and the icon plays again.
+    rig.devices.present = {{"/dev/radio0", "USB FM"}};
+    r.listRadioDevices();
+    r.radioDeviceChoiceLeft("/dev/radio0");
+    r.trayTick();
+    EXPECT_NE(rig.view.trayPicture, 1);
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+}
+
+// A device unplugged during a scan ends it with its message, and one that stays missing
+// refuses the next.
+TEST(ReceiverRadioDevice, AScanOnAMissingDeviceEndsAtOnceWithItsMessage) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    const std::string gone =
+        "/dev/radio0: No such device (the receiver was unplugged or its "
+        "driver unloaded)";
+    rig.devices.setError(gone);
+    r.scanDownClicked();
+    EXPECT_FALSE(r.scan().samplerRunning());
+    EXPECT_EQ(rig.view.errors, (std::vector<std::string>{"No scan: " + gone}));
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayPicture, 1);
+}
+
+// Why none can be chosen, in the choice's place.
+TEST(ReceiverRadioDevice, NoRadioDeviceTextSaysWhy) {
+    const struct {
+        std::vector<RadioDeviceEntry> present;
+        std::string text;
+    } cases[] = {
+        {{}, "No radio device found:\nno driver loaded"},
+        {{{"/dev/radio0", "", "/dev/radio0: Permission denied (join the group 'video' ...)"}},
+         "No radio device found:\nno rights to /dev/radio0"},
+        {{{"/dev/radio0", "", "/dev/radio0 is not a radio device"}},
+         "No radio device found:\n/dev/radio0 is not a radio device"},
+        {{{"/dev/radio0", "", "/dev/radio0: Permission denied"}, {"/dev/radio1", "USB FM", ""}},
+         ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(noRadioDeviceText(c.present), c.text);
+}
+
 TEST(ReceiverRadioDevice, ADeviceThatFailsSaysSoInABoxThenInTheTrayHint) {
     DeviceRig rig;
     rig.store.values[kRadioDevice] = std::string("/dev/radio0");

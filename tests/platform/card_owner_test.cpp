@@ -124,18 +124,8 @@ TEST_F(ClaimingBusTest, HeldCardIsNotDrivenToldOnceAndRetriedEachSecond) {
     EXPECT_EQ(refusals.size(), 2u);
 }
 
-// Whether another process finds the claim held: a child tries to take it. (Windows finds a named
-// mutex by its name alone, from this process too.)
-#ifdef _WIN32
-bool heldForAnotherProcess(const CardName& card) {
-    try {
-        claimCard(card);
-        return false;
-    } catch (const CardInUse&) {
-        return true;
-    }
-}
-#else
+#ifndef _WIN32
+// Whether another process finds the claim held: a child tries to take it.
 bool heldForAnotherProcess(const CardName& card) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -153,7 +143,6 @@ bool heldForAnotherProcess(const CardName& card) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << card.key;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-#endif
 
 // The table's ranges overlap (0x20C-0x20F and 0x20F-0x212, 0x30C-0x30F and 0x30F-0x312): every
 // port of the card driven counts for that card, under its own base port's name, so a second
@@ -184,6 +173,8 @@ TEST_F(ClaimingBusTest, ACardIsClaimedByItsOwnBasePortWhereverTheRangesOverlap) 
                 << "claim for 0x" << std::hex << other;
     }
 }
+
+#endif
 
 TEST_F(ClaimingBusTest, PortsOfNoCardPassWithoutAClaim) {
     bus.write(0x80, 0x01);

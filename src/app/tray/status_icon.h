@@ -40,7 +40,8 @@ class StatusIcon : public QObject {
     // Pictures handed to the desktop so far.
     int changeCount() const { return changes_; }
 
-    // The hint, as plain text. An XEmbed area renders markup, so it gets it escaped; a bus
+    // The hint, as plain text, its lines broken only where it breaks them. An XEmbed area
+    // gets it as plain text too, or escaped where Qt would take it for markup; a bus
     // host shows the title as typed. An empty hint shows no tooltip at all.
     void setHint(const QString& text);
     QString hint() const { return hint_; }

@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionGroupBox>
 
 #include "app/widgets/flat_progress.h"
 #include "app/widgets/radio_group.h"
+#include "app/widgets/ui_fonts.h"
 #include "app/widgets/win_scroll_bar.h"
 #include "app/window/panel_support.h"
 #include "core/receiver/receiver.h"
@@ -112,6 +114,13 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     place(deviceBox_, 0, 72, 129, 49);
     deviceChoice_ = new QComboBox(deviceBox_);
     place(deviceChoice_, 6, 18, 117, 22);
+    noDeviceLabel_ = new QLabel(deviceBox_);
+    noDeviceLabel_->setObjectName(QStringLiteral("noDevice"));
+    noDeviceLabel_->setTextFormat(Qt::PlainText);
+    noDeviceLabel_->setFont(arialFont(12));
+    noDeviceLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(noDeviceLabel_, 4, 15, 123, 32);
+    noDeviceLabel_->hide();
     deviceBox_->hide();
     connect(cardChoice_, &RadioGroup::itemChecked, this, [this](int index) { showReachOf(index); });
 
@@ -223,6 +232,13 @@ void PropertiesPanel::showRadioDevices(const std::vector<RadioDeviceEntry>& devi
             path);
     }
     selectDevice(chosen);
+    // An empty drop-down does not open and says nothing: the reason stands in its place, in
+    // full on hover (the second line may be cut).
+    const QString missing = QString::fromStdString(noRadioDeviceText(devices));
+    noDeviceLabel_->setText(missing);
+    noDeviceLabel_->setToolTip(missing);
+    noDeviceLabel_->setVisible(!missing.isEmpty());
+    deviceChoice_->setVisible(missing.isEmpty());
 }
 
 void PropertiesPanel::setVolumePosition(int position) { volumeSlider_->setValue(position); }

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 
 namespace kelvari {
 
@@ -37,6 +38,8 @@ class PropertiesPanel : public QWidget {
     RadioGroup* cardChoice() const { return cardChoice_; }
     RadioGroup* portChoice() const { return portChoice_; }
     QComboBox* deviceChoice() const { return deviceChoice_; }
+    // In the device choice's place when no device present can be used: says so and why.
+    QLabel* noDeviceLabel() const { return noDeviceLabel_; }
     RadioGroup* onExitChoice() const { return onExitChoice_; }
     WinScrollBar* volumeSlider() const { return volumeSlider_; }
     FlatProgress* volumeBar() const { return volumeBar_; }
@@ -54,6 +57,7 @@ class PropertiesPanel : public QWidget {
     RadioGroup* portChoice_;
     QGroupBox* deviceBox_;
     QComboBox* deviceChoice_;
+    QLabel* noDeviceLabel_;
     QGroupBox* volumeBox_;
     FlatProgress* volumeBar_;
     WinScrollBar* volumeSlider_;

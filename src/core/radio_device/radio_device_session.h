@@ -12,9 +12,15 @@
 namespace kelvari {
 
 struct RadioDeviceEntry {
-    std::string path;  // /dev/radio0
-    std::string card;  // what it calls itself; empty when it could not be opened
+    std::string path;          // /dev/radio0
+    std::string card;          // what it calls itself; empty when it could not be opened
+    std::string problem = {};  // why it could not be opened; empty when it could
 };
+
+// What the device choice says in its place when no device present can be used: "No radio
+// device found:", a line break and why (no driver loaded, no rights to a node, or what the
+// node said), short enough for the choice's place. Empty when one can be used.
+std::string noRadioDeviceText(const std::vector<RadioDeviceEntry>& devices);
 
 class RadioDeviceSession {
   public:

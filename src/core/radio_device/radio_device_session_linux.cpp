@@ -20,7 +20,8 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         // A transmitter or a camera under a radio name is no choice.
         for (const RadioNode& node : listRadioDevices(system_))
             if (node.receiver)
-                entries.push_back({node.path, node.info ? node.info->card : std::string()});
+                entries.push_back({node.path, node.info ? node.info->card : std::string(),
+                                   node.info ? std::string() : node.error});
         return entries;
     }
     bool use(const std::string& path) override {

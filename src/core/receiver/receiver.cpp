@@ -512,7 +512,28 @@ void Receiver::radioDeviceChoiceLeft(const std::string& path) {
 
 void Receiver::listRadioDevices() {
     Handler handler(*this);
-    if (deps_.radioDevices) view().showRadioDevices(deps_.radioDevices->devices());
+    if (!deps_.radioDevices) return;
+    const std::vector<RadioDeviceEntry> present = deps_.radioDevices->devices();
+    noDeviceText_ = noRadioDeviceText(present);
+    view().showRadioDevices(present);
+}
+
+std::string Receiver::missingDeviceText() {
+    if (!deviceChosen()) return {};
+    const RadioDeviceSession& devices = *deps_.radioDevices;
+    if (devices.path().empty())
+        return noDeviceText_.empty() ? "No radio device found" : noDeviceText_;
+    return devices.error();
+}
+
+bool Receiver::scanRefused() {
+    std::string missing = missingDeviceText();
+    if (missing.empty()) return false;
+    scan_->stop();
+    // One line in a box.
+    std::replace(missing.begin(), missing.end(), '\n', ' ');
+    view().showError("No scan: " + missing);
+    return true;
 }
 
 bool Receiver::deviceChosen() {
@@ -522,8 +543,21 @@ bool Receiver::deviceChosen() {
 void Receiver::useRadioDevice(std::string path) {
     RadioDeviceSession& devices = *deps_.radioDevices;
     if (path.empty()) {
-        const auto present = devices.devices();
-        path = present.empty() ? "/dev/radio0" : present.front().path;
+        const std::vector<RadioDeviceEntry> present = devices.devices();
+        noDeviceText_ = noRadioDeviceText(present);
+        const auto usable =
+            std::find_if(present.begin(), present.end(),
+                         [](const RadioDeviceEntry& d) { return d.problem.empty(); });
+        if (usable == present.end()) {
+            // Nothing to drive: no box naming a device the user never saw, nothing stored; the
+            // panel, the hint and the icon say so.
+            devices.release();
+            deviceWatch_.chosen(devices);
+            refreshHint();
+            updateSoundRoute();
+            return;
+        }
+        path = usable->path;
     }
     const bool opened = devices.use(path);
     RadioState& s = state();
@@ -563,7 +597,9 @@ void Receiver::refreshHint() {
         facts.deviceChosen = true;
         facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
         facts.frequency = state().Frequency;
-        facts.deviceError = deps_.radioDevices->error();
+        // Also when none is found: the hint says so, on one line.
+        facts.deviceError = missingDeviceText();
+        std::replace(facts.deviceError.begin(), facts.deviceError.end(), '\n', ' ');
         suggestion = rdsName();
         facts.serviceName = suggestion;
     }
@@ -606,7 +642,9 @@ void Receiver::applyProperties() {
             // The port as an unsigned 16-bit number.
             key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
             soundChoices_.write(key, sound);
-            if (deviceChosen()) key.WriteString(kRadioDevice, deps_.radioDevices->path());
+            // Only a device chosen or found: none made up when there is none.
+            if (deviceChosen() && !deps_.radioDevices->path().empty())
+                key.WriteString(kRadioDevice, deps_.radioDevices->path());
         }))
         return;
     soundChoices_.adopt(sound);
@@ -627,11 +665,11 @@ void Receiver::applyProperties() {
 
 void Receiver::scanUpClicked() {
     Handler handler(*this);
-    scan_->scanUp();
+    if (!scanRefused()) scan_->scanUp();
 }
 void Receiver::scanDownClicked() {
     Handler handler(*this);
-    scan_->scanDown();
+    if (!scanRefused()) scan_->scanDown();
 }
 void Receiver::scanTick() {
     Handler handler(*this);
@@ -663,6 +701,13 @@ void Receiver::trayTick() {
                 sound_->resumeForwarding();
             }
         }
+    }
+    // A device that is missing: no scan goes on circling the band, and the icon shows the
+    // muted picture (the mute mark stays as it is) until the device is back.
+    if (deviceChosen() && !missingDeviceText().empty()) {
+        if (scan_->samplerRunning()) scanRefused();
+        if (!muted_) view().showTrayPicture(1);
+        return;
     }
     // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
     const std::optional<int> picture =

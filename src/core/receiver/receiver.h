@@ -186,7 +186,13 @@ class Receiver : private RadioSound::Listener {
     void showHint(const std::string& stationName);
     void refreshHint();
     bool deviceChosen();
-    // Drives path (the family's first device when empty); a device that fails says so in a box.
+    // The device family is chosen and nothing is received from it: none found, or the one
+    // chosen fails; what to say about it (empty when it works).
+    std::string missingDeviceText();
+    // A scan on a missing device ends at once, with its message; true when it did.
+    bool scanRefused();
+    // Drives path (the family's first usable device when empty; none when there is none, with
+    // nothing made up); a device that fails says so in a box.
     void useRadioDevice(std::string path);
     void showTunedStation();
     void tuneStation(int slot);
@@ -219,6 +225,7 @@ class Receiver : private RadioSound::Listener {
     std::string hintStation_;
     TrayHint hint_;
     DeviceWatch deviceWatch_;
+    std::string noDeviceText_;  // why no device is driven, as last listed
     std::vector<ChangeListener> changeListeners_;
     int handlerDepth_ = 0;
     bool playersChanged_ = false;
