@@ -13,8 +13,8 @@ std::string trayHintText(const HintFacts& facts) {
             !facts.deviceError.empty() ? facts.deviceError : facts.serviceName;
         if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
     }
-    if (!facts.sleepLeft.empty())
-        hint = hint.empty() ? facts.sleepLeft : hint + "\n" + facts.sleepLeft;
+    for (const std::string* line : {&facts.recording, &facts.sleepLeft, &facts.alarmNote})
+        if (!line->empty()) hint = hint.empty() ? *line : hint + "\n" + *line;
     return hint;
 }
 

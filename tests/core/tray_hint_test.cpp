@@ -27,6 +27,10 @@ TEST(TrayHint, TextFromTheStationTheDeviceAndTheSleepTimer) {
     onlySleep.sleepLeft = "Sleep in 2 min";
     HintFacts deviceAsleep = onDevice("Jazz", true, "", "JAZZ FM");
     deviceAsleep.sleepLeft = "Sleep in 5 min";
+    HintFacts missed = sleeping;
+    missed.alarmNote = "Alarm 07:00 missed (Mon 2027-01-04)";
+    HintFacts onlyMissed;
+    onlyMissed.alarmNote = missed.alarmNote;
     const struct {
         const char* what;
         HintFacts facts;
@@ -43,6 +47,9 @@ TEST(TrayHint, TextFromTheStationTheDeviceAndTheSleepTimer) {
          "Jazz - /dev/radio0: gone"},
         {"no station name: what the device adds", onDevice("", true, "", "JAZZ"), "JAZZ"},
         {"a device and the sleep timer", deviceAsleep, "Jazz - JAZZ FM\nSleep in 5 min"},
+        {"an alarm's note last", missed,
+         "Jazz\nSleep in 15 min\nAlarm 07:00 missed (Mon 2027-01-04)"},
+        {"an alarm's note alone", onlyMissed, "Alarm 07:00 missed (Mon 2027-01-04)"},
     };
     for (const auto& c : cases) EXPECT_EQ(trayHintText(c.facts), c.hint) << c.what;
 }
