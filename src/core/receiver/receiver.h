@@ -33,22 +33,23 @@
 
 namespace kelvari {
 
-// What the receiver works with; the program passes the real ones, tests their stand-ins.
+// What the receiver works with; the program passes the real ones, tests their stand-ins. Each
+// one not given is left empty ({}), which says what stands in for it.
 struct ReceiverDeps {
     CardDispatch& dispatch;
     SettingsStore& store;
-    // The start-up port-access check, which shows its own message when it must (may be empty).
-    std::function<void()> checkPortAccess;
+    // The start-up port-access check, which shows its own message when it must (empty: none).
+    std::function<void()> checkPortAccess = {};
     // Where start-up's other "Access error" goes: a stored port it will not use.
-    MessageSink accessMessage;
+    MessageSink accessMessage = {};
     // The information panel's system line.
-    std::string systemLine;
-    // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
-    ScanTiming* scanTiming = nullptr;
-    ScanThreadStarter* scanThreadStarter = nullptr;
-    // Sound on the computer: the devices (null: none, nothing is forwarded) and a way to run a
+    std::string systemLine = {};
+    // The scan's waits and thread (empty: the real 10 ms sleeps and a real thread).
+    ScanTiming* scanTiming = {};
+    ScanThreadStarter* scanThreadStarter = {};
+    // Sound on the computer: the devices (empty: none, nothing is forwarded) and a way to run a
     // function on the interface thread from any thread (the sound threads' reports).
-    SoundSystem* soundSystem = nullptr;
+    SoundSystem* soundSystem = {};
     RadioSound::Post postFromAnyThread = {};
     // Makes a recording's file (empty: a file on the disk).
     RadioSound::MakeFile recordingFile = {};
