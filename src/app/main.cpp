@@ -137,15 +137,17 @@ int main(int argc, char** argv) {
     bool radioDeviceChosen = false;
     try {
 #ifndef _WIN32
+        const StoredBeforeStartup stored =
+            options.simulate ? StoredBeforeStartup{} : readStoredBeforeStartup(store->location());
         if (options.simulate) {
             dropRawIoCapability();
-        } else if (readStoredCard(store->location()) == LinuxRadioDevice) {
+        } else if (stored.card == LinuxRadioDevice) {
             // A radio device is a file the user may open: no port, no raw-I/O right.
             dropRawIoCapability();
             radioDeviceChosen = true;
             grant.missing = "a Linux radio device was chosen";
         } else {
-            grant = acquireStartupPortAccess(*store);
+            grant = acquireStartupPortAccess(stored);
         }
 #else
         if (!options.simulate) {

@@ -1,6 +1,7 @@
 #pragma once
 // The tray hint's text: the station's name, then what a radio device adds (the RDS service name
-// or the device's message), and the sleep timer's time left on a line of its own. Remembers what
+// or the device's message), then a recording's line, the sleep timer's time left and an alarm's
+// note, each on a line of its own. Remembers what
 // it last showed, so the desktop gets a new text only when there is one.
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,14 @@ struct HintFacts {
     uint32_t frequency = 0;
     std::string deviceError;
     std::string serviceName;
+    std::string radioText;  // on a line of its own, cut to what the hint has room for
+    std::string recording;  // the recording's line (empty: none runs)
     std::string sleepLeft;  // the sleep timer's line (empty: none runs)
+    std::string alarmNote;  // what an alarm had to say ("Alarm 07:00 missed (...)"), or empty
 };
+
+// The longest hint (in bytes) the tray icons of the desktops show whole.
+inline constexpr size_t kHintLength = 127;
 
 // The text for `facts`, as the tray shows it.
 std::string trayHintText(const HintFacts& facts);

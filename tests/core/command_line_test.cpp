@@ -68,6 +68,13 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--sleep", "-5"}, "--sleep needs minutes from 0 (off) to 1440, not '-5'"},
         {{"--sleep", "1441"}, "--sleep needs minutes from 0 (off) to 1440, not '1441'"},
         {{"--sleep"}, "--sleep needs a value"},
+        {{"--alarm", "25:00"}, "--alarm: '25:00' is not a time of day from 00:00 to 23:59"},
+        {{"--alarm=07:00,,21"},
+         "--alarm: the alarm's station is a slot from 1 to 20 or a frequency such as 101.7, not "
+         "'21'"},
+        {{"--alarm"}, "--alarm needs a value"},
+        {{"--no-alarm", "0"}, "--no-alarm needs an alarm number from 1 to 20, not '0'"},
+        {{"--no-alarm", "21"}, "--no-alarm needs an alarm number from 1 to 20, not '21'"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
         {{"--record=mp3"}, "--record records as flac, wav or ogg, not 'mp3'"},
@@ -129,6 +136,16 @@ struct RecordingPlayer : PlayerControl {
         return stopAnswer;
     }
     void setSleep(int32_t minutes) override { calls.push_back("sleep " + std::to_string(minutes)); }
+    ActionOutcome addAlarm(const Alarm& alarm) override {
+        calls.push_back("alarm " + alarmText(alarm));
+        return alarmAnswer;
+    }
+    ActionOutcome removeAlarm(int32_t number) override {
+        calls.push_back("no alarm " + std::to_string(number));
+        return alarmAnswer;
+    }
+    std::string alarmListing() const override { return "1: 07:00 daily"; }
+    ActionOutcome alarmAnswer;
     PlayerStatus status() const override { return {}; }
     bool isStationStored(int32_t slot) const override { return slot == 3; }
     ActionOutcome recordAnswer;
@@ -138,9 +155,26 @@ struct RecordingPlayer : PlayerControl {
 TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     RecordingPlayer player;
     ProgramLine line;
-    ASSERT_EQ(parseProgramLine({"--unmute", "--station", "3", "--tune", "99.125", "--volume", "0",
-                                "--next", "--previous", "--toggle-mute", "--record=flac", "--sleep",
-                                "30", "--stop-recording", "--sleep=0", "--mute", "--quit"},
+    ASSERT_EQ(parseProgramLine({"--unmute",
+                                "--station",
+                                "3",
+                                "--tune",
+                                "99.125",
+                                "--volume",
+                                "0",
+                                "--next",
+                                "--previous",
+                                "--toggle-mute",
+                                "--record=flac",
+                                "--sleep",
+                                "30",
+                                "--stop-recording",
+                                "--sleep=0",
+                                "--alarm",
+                                "07:00,Mon-Fri,3",
+                                "--no-alarm=2",
+                                "--mute",
+                                "--quit"},
                                line),
               "");
     const CommandOutcome outcome = runRemoteCommands(line.commands, player);
@@ -148,7 +182,8 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     EXPECT_EQ(player.calls,
               (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
                                         "previous", "toggleMute", "record flac", "sleep 30",
-                                        "stop recording", "sleep 0", "mute", "quit"}));
+                                        "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
+                                        "no alarm 2", "mute", "quit"}));
 }
 
 TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {
@@ -210,6 +245,27 @@ TEST(RemoteCommands, TheRecordingsAnswerIsTheSecondStartsOutcome) {
         EXPECT_EQ(outcome.message, c.expected.message);
         EXPECT_EQ(player.calls, c.calls) << c.expected.message;
     }
+}
+
+// An alarm refused (an empty slot, a full list) ends the run with its reason; --alarms answers
+// with the listing.
+TEST(RemoteCommands, AlarmsAnswerTheSecondStart) {
+    using State = ActionOutcome::State;
+    std::string error;
+    RemoteCommand alarm{Kind::Alarm};
+    alarm.alarm = parseAlarm("07:00,daily,7", error);
+    RecordingPlayer refused;
+    refused.alarmAnswer = {State::Refused, "no station is stored in slot 7"};
+    const CommandOutcome no = runRemoteCommands({alarm, {Kind::Mute}}, refused);
+    EXPECT_EQ(no.status, 1);
+    EXPECT_EQ(no.message, "cannot set the alarm: no station is stored in slot 7");
+    EXPECT_EQ(refused.calls, std::vector<std::string>{"alarm 07:00,daily,7,,30"});
+
+    RecordingPlayer listed;
+    const CommandOutcome list = runRemoteCommands({{Kind::ListAlarms}}, listed);
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.message, "1: 07:00 daily");
+    EXPECT_TRUE(listed.calls.empty()) << "the window is not shown";
 }
 
 }  // namespace

@@ -264,16 +264,19 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         int state;
         int cell;
     };
+    // The current station has the radio mark alone; no item has a picture, so the host lines
+    // every label up.
     const Expected expected[] = {
-        {"Radio <One> && Co", "radio", 1, 1},  // the current station, with its picture
+        {"Radio <One> && Co", "radio", 1, -1},
         {"Jazz__FM", "radio", 0, -1},
         {"", "", 0, -1},
-        {"_Mute", "checkmark", 0, 3},
+        {"_Mute", "checkmark", 0, -1},
         {"Re_cord", "checkmark", 0, -1},
         {"S_leep", "", 0, -1},
-        {"P_roperties...", "", 0, 2},
+        {"_Alarms...", "", 0, -1},
+        {"P_roperties...", "", 0, -1},
         {"", "", 0, -1},
-        {"E_xit", "", 0, 0},
+        {"E_xit", "", 0, -1},
     };
     QCOMPARE(items.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -306,9 +309,9 @@ void SniHostTest::menuItemsAct() {
     auto d = hostedDesktop({{1, "Radio One", 91200000}, {3, "Jazz FM", 103500000}}, 1);
     QVERIFY(d);
     QList<Item> items = menuLayout(*d);
-    QCOMPARE(items.size(), 9);
-    const int jazz = items[1].id, mute = items[3].id, properties = items[6].id,
-              exitItem = items[8].id;
+    QCOMPARE(items.size(), 10);
+    const int jazz = items[1].id, mute = items[3].id, alarms = items[6].id,
+              properties = items[7].id, exitItem = items[9].id;
 
     // A host redraws an open menu from the update signal alone.
     SignalCounter updates;
@@ -342,8 +345,7 @@ void SniHostTest::menuItemsAct() {
     items = menuLayout(*d);
     QCOMPARE(items[0].properties.value("toggle-state").toInt(), 0);
     QCOMPARE(items[1].properties.value("toggle-state").toInt(), 1);
-    QCOMPARE(items[1].properties.value("icon-data").toByteArray().isEmpty(), false);
-    QCOMPARE(items[0].properties.value("icon-data").toByteArray().isEmpty(), true);
+    QVERIFY(!items[1].properties.contains("icon-data"));
     QCOMPARE(items[3].properties.value("toggle-state").toInt(), 0);
     QVERIFY(logSize() > before);
 
@@ -361,7 +363,9 @@ void SniHostTest::menuItemsAct() {
         menuLayout(*d, nullptr, sleep).value(1).properties.value("toggle-state").toInt(), 1, 5000);
     QCOMPARE(menuLayout(*d, nullptr, sleep)[0].properties.value("toggle-state").toInt(), 0);
 
-    // Properties shows the window; Exit ends the program.
+    // Alarms opens its dialog, Properties shows the window; Exit ends the program.
+    menuEvent(*d, alarms);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown("Kelvari alarms"), 5000);
     QVERIFY(!d->windowShown(kWindowTitle));
     menuEvent(*d, properties);
     QTRY_VERIFY_WITH_TIMEOUT(d->windowShown(kWindowTitle), 5000);
@@ -508,7 +512,7 @@ void SniHostTest::stillIconCostsTheBusNothing() {
     if (animate) {
         QVERIFY(messagesFromKelvari(*d, 2500) >= 1);  // the frames, while playing
         const QList<Item> items = menuLayout(*d);
-        QCOMPARE(items.size(), 8);
+        QCOMPARE(items.size(), 9);
         QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
         menuEvent(*d, items[2].id);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),

@@ -16,6 +16,7 @@
 #include "platform/ports/hardware_bus.h"
 #include "platform/ports/port_access_check.h"
 #include "platform/project_info.h"
+#include "platform/settings/stored_before_startup.h"
 
 namespace kelvari {
 namespace {
@@ -108,16 +109,22 @@ TEST_F(SettingsFileTrust, StoredPortAndItsTrustComeFromTheFileRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write(c.text, c.owner, c.mode);
-        const StoredPort stored = readStoredPort(file.string());
+        const StoredBeforeStartup stored = readStoredBeforeStartup(file.string());
         EXPECT_EQ(stored.port, c.port);
-        EXPECT_EQ(stored.trusted, c.trusted);
+        EXPECT_EQ(stored.portTrusted, c.trusted);
     }
+    // The card comes from the same read, with the port or without it.
+    write(head + "\"FMSystem\"=dword:00000005\n\"FMRadioPort\"=dword:00000350\n", 1000, 0600);
+    EXPECT_EQ(readStoredBeforeStartup(file.string()).card, 5);
+    EXPECT_EQ(readStoredBeforeStartup(file.string()).port, 0x350);
+    write(head + "\"FMSystem\"=\"5\"\n", 1000, 0600);
+    EXPECT_EQ(readStoredBeforeStartup(file.string()).card, std::nullopt);
     const auto link = dir / "link.reg";
     write(head + "\"FMRadioPort\"=dword:00000300\n", 0, 0600);
     std::filesystem::create_symlink(file, link);
-    EXPECT_EQ(readStoredPort(link.string()).port, std::nullopt);
-    EXPECT_EQ(readStoredPort((dir / "missing.reg").string()).port, std::nullopt);
-    EXPECT_EQ(readStoredPort(dir.string()).port, std::nullopt);
+    EXPECT_EQ(readStoredBeforeStartup(link.string()).port, std::nullopt);
+    EXPECT_EQ(readStoredBeforeStartup((dir / "missing.reg").string()).port, std::nullopt);
+    EXPECT_EQ(readStoredBeforeStartup(dir.string()).port, std::nullopt);
     // A planned grant for a user never asks whether the file is trusted.
     EXPECT_TRUE(planPortGrant(false, 0x300, [] { return true; }).refusedPort.has_value());
 }

@@ -13,6 +13,7 @@ enum MenuTag {
     TagProperties = 2,
     TagMute = 3,
     TagRecord = 4,
+    TagCommand = 5,  // an item without a mark or picture of its own (Alarms...)
     TagCurrentStation = 10
 };
 

@@ -14,11 +14,15 @@ namespace kelvari {
 
 namespace {
 
-// Rich text with the name escaped: shown as typed both by hosts that render markup and by
-// Qt's own tooltip, which would show a bare "&lt;" literally. Nothing for an empty hint: an
-// empty paragraph still pops up an empty box.
+// Plain text, so Qt's tooltip breaks lines only where the hint does: as rich text its label
+// wraps a short text at a half or a quarter of its width ("/dev/" then "radio0"). Only a hint
+// that Qt would take for markup goes as rich text, escaped and never wrapped, to read as typed.
+// Nothing for an empty hint: an empty tooltip still pops up an empty box.
 QString xembedToolTip(const QString& hint) {
-    return hint.isEmpty() ? QString() : Qt::convertFromPlainText(hint, Qt::WhiteSpacePre);
+    if (hint.isEmpty() || !Qt::mightBeRichText(hint)) return hint;
+    QString rich = QStringLiteral("<p style=\"white-space:pre\">");
+    rich += hint.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return rich + QStringLiteral("</p>");
 }
 
 }  // namespace
@@ -75,8 +79,18 @@ void StatusIcon::exportMenu(const QList<QAction*>& items) { busItem_->setMenuIte
 
 const QIcon& StatusIcon::icon(int index) {
     // Each picture is drawn the first time it is shown: most runs never show some of them.
-    if (icons_[index].isNull()) icons_[index] = artwork::trayIcon(index);
-    return icons_[index];
+    QIcon& cached = icons_[recording_ ? 1 : 0][index];
+    if (cached.isNull()) cached = artwork::trayIcon(index, recording_);
+    return cached;
+}
+
+void StatusIcon::setRecording(bool recording) {
+    if (recording == recording_) return;
+    recording_ = recording;
+    busItem_->setRecording(recording);
+    if (tray_ && index_ >= 0) tray_->setIcon(icon(index_));
+    ++changes_;
+    emit pictureChanged(index_);
 }
 
 QSystemTrayIcon& StatusIcon::xembedIcon() {

@@ -10,6 +10,7 @@
 #include "app/tray/status_icon.h"
 #include "app/tray/tray_fallback.h"
 #include "app/tray/tray_menu.h"
+#include "app/window/alarm_dialog.h"
 #include "core/receiver/receiver.h"
 #include "core/sleep_timer.h"
 
@@ -54,8 +55,8 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     setMenuChecked(muteItem_, false);
     recordItem_ = command(this, "Re&cord", "record", TagRecord);
     setMenuChecked(recordItem_, false);
-    // The sleep choices: a plain menu of its own, one choice marked.
-    sleepMenu_ = new QMenu(window);
+    // The sleep choices: a submenu drawn as the tray menu is, one choice marked.
+    sleepMenu_ = new TrayMenu(window, TrayMenu::Strip::None);
     sleepMenu_->setObjectName(QStringLiteral("sleepMenu"));
     auto* sleepChoices = new QActionGroup(sleepMenu_);
     for (const int minutes : SleepTimer::kMenuMinutes) {
@@ -71,13 +72,14 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     }
     sleepItem_ = command(this, "S&leep", "sleep", TagNone);
     sleepItem_->setMenu(sleepMenu_);
+    alarmsItem_ = command(this, "&Alarms...", "alarms", TagCommand);
     propertiesItem_ = command(this, "P&roperties...", "properties", TagProperties);
     commandsSeparator_ = separator(this, "commandsEnd");
     exitItem_ = command(this, "E&xit", "exit", TagExit);
     // A bus tray host draws the menu itself from these, without the drawn one.
     QList<QAction*> items(stationItems_.begin(), stationItems_.end());
-    items << stationsEnd_ << muteItem_ << recordItem_ << sleepItem_ << propertiesItem_
-          << commandsSeparator_ << exitItem_;
+    items << stationsEnd_ << muteItem_ << recordItem_ << sleepItem_ << alarmsItem_
+          << propertiesItem_ << commandsSeparator_ << exitItem_;
     icon_->exportMenu(items);
     // The drawn menu needs the fonts, which cost more of the start than anything else: it is
     // made on the first right click. From then on the icon pops it up itself.
@@ -100,6 +102,13 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     connect(muteItem_, &QAction::triggered, this, [this] { receiver_.toggleMute(); });
     connect(recordItem_, &QAction::triggered, this, [this] { receiver_.toggleRecording(); });
     connect(propertiesItem_, &QAction::triggered, this, [this] { receiver_.showWindow(); });
+    connect(alarmsItem_, &QAction::triggered, this, [this] {
+        AlarmDialog* dialog = alarmDialog();
+        dialog->refresh();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    });
     connect(exitItem_, &QAction::triggered, this, [this] { receiver_.quit(); });
 }
 
@@ -110,7 +119,10 @@ void Tray::showMuted(bool muted) {
 
 bool Tray::muteMarked() const { return menuChecked(muteItem_); }
 
-void Tray::showRecording(bool recording) { setMenuChecked(recordItem_, recording); }
+void Tray::showRecording(bool recording) {
+    setMenuChecked(recordItem_, recording);
+    icon_->setRecording(recording);
+}
 
 void Tray::showSleep(int minutes) {
     // A time the menu does not offer (from the command line) marks none.
@@ -133,6 +145,11 @@ void Tray::markStationItem(int slot) {
     if (StationTable::isSlot(slot)) setMenuTag(stationItem(slot), TagCurrentStation);
 }
 
+AlarmDialog* Tray::alarmDialog() {
+    if (!alarmDialog_) alarmDialog_ = new AlarmDialog(receiver_, window_);
+    return alarmDialog_;
+}
+
 void Tray::startTick() { tickTimer_->start(); }
 void Tray::stopTick() { tickTimer_->stop(); }
 
@@ -140,8 +157,8 @@ TrayMenu* Tray::menu() {
     if (menu_) return menu_;
     menu_ = new TrayMenu(window_);
     for (QAction* item : stationItems_) menu_->addAction(item);
-    menu_->addActions({stationsEnd_, muteItem_, recordItem_, sleepItem_, propertiesItem_,
-                       commandsSeparator_, exitItem_});
+    menu_->addActions({stationsEnd_, muteItem_, recordItem_, sleepItem_, alarmsItem_,
+                       propertiesItem_, commandsSeparator_, exitItem_});
     menu_->setDefaultAction(propertiesItem_);
     // The right button pops this menu up ourselves, drawn by us, on an XEmbed area and for a
     // bus host that asks for it (ContextMenu).

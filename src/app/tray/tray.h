@@ -15,6 +15,7 @@ class QWidget;
 
 namespace kelvari {
 
+class AlarmDialog;
 class Receiver;
 class StatusIcon;
 class TrayFallback;
@@ -51,6 +52,9 @@ class Tray : public QObject {
     QAction* muteItem() const { return muteItem_; }
     QAction* recordItem() const { return recordItem_; }
     QAction* sleepItem() const { return sleepItem_; }
+    QAction* alarmsItem() const { return alarmsItem_; }
+    // The alarms dialog, made when first asked for.
+    AlarmDialog* alarmDialog();
     // The Sleep submenu's choices: off, 15, 30, 60 and 90 minutes.
     QMenu* sleepMenu() const { return sleepMenu_; }
     QAction* propertiesItem() const { return propertiesItem_; }
@@ -71,6 +75,8 @@ class Tray : public QObject {
     QAction* muteItem_;
     QAction* recordItem_;
     QAction* sleepItem_;
+    QAction* alarmsItem_;
+    AlarmDialog* alarmDialog_ = nullptr;
     QMenu* sleepMenu_;
     QAction* propertiesItem_;
     QAction* commandsSeparator_;

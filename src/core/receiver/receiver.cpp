@@ -18,12 +18,18 @@ Receiver::Receiver(ReceiverDeps deps)
     : deps_(std::move(deps)),
       dispatch_(deps_.dispatch),
       sleep_(deps_.sleepClock ? deps_.sleepClock
-                              : SleepTimer::Clock(std::chrono::steady_clock::now)) {
+                              : SleepTimer::Clock(std::chrono::steady_clock::now)),
+      recordingSign_(deps_.sleepClock ? deps_.sleepClock
+                                      : SleepTimer::Clock(std::chrono::steady_clock::now)) {
     // Without a way back to this thread the sound threads could not report: no sound then.
     sound_ = std::make_unique<RadioSound>(
         deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
         static_cast<RadioSound::Listener&>(*this), deps_.recordingFile);
     recordings_ = std::make_unique<RecordingControl>(*sound_, deps_.musicFolder, deps_.localTime);
+    alarms_ = std::make_unique<AlarmSchedule>(
+        deps_.wallClock ? deps_.wallClock
+                        : AlarmSchedule::WallClock([] { return UnixTime(std::time(nullptr)); }),
+        deps_.timeZone ? *deps_.timeZone : systemTimeZone());
 }
 
 Receiver::Receiver(ReceiverDeps deps, ReceiverView& view) : Receiver(std::move(deps)) {
@@ -85,6 +91,8 @@ void Receiver::start() {
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
         rebuildStationItems();
+        // Only those present: older files have none.
+        alarms_->load(AlarmSchedule::read(*key));
         key->commit();
     }
     updateSoundRoute();
@@ -129,6 +137,11 @@ void Receiver::start() {
         dispatch_.Mute();
         showMutedMark();
     }
+
+    // A value hand-edited into no alarm stays in the file as it is.
+    for (const auto& [number, why] : alarms_->unreadable())
+        view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
+                         why + "). It does not play; it stays as it is until removed.");
 
     started_ = true;
     // What arrived while a start-up message was open runs once start() has returned.
@@ -384,6 +397,19 @@ void Receiver::recordingChanged(bool recording) {
     if (!view_) return;
     Handler handler(*this);
     view().showRecording(recording);
+    if (recording)
+        recordingSign_.started(sound_->recordingPath());
+    else
+        recordingSign_.ended();
+    showRecordingLine();
+}
+
+void Receiver::showRecordingLine() {
+    const std::string line = recordingSign_.line();
+    if (line == recordingLineShown_) return;
+    recordingLineShown_ = line;
+    view().showRecordingLine(line);
+    refreshHint();
 }
 
 void Receiver::updateSoundRoute() {
@@ -461,9 +487,9 @@ void Receiver::saveClicked() {
     const RadioState& s = state();
     const int slot = view().editorSlot();
     // The in-memory change stays even when the write fails.
-    // An empty name box stores the station's RDS name it offered.
+    // An empty name box stores the station's RDS name it offered (a stable one only).
     std::string name = view().nameBoxText();
-    if (name.empty()) name = rdsName();
+    if (name.empty()) name = rdsStableName();
     stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
     stations_.setFrequencyPrefixes(s.FreqInNames);
@@ -579,6 +605,11 @@ std::string Receiver::rdsName() const {
     return trimmedServiceName(deps_.radioDevices->serviceName());
 }
 
+std::string Receiver::rdsStableName() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->stableServiceName());
+}
+
 std::string Receiver::rdsText() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->radioText());
@@ -600,13 +631,17 @@ void Receiver::refreshHint() {
         // Also when none is found: the hint says so, on one line.
         facts.deviceError = missingDeviceText();
         std::replace(facts.deviceError.begin(), facts.deviceError.end(), '\n', ' ');
-        suggestion = rdsName();
-        facts.serviceName = suggestion;
+        // Shown as it comes; offered as a name only once it is stable.
+        facts.serviceName = rdsName();
+        facts.radioText = rdsText();
+        suggestion = rdsStableName();
     }
+    facts.recording = recordingSign_.line();
     facts.sleepLeft = sleep_.hint();
+    facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
     view().showNameSuggestion(suggestion);
-    std::pair<std::string, std::string> rds{suggestion, deviceChosen() ? rdsText() : ""};
+    std::pair<std::string, std::string> rds{facts.serviceName, facts.radioText};
     if (rds != rdsTold_) {
         rdsTold_ = std::move(rds);
         playersSeeChange();
@@ -678,6 +713,7 @@ void Receiver::scanTick() {
 
 void Receiver::trayTick() {
     Handler handler(*this);
+    alarmTick();
     if (sleep_.active()) {
         if (sleep_.expired()) {
             view().showSleep(0);
@@ -686,6 +722,8 @@ void Receiver::trayTick() {
         // The hint counts down, a new text once a second at most.
         if (sleep_.hint() != hint_.sleepLeft()) refreshHint();
     }
+    // A recording's time, once a second.
+    if (recordingSign_.active()) showRecordingLine();
     if (deviceChosen()) {
         RadioDeviceSession& devices = *deps_.radioDevices;
         if (deviceWatch_.frequencyChanged(state().Frequency)) devices.stationChanged();
@@ -714,6 +752,121 @@ void Receiver::trayTick() {
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
     // The view hands a picture to the desktop only when it differs from the one shown.
     if (picture) view().showTrayPicture(*picture);
+}
+
+// ---- Alarms ----
+
+ActionOutcome Receiver::addAlarm(const Alarm& alarm) {
+    // Queued: a refusal is shown once start-up has finished, as the window's would be.
+    if (!whenStarted([this, alarm] { showRefusal(addAlarm(alarm)); }))
+        return {ActionOutcome::State::Queued, ""};
+    if (alarm.slot && !stations_.slot(alarm.slot).Used)
+        return {ActionOutcome::State::Refused,
+                "no station is stored in slot " + std::to_string(alarm.slot)};
+    int number = 0;
+    try {
+        number = alarms_->add(alarm);
+    } catch (const std::invalid_argument& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    if (!settingsGroup([&](SettingsKey& key) { alarms_->write(key, number); })) {
+        alarms_->remove(number);
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    }
+    return {ActionOutcome::State::Done,
+            "alarm " + std::to_string(number) + ": " + describeAlarm(alarms_->alarms().at(number))};
+}
+
+ActionOutcome Receiver::removeAlarm(int number) {
+    if (!whenStarted([this, number] { showRefusal(removeAlarm(number)); }))
+        return {ActionOutcome::State::Queued, ""};
+    const auto kept = alarms_->alarms();
+    const auto keptUnreadable = alarms_->unreadable();
+    if (!alarms_->remove(number))
+        return {ActionOutcome::State::Refused, "there is no alarm " + std::to_string(number)};
+    if (!settingsGroup([&](SettingsKey& key) { alarms_->write(key, number); })) {
+        // Still stored, so still set.
+        AlarmSchedule::Stored back{kept, keptUnreadable};
+        alarms_->load(std::move(back));
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    }
+    return {ActionOutcome::State::Done, "alarm " + std::to_string(number) + " removed"};
+}
+
+void Receiver::showRefusal(const ActionOutcome& outcome) {
+    if (outcome.state == ActionOutcome::State::Refused) view().showError(outcome.message);
+}
+
+std::string Receiver::alarmListing() const {
+    if (!started_) return "Kelvari is still starting";
+    return alarms_->listing();
+}
+
+void Receiver::alarmTick() {
+    if (!started_ || exited_) return;
+    for (const AlarmSchedule::Event& event : alarms_->check()) {
+        if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
+        if (event.kind == AlarmSchedule::Event::Kind::Play) {
+            playAlarm(event);
+        } else {
+            alarmHint_ = alarms_->missedHint(event);
+            refreshHint();
+        }
+    }
+    if (!fade_.active()) return;
+    RadioState& s = state();
+    // Moved by hand or muted: the user's choice from here on.
+    if (s.VolumePosition != fadePosition_ || muted_) {
+        fade_.stop();
+        return;
+    }
+    const int position = fade_.positionAt(steadyMilliseconds());
+    if (position != fadePosition_) {
+        fadePosition_ = position;
+        view().setVolumePosition(position);
+    }
+}
+
+void Receiver::playAlarm(const AlarmSchedule::Event& event) {
+    const Alarm& alarm = event.alarm;
+    RadioState& s = state();
+    // The sleep timer never cuts an alarm: it is turned off.
+    if (sleep_.active()) {
+        sleep_.set(0);
+        view().showSleep(0);
+    }
+    const int target = alarm.volume.value_or(std::max(s.VolumePosition, 1));
+    // Silent before anything sounds: the fade starts from 0.
+    fadePosition_ = 0;
+    view().setVolumePosition(0);
+    alarmHint_.clear();
+    if (alarm.slot && stations_.slot(alarm.slot).Used) {
+        tuneStation(alarm.slot);
+    } else if (alarm.frequency) {
+        tuneTo(alarm.frequency);
+    } else {
+        if (alarm.slot)
+            alarmHint_ = "Alarm: slot " + std::to_string(alarm.slot) + " is empty, " +
+                         frequencyTitle(s.Frequency) + " plays";
+        dispatch_.Unmute();
+        showPlaying();
+    }
+    if (muted_) {
+        dispatch_.Unmute();
+        showPlaying();
+    }
+    fade_.start(target, alarm.fadeSeconds, steadyMilliseconds());
+    const int position = fade_.positionAt(steadyMilliseconds());
+    if (position != fadePosition_) {
+        fadePosition_ = position;
+        view().setVolumePosition(position);
+    }
+    refreshHint();
+}
+
+int64_t Receiver::steadyMilliseconds() const {
+    const auto now = deps_.sleepClock ? deps_.sleepClock() : std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
 }
 
 bool Receiver::settingsGroup(const std::function<void(SettingsKey&)>& group) {

@@ -19,6 +19,9 @@ ActionOutcome ReceiverPlayer::startRecording(std::optional<SoundFileFormat> form
 }
 ActionOutcome ReceiverPlayer::stopRecording() { return receiver_.stopRecordingAsked(); }
 void ReceiverPlayer::setSleep(int32_t minutes) { receiver_.setSleep(minutes); }
+ActionOutcome ReceiverPlayer::addAlarm(const Alarm& alarm) { return receiver_.addAlarm(alarm); }
+ActionOutcome ReceiverPlayer::removeAlarm(int32_t number) { return receiver_.removeAlarm(number); }
+std::string ReceiverPlayer::alarmListing() const { return receiver_.alarmListing(); }
 
 PlayerStatus ReceiverPlayer::status() const {
     PlayerStatus status =

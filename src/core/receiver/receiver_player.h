@@ -26,6 +26,9 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome startRecording(std::optional<SoundFileFormat> format) override;
     ActionOutcome stopRecording() override;
     void setSleep(int32_t minutes) override;
+    ActionOutcome addAlarm(const Alarm& alarm) override;
+    ActionOutcome removeAlarm(int32_t number) override;
+    std::string alarmListing() const override;
 
     PlayerStatus status() const override;
     bool isStationStored(int32_t slot) const override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ports/hardware_bus.h"
+#include "platform/settings/stored_before_startup.h"
 
 namespace kelvari {
 
@@ -40,7 +41,7 @@ PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort = std::nullo
 #ifndef _WIN32
 // The program's start: asks for the stored FMRadioPort as the extra port, honoured only when
 // the settings file belongs to root and no one else may write it.
-PortAccessGrant acquireStartupPortAccess(SettingsStore& store);
+PortAccessGrant acquireStartupPortAccess(const StoredBeforeStartup& stored);
 
 // Drops the raw-I/O capability from every set (effective, permitted, inheritable, ambient,
 // and the bounding set when we may). Throws std::runtime_error when that fails.

@@ -150,11 +150,10 @@ PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
     return grant;
 }
 
-PortAccessGrant acquireStartupPortAccess(SettingsStore& store) {
+PortAccessGrant acquireStartupPortAccess(const StoredBeforeStartup& stored) {
     // Read apart from the store: a key opened as root could create files in a user's folder
     // (sudo -E), and the trust must come from the very file the port was read from.
-    const StoredPort stored = readStoredPort(store.location());
-    return acquirePortAccess(stored.port, [trusted = stored.trusted] { return trusted; });
+    return acquirePortAccess(stored.port, [trusted = stored.portTrusted] { return trusted; });
 }
 
 void revokePortAccess(const PortAccessGrant& grant) noexcept {

@@ -1,7 +1,8 @@
+#include "platform/ports/port_grant.h"
+
 #include <algorithm>
 
 #include "platform/card/card_facts.h"
-#include "platform/ports/hardware_bus.h"
 
 namespace kelvari {
 
@@ -29,10 +30,6 @@ bool isPortGranted(const std::vector<PortRange>& ranges, uint16_t port) {
     return std::any_of(ranges.begin(), ranges.end(), [port](const PortRange& r) {
         return port >= r.base && uint32_t(port) < uint32_t(r.base) + r.count;
     });
-}
-
-bool settingsFileTrusted(const FileFacts& file) {
-    return file.exists && file.regular && file.owner == 0 && (file.mode & 022) == 0;
 }
 
 }  // namespace kelvari

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ports/hardware_bus.h"
+#include "platform/settings/stored_before_startup.h"
 
 namespace kelvari {
 namespace {
