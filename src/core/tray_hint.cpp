@@ -13,7 +13,7 @@ std::string trayHintText(const HintFacts& facts) {
             !facts.deviceError.empty() ? facts.deviceError : facts.serviceName;
         if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
     }
-    for (const std::string* line : {&facts.sleepLeft, &facts.alarmNote})
+    for (const std::string* line : {&facts.recording, &facts.sleepLeft, &facts.alarmNote})
         if (!line->empty()) hint = hint.empty() ? *line : hint + "\n" + *line;
     return hint;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The tray hint's text: the station's name, then what a radio device adds (the RDS service name
-// or the device's message), and the sleep timer's time left and an alarm's note on lines of their
-// own. Remembers what
+// or the device's message), then a recording's line, the sleep timer's time left and an alarm's
+// note, each on a line of its own. Remembers what
 // it last showed, so the desktop gets a new text only when there is one.
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@ struct HintFacts {
     uint32_t frequency = 0;
     std::string deviceError;
     std::string serviceName;
+    std::string recording;  // the recording's line (empty: none runs)
     std::string sleepLeft;  // the sleep timer's line (empty: none runs)
     std::string alarmNote;  // what an alarm had to say ("Alarm 07:00 missed (...)"), or empty
 };

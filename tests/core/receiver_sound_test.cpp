@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/recording_sign.h"
 #include "platform/settings/setting_names.h"
 #include "support/fake_receiver_view.h"
 #include "support/fake_sound_system.h"
@@ -238,6 +239,41 @@ TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
                              "the recording is being finished into " + kept}));
     ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
     EXPECT_TRUE(rig.view.soundMessages.empty());
+}
+
+// While a recording runs the hint and the window say so, with its time, a new text each
+// second; once it ends the hint is the station's again.
+TEST(ReceiverSound, ARecordingShowsItsTimeAndFileInTheHintAndTheWindow) {
+    SoundRig rig;
+    rig.putStation(2, "Jazz", 101800000, 1);
+    rig.store.values[kLastStantion] = 2;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    Receiver& r = rig.start();
+    r.toggleRecording();
+    const std::string line = "Recording 0:00 into Jazz 2026-12-24 22-00-00.flac";
+    EXPECT_EQ(rig.view.trayHint, "Jazz\n" + line);
+    EXPECT_EQ(rig.view.recordingLines, (std::vector<std::string>{line}));
+    rig.now += 400ms;
+    r.trayTick();
+    EXPECT_EQ(rig.view.recordingLines.size(), 1u) << "the same second, no new text";
+    rig.now += 754s;
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz\nRecording 12:34 into Jazz 2026-12-24 22-00-00.flac");
+    r.setSleep(15);
+    EXPECT_EQ(rig.view.trayHint,
+              "Jazz\nRecording 12:34 into Jazz 2026-12-24 22-00-00.flac\nSleep in 15 min");
+    r.setSleep(0);
+    r.toggleRecording();
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+    EXPECT_EQ(rig.view.recordingLines.back(), "");
+}
+
+TEST(ReceiverSound, TheRecordingLineCountsMinutesThenHours) {
+    using std::chrono::seconds;
+    EXPECT_EQ(recordingLine(seconds(0), "a.flac"), "Recording 0:00 into a.flac");
+    EXPECT_EQ(recordingLine(seconds(754), "a.flac"), "Recording 12:34 into a.flac");
+    EXPECT_EQ(recordingLine(seconds(3599), "a.flac"), "Recording 59:59 into a.flac");
+    EXPECT_EQ(recordingLine(seconds(3600 + 62), "a.flac"), "Recording 1:01:02 into a.flac");
 }
 
 // Neither the tray's stop nor another start's waits for a slow disk: the answer says the file is

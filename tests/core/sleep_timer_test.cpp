@@ -40,6 +40,26 @@ TEST(SleepTimer, RunsOutOnceAtItsTimeAndCountsDownInTheHint) {
     EXPECT_EQ(timer.remaining(), 0s);
 }
 
+// Whole minutes left are rounded up, so the hint never shows less than is left; the last
+// minute counts seconds.
+TEST(SleepTimer, TheHintRoundsTheMinutesLeftUp) {
+    const struct {
+        std::chrono::milliseconds after;  // since choosing 15 minutes
+        const char* hint;
+    } cases[] = {
+        {0s, "Sleep in 15 min"},   {1s, "Sleep in 15 min"},        {59s, "Sleep in 15 min"},
+        {60s, "Sleep in 14 min"},  {13min + 1s, "Sleep in 2 min"}, {13min + 59s, "Sleep in 2 min"},
+        {14min, "Sleep in 1 min"}, {14min + 1s, "Sleep in 59 s"},  {15min - 1ms, "Sleep in 1 s"},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock;
+        SleepTimer timer(clock.clock());
+        timer.set(15);
+        clock.now += c.after;
+        EXPECT_EQ(timer.hint(), c.hint) << c.after.count() << " ms after";
+    }
+}
+
 TEST(SleepTimer, SettingAgainRestartsAndZeroTurnsItOff) {
     FakeClock c;
     SleepTimer timer(c.clock());

@@ -4,12 +4,13 @@ namespace kelvari {
 namespace {
 
 // The 24 bits of a RadioTrack transfer, bit 0 first, read back from the four writes of each bit.
+// The volume pins (0x80, 0x40, active low) and 0x10 stay high throughout, the audio bit clear.
 std::string sentBits(const std::vector<uint8_t>& w) {
     std::string bits;
     for (size_t i = 0; i + 4 <= 96; i += 4) {
-        const bool one = w[i] == 0x05;
-        const std::vector<uint8_t> expected = one ? std::vector<uint8_t>{0x05, 0x05, 0x07, 0x07}
-                                                  : std::vector<uint8_t>{0x01, 0x01, 0x03, 0x03};
+        const bool one = w[i] == 0xD5;
+        const std::vector<uint8_t> expected = one ? std::vector<uint8_t>{0xD5, 0xD5, 0xD7, 0xD7}
+                                                  : std::vector<uint8_t>{0xD1, 0xD1, 0xD3, 0xD3};
         EXPECT_EQ(std::vector<uint8_t>(w.begin() + i, w.begin() + i + 4), expected) << i;
         bits += one ? '1' : '0';
     }
@@ -39,7 +40,7 @@ TEST_P(RadioTrackTune, SendsTheWordBitZeroFirstThenRests) {
     ASSERT_EQ(w.size(), 98u);
     EXPECT_EQ(wordOf(sentBits(w)), GetParam().word);
     const std::vector<PortEvent> tail(events.end() - 3, events.end());
-    EXPECT_EQ(tail, Trace(0x20C).out({0x00}).pause(10000).out({0xC8}).events());
+    EXPECT_EQ(tail, Trace(0x20C).out({0xD0}).pause(10000).out({0xD8}).events());
     for (const auto& e : events)
         if (e.kind != PortEvent::Kind::Pause) {
             EXPECT_EQ(e.port, 0x20C);
@@ -58,16 +59,17 @@ TEST(RadioTrack, TuneTo87500kHzSendsTheWorkedBitOrder) {
     bench.dispatch.Tune(87500000);
     const auto w = bench.bus.writtenValues();
     EXPECT_EQ(sentBits(w), "000110101111000000000101");
-    const std::vector<uint8_t> head = {0x01, 0x01, 0x03, 0x03, 0x01, 0x01, 0x03, 0x03,
-                                       0x01, 0x01, 0x03, 0x03, 0x05, 0x05, 0x07, 0x07};
+    const std::vector<uint8_t> head = {0xD1, 0xD1, 0xD3, 0xD3, 0xD1, 0xD1, 0xD3, 0xD3,
+                                       0xD1, 0xD1, 0xD3, 0xD3, 0xD5, 0xD5, 0xD7, 0xD7};
     EXPECT_EQ(std::vector<uint8_t>(w.begin(), w.begin() + 16), head);
 }
 
+// Muted, the card rests with the volume pins high: held low they would move the volume.
 TEST(RadioTrack, MuteThenUnmute) {
     CardBench bench(RadioTrack);
     bench.dispatch.Mute();
     bench.dispatch.Unmute();
-    EXPECT_EQ(bench.bus.events(), Trace(0x350).out({0x00, 0x00, 0x00, 0xC8}).events());
+    EXPECT_EQ(bench.bus.events(), Trace(0x350).out({0xD0, 0xD0, 0xD0, 0xD8}).events());
 }
 
 struct ProbeCase {
@@ -94,11 +96,13 @@ INSTANTIATE_TEST_SUITE_P(Reads, RadioTrackProbe,
                          ::testing::Values(ProbeCase{0xFF, 1}, ProbeCase{0xFE, 0},
                                            ProbeCase{0x7F, 0}, ProbeCase{0x00, 0}));
 
-// The two AIMSLab families share the volume pulses.
+// The two AIMSLab families share the volume pulses, each from its own resting byte.
 struct VolumeCase {
     int32_t card;
     uint8_t level;
 };
+
+uint8_t restingByte(int32_t card) { return card == RadioTrack ? 0xD8 : 0xC8; }
 
 class AimsLabVolume : public ::testing::TestWithParam<VolumeCase> {};
 
@@ -107,9 +111,14 @@ TEST_P(AimsLabVolume, SixteenStepsDownThenLevelStepsUp) {
     CardBench bench(card);
     bench.state.CardVolume = 9;
     bench.dispatch.SetVolume(level);
+    const uint8_t rest = restingByte(card);
     Trace expected(0x350);
-    expected.repeat(16, [](Trace& t) { t.out({0x48}).pause(10000).out({0xC8}).pause(100000); });
-    expected.repeat(level, [](Trace& t) { t.out({0x88}).pause(10000).out({0xC8}).pause(100000); });
+    expected.repeat(16, [rest](Trace& t) {
+        t.out({uint8_t(rest & ~0x80)}).pause(10000).out({rest}).pause(100000);
+    });
+    expected.repeat(level, [rest](Trace& t) {
+        t.out({uint8_t(rest & ~0x40)}).pause(10000).out({rest}).pause(100000);
+    });
     EXPECT_EQ(bench.bus.events(), expected.events());
     EXPECT_EQ(bench.bus.writtenValues().size(), 2u * (16u + level));
     EXPECT_EQ(bench.state.CardVolume.load(), level);

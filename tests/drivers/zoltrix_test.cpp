@@ -10,7 +10,8 @@ struct SentTune {
     uint16_t count = 0;
 };
 
-// Checks the whole frame around the 45 bits and reads the word back from the writes.
+// Checks the whole frame around the 45 bits and reads the word back from the writes. A level
+// 1 to 15 goes out as the byte below it.
 SentTune decodeTune(const std::vector<PortEvent>& events, uint8_t level) {
     SentTune sent;
     EXPECT_EQ(events.size(), 147u);  // 143 writes, 2 reads, 2 pauses
@@ -30,7 +31,7 @@ SentTune decodeTune(const std::vector<PortEvent>& events, uint8_t level) {
     EXPECT_EQ(tail, Trace(kBase)
                         .out({0x80, 0xC0, 0x40})
                         .pause(20000)
-                        .out({level})
+                        .out({uint8_t(level - 1)})
                         .pause(10000)
                         .in(2, 0xFF)
                         .events());
@@ -60,72 +61,83 @@ TEST_P(ZoltrixTune, SendsTheWorkedCountAndWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ZoltrixTune,
-                         ::testing::Values(WordCase{87500000, 19631, 0xC4D7D32C10080000},
-                                           WordCase{88000000, 19731, 0xC489D36C10080000},
-                                           WordCase{88050000, 19740, 0xC48E536C10080000},
-                                           WordCase{88100000, 19749, 0xC492D36C10080000},
-                                           WordCase{100000000, 22130, 0xC4B955AC10080000},
-                                           WordCase{100009999, 22130, 0xC4B955AC10080000},
-                                           WordCase{100100000, 22149, 0xC4C2D5AC10080000},
-                                           WordCase{108000000, 23730, 0xC4D9572C10080000}));
+                         ::testing::Values(WordCase{87500000, 19640, 0xC4DC532C10080000},
+                                           WordCase{88000000, 19740, 0xC48E536C10080000},
+                                           WordCase{88050000, 19750, 0xC493536C10080000},
+                                           WordCase{88100000, 19760, 0xC498536C10080000},
+                                           WordCase{100000000, 22140, 0xC4BE55AC10080000},
+                                           WordCase{100009999, 22140, 0xC4BE55AC10080000},
+                                           WordCase{100100000, 22160, 0xC4C855AC10080000},
+                                           WordCase{108000000, 23740, 0xC4DE572C10080000}));
 
 TEST(Zoltrix, HundredMegahertzInSendingOrder) {
     EXPECT_EQ(bitsOf(tune(100000000, 9).word, 63, 19),
               "110001001"
-              "01110010"
+              "01111100"
               "1"
               "01010110"
               "1011000001000000001");
 }
 
-// Every raster frequency: the count is 2 × F10 + 2130, one closer to 19740 on exactly the
-// frequencies the double arithmetic truncates; the fixed bits never change.
-TEST(Zoltrix, EveryRasterFrequencyTruncatesAsListed) {
-    int truncated = 0;
+// Every raster frequency: the count is 2 × F10 + 2140, the frequency plus 10.7 MHz in 5 kHz, as
+// the kernel's driver counts (a count of 2130 would tune the card 50 kHz low); the fixed bits
+// never change.
+TEST(Zoltrix, EveryRasterFrequencyCountsTheIntermediateFrequency) {
     for (uint32_t f10 = 8750; f10 <= 10800; f10 += 5) {
         const SentTune sent = tune(f10 * 10000u);
-        int expected = int(2 * f10 + 2130);
-        if (zoltrixTruncates(f10)) {
-            expected += f10 < 8805 ? 1 : -1;
-            ++truncated;
-        }
-        EXPECT_EQ(sent.count, expected) << f10;
+        EXPECT_EQ(sent.count, 2 * f10 + 2140) << f10;
         EXPECT_EQ(bitsOf(sent.word, 63, 55), "110001001") << f10;
         EXPECT_EQ(bitsOf(sent.word, 37, 19), "1011000001000000001") << f10;
         EXPECT_EQ(bitsOf(sent.word, 46, 46), "1") << f10;
         EXPECT_EQ(sent.word & 0x7FFFF, 0u);
     }
-    EXPECT_EQ(truncated, 87);
 }
 
-// Stored frequencies reach the driver unchecked; the exact evaluation holds there too.
-TEST(Zoltrix, CountOutsideTheBandIsStillExact) {
+// Stored frequencies reach the driver unchecked: only the count's low 16 bits are sent.
+TEST(Zoltrix, CountOutsideTheBandKeepsItsLowBits) {
     const std::pair<uint32_t, uint16_t> cases[] = {
-        {0, 2131},          {10000, 2133},      {44000000, 10931},
-        {176100000, 37349}, {200000000, 42130}, {4294967295u, 9154},
+        {0, 2140},          {10000, 2142},      {44000000, 10940},
+        {176100000, 37360}, {200000000, 42140}, {4294967295u, 9164},
     };
     for (const auto& [frequency, count] : cases)
         EXPECT_EQ(tune(frequency).count, count) << frequency;
 }
 
+// The mute is two zeros confirmed by a read of base + 3 (a byte written there instead would be
+// taken as a level); a level goes out as the byte below it, so level 0 is the mute.
 TEST(Zoltrix, VolumeMuteAndUnmute) {
-    for (uint8_t level : {uint8_t(0), uint8_t(15)}) {
+    const auto mute = [] { return Trace(kBase).out({0x00, 0x00}).in(3, 0xFF); };
+    const auto level = [](uint8_t byte) {
+        return Trace(kBase).out({byte}).pause(10000).in(2, 0xFF);
+    };
+    const std::pair<uint8_t, Trace> cases[] = {
+        {0, mute()}, {1, level(0x00)}, {9, level(0x08)}, {15, level(0x0E)}};
+    for (const auto& [volume, sent] : cases) {
         CardBench bench(Zoltrix, kBase);
-        bench.dispatch.SetVolume(level);
-        EXPECT_EQ(bench.state.CardVolume.load(), level);
+        bench.dispatch.SetVolume(volume);
+        EXPECT_EQ(bench.state.CardVolume.load(), volume);
         bench.dispatch.Mute();
         bench.dispatch.Unmute();
-        const auto expected = Trace(kBase)
-                                  .out({level})
-                                  .pause(10000)
-                                  .in(2, 0xFF)
-                                  .out({0x00, 0x00, 0x03})
-                                  .out({level})
-                                  .pause(10000)
-                                  .in(2, 0xFF)
-                                  .events();
-        EXPECT_EQ(bench.bus.events(), expected) << int(level);
+        std::vector<PortEvent> expected = sent.events();
+        const auto muted = mute().events();
+        expected.insert(expected.end(), muted.begin(), muted.end());
+        const auto again = sent.events();
+        expected.insert(expected.end(), again.begin(), again.end());
+        EXPECT_EQ(bench.bus.events(), expected) << int(volume);
     }
+}
+
+// Level 0 tunes too, and the card stays silent: the tune ends with the mute.
+TEST(Zoltrix, TuneAtLevelZeroEndsMuted) {
+    CardBench bench(Zoltrix, kBase);
+    bench.state.CardVolume = 0;
+    bench.dispatch.Tune(100000000);
+    const auto events = bench.bus.events();
+    ASSERT_EQ(events.size(), 147u);
+    const std::vector<PortEvent> tail(events.end() - 7, events.end());
+    EXPECT_EQ(
+        tail,
+        Trace(kBase).out({0x80, 0xC0, 0x40}).pause(20000).out({0x00, 0x00}).in(3, 0xFF).events());
 }
 
 struct ProbeCase {
@@ -143,7 +155,7 @@ TEST_P(ZoltrixProbe, SignalOnlyWhenBothSamplesReadDF) {
     bench.bus.setReads({c.first, c.second});
     EXPECT_EQ(bench.dispatch.ProbeNoSignal(), c.noSignal);
     EXPECT_EQ(bench.bus.events(), Trace(kBase)
-                                      .out({0x00, 0x07})
+                                      .out({0x00, 0x06})
                                       .pause(10000)
                                       .in(0, c.first)
                                       .pause(1000)

@@ -621,6 +621,21 @@ TEST(RdsMonitor, KeepsWhatArrivedUntilTheStationChanges) {
     EXPECT_TRUE(eventually(monitor, [](const RdsInfo& i) { return !i.pi; }));
 }
 
+// The players hear of a new radio text even when the station's code, name and type stay.
+TEST(RdsMonitor, ANewRadioTextAloneIsAChange) {
+    FakeRadioSystem system;
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    RdsMonitor monitor(system);
+    monitor.watch("/dev/radio0");
+    ASSERT_TRUE(eventually(monitor, [](const RdsInfo& i) { return i.rt == "Evening jazz"; }));
+    const uint32_t generation = monitor.generation();
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "Late show on", 2);
+    ASSERT_TRUE(eventually(monitor, [](const RdsInfo& i) { return i.rt == "Late show on"; }))
+        << monitor.current().rt.value_or("(none)");
+    EXPECT_GT(monitor.generation(), generation);
+    EXPECT_EQ(monitor.current().ps, "KELVARI ");
+}
+
 TEST(RdsMonitor, HasNoneWhileAnotherProgramReadsTheStream) {
     FakeRadioSystem system;
     FakeNode& n = system.node();

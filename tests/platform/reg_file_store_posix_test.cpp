@@ -161,6 +161,35 @@ TEST_F(RegFileStoreTest, KeepsWhatItDoesNotWriteAsRead) {
     EXPECT_EQ(readBytes(home.file()), after);
 }
 
+// A group that sets the values they already have leaves the file as it is: not replaced.
+TEST_F(RegFileStoreTest, TheSameValuesAgainLeaveTheFileAlone) {
+    {
+        auto key = store->openKey();
+        key->WriteInteger("CurrentStation", 3);
+        key->WriteString("N1Name", "One");
+        key->commit();
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(home.file().c_str(), &before), 0);
+    {
+        auto key = store->openKey();
+        key->WriteInteger("currentstation", 3);
+        key->WriteString("N1Name", "One");
+        key->commit();
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(home.file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    {
+        auto key = store->openKey();
+        key->WriteInteger("CurrentStation", 4);
+        key->commit();
+    }
+    ASSERT_EQ(::stat(home.file().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(store->openKey()->ReadInteger("CurrentStation"), 4);
+}
+
 // Files exported by regedit on Windows are read as they are and written back as REGEDIT4.
 TEST_F(RegFileStoreTest, ReadsWindowsExports) {
     struct Case {

@@ -349,6 +349,40 @@ TEST(RegeditFormat, AFileOfManyValuesIsReadInOnePass) {
               text.size() - std::string("\"v0000007\"=dword:ffffffff\n").size());
 }
 
+// Other keys, however large, go back as the very bytes read, around our key's section wherever
+// it stands; setting a value to what it is changes nothing.
+TEST(RegeditFormat, OtherKeysStayTheBytesTheyWere) {
+    std::string other = "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n";
+    char line[64];
+    for (int i = 0; i < 50000; ++i) {
+        std::snprintf(line, sizeof line, "\"Item%05d\"=\"x \\\" %d\"\n", i, i);
+        other += line;
+    }
+    other += "; a comment\n@=hex(7):61,00,\\\n  00,00\n\n";
+    const std::string ours = kHeader + "\n\"CurrentStation\"=dword:00000001\n\n";
+    for (const std::string& text : {"REGEDIT4\n\n" + other + ours, "REGEDIT4\n\n" + ours + other,
+                                    "REGEDIT4\n\n" + other + ours + other}) {
+        Document doc = Document::parse(text);
+        EXPECT_EQ(doc.format(), text);
+        EXPECT_FALSE(doc.set({"currentstation", ValueKind::Dword, 1, {}}));
+        EXPECT_EQ(doc.format(), text);
+        EXPECT_TRUE(doc.set({"CurrentStation", ValueKind::Dword, 2, {}}));
+        std::string expected = text;
+        const size_t at = expected.find("dword:00000001");
+        expected.replace(at, 14, "dword:00000002");
+        EXPECT_EQ(doc.format(), expected);
+        // The pieces, written one after the other, are the same text.
+        std::string pieces;
+        doc.formatInto([&](std::string_view piece) { pieces += piece; });
+        EXPECT_EQ(pieces, expected);
+    }
+    // A last line without its line ending gets one; a new key comes after a blank line.
+    Document doc = Document::parse("REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=\"x\"");
+    doc.set({"N", ValueKind::Dword, 1, {}});
+    EXPECT_EQ(doc.format(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=\"x\"\n\n" + kHeader +
+                                "\n\"N\"=dword:00000001\n\n");
+}
+
 TEST(RegeditFormat, Utf16ExportsBecomeUtf8) {
     // "é" U+00E9, "€" U+20AC, U+1F4FB as a surrogate pair.
     EXPECT_EQ(utf16leToUtf8(std::string("A\0\xE9\0\xAC\x20\x3D\xD8\xFB\xDC", 10)),

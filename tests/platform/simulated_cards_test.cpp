@@ -19,8 +19,7 @@ struct SimBench {
     CardDispatch dispatch{state, io};
 };
 
-// Where the card ends up: the frequency reduced to 10 kHz, then down to the family's step;
-// the Zoltrix count is 5 kHz off wherever the driver's double arithmetic truncates.
+// Where the card ends up: the frequency reduced to 10 kHz, then down to the family's step.
 uint32_t expectedTuned(int32_t card, uint32_t frequency) {
     const uint32_t f10 = frequency / 10000u;
     switch (card) {
@@ -31,8 +30,7 @@ uint32_t expectedTuned(int32_t card, uint32_t frequency) {
         case RadioReveal:
             return f10 * 10000u / 50000u * 50000u;
         case Zoltrix:
-            if (!zoltrixTruncates(f10)) return f10 * 10000u;
-            return f10 < 8805 ? f10 * 10000u + 5000u : f10 * 10000u - 5000u;
+            return f10 * 10000u;
     }
     return 0;
 }
@@ -61,19 +59,18 @@ TEST_P(SimulatedFamily, TunesEveryRasterFrequency) {
     }
 }
 
-// Between the steps: the 10 kHz reduction first, then the family's step. The Zoltrix count is
-// moved by the double arithmetic off the raster too (87.51 and 107.99 MHz here).
+// Between the steps: the 10 kHz reduction first, then the family's step (Zoltrix: 10 kHz).
 TEST(SimulatedCards, TunesOffRasterToTheFamilyStep) {
     struct Case {
         uint32_t frequency;
         uint32_t radioTrack, radioTrack2, zoltrix, radioReveal;
     };
     const Case cases[] = {
-        {87512500, 87500000, 87500000, 87515000, 87500000},
+        {87512500, 87500000, 87500000, 87510000, 87500000},
         {87525000, 87500000, 87512500, 87520000, 87500000},
         {100037000, 100025000, 100025000, 100030000, 100000000},
         {101230000, 101225000, 101225000, 101230000, 101200000},
-        {107999999, 107975000, 107987500, 107985000, 107950000},
+        {107999999, 107975000, 107987500, 107990000, 107950000},
     };
     for (const auto& c : cases) {
         const std::pair<int32_t, uint32_t> expected[] = {{RadioTrack, c.radioTrack},
@@ -96,9 +93,11 @@ TEST_P(SimulatedFamily, EndsAtTheVolumeAndMuteStateAsked) {
     // the first call on.
     for (uint8_t level : {7, 3, 15, 0, 12, 1, 1, 9}) {
         bench.dispatch.SetVolume(level);
-        EXPECT_EQ(bench.card().volume, level) << int(level);
-        // The RadioReveal pulse to level 0 leaves the audio switched off.
-        EXPECT_EQ(bench.card().muted, family == RadioReveal && level == 0) << int(level);
+        // The RadioReveal pulse to level 0 leaves the audio switched off; the Zoltrix level 0
+        // is its mute, which keeps the card's level.
+        EXPECT_EQ(bench.card().muted, (family == RadioReveal || family == Zoltrix) && level == 0)
+            << int(level);
+        EXPECT_EQ(bench.card().volume, family == Zoltrix && level == 0 ? 15 : level) << int(level);
     }
     bench.dispatch.Tune(101700000);
     EXPECT_EQ(bench.card().frequency, 101700000u);
@@ -182,35 +181,46 @@ INSTANTIATE_TEST_SUITE_P(Families, SimulatedFamily,
                          ::testing::Values(RadioTrack, RadioTrack2, Zoltrix, RadioReveal),
                          [](const auto& info) { return std::string(familyName(info.param)); });
 
-// Mute and level 3 both end on 0x03: only 0x00, 0x00, 0x03 back to back is the mute.
-TEST(SimulatedZoltrix, MuteAndLevelThreeAreTold) {
+// The mute and the quietest level both write zeros: only two of them confirmed by a read of
+// base + 3 is the mute, and only a byte confirmed by a read of base + 2 is a level.
+TEST(SimulatedZoltrix, MuteAndQuietestLevelAreTold) {
     SimBench bench(Zoltrix);
     bench.dispatch.Tune(104500000);
-    bench.dispatch.SetVolume(3);
-    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 3 muted 0");
+    bench.dispatch.SetVolume(1);
+    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 1 muted 0");
     bench.dispatch.Mute();
-    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 3 muted 1");
+    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 1 muted 1");
     bench.dispatch.Unmute();
-    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 3 muted 0");
+    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 1 muted 0");
     bench.dispatch.SetVolume(0);
-    bench.dispatch.SetVolume(0);
+    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 1 muted 1");
     bench.dispatch.SetVolume(3);
     EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 3 muted 0");
-    bench.dispatch.SetVolume(0);
-    bench.dispatch.Mute();
-    EXPECT_EQ(describe(bench.card()), "frequency 104500000 stereo 1 volume 0 muted 1");
 
     auto decoder = makeZoltrixDecoder();
     const Band band;
-    for (uint8_t v : {0x09, 0x00, 0x00, 0x03}) decoder->write(0, v);
-    EXPECT_TRUE(decoder->state().muted);
-    EXPECT_EQ(decoder->state().volume, 9);
-    decoder->write(0, 0x00);
-    decoder->write(0, 0x00);
+    decoder->write(0, 0x09);
     decoder->read(2, band);
+    EXPECT_EQ(decoder->state().volume, 10);
+    decoder->write(0, 0x00);
+    decoder->write(0, 0x00);
+    decoder->read(3, band);
+    EXPECT_TRUE(decoder->state().muted);
+    EXPECT_EQ(decoder->state().volume, 10);
+    // The old mute's byte 0x03 is a level byte, and one zero is no mute.
+    decoder->write(0, 0x00);
+    decoder->write(0, 0x00);
     decoder->write(0, 0x03);
+    decoder->read(2, band);
     EXPECT_FALSE(decoder->state().muted);
-    EXPECT_EQ(decoder->state().volume, 3);
+    EXPECT_EQ(decoder->state().volume, 4);
+    decoder->write(0, 0x00);
+    decoder->read(3, band);
+    EXPECT_FALSE(decoder->state().muted);
+    // A byte not confirmed is not taken.
+    decoder->write(0, 0x07);
+    decoder->read(0, band);
+    EXPECT_EQ(decoder->state().volume, 4);
 }
 
 TEST(SimulatedCards, PulseVolumeStopsAtTheEnds) {

@@ -16,8 +16,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscree
 unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari"
 chmod 700 "$XDG_CONFIG_HOME/kelvari"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../lib/checks.bash"
 # The status and the messages of a kelvarictl run, in one string.
 ctl() { local err; err=$("$ctl" "$@" 2>&1 >/dev/null); echo "$? $err"; }
 
@@ -65,5 +64,4 @@ for stored in "$plain" "$work/radio-missing"; do
   kelvari=""
 done
 
-[ "$failures" = 0 ] && echo "device claim: all passed"
-[ "$failures" = 0 ]
+finish "device claim"

@@ -10,11 +10,9 @@ cp "$(type -P true)" "$work/program"
 sed "s|^program=.*|program=$work/program|" "$1" >"$work/enable"
 user_path=/usr/local/bin:/usr/bin:/bin
 status() { env -i PATH="$user_path" sh "$work/enable" --status | sed -n 2p; }
-failures=0
+. "$(dirname "$0")/../lib/checks.bash"
 check() {  # check EXPECTED_LINE
-  local got
-  got=$(status)
-  [ "$got" = "$1" ] || { echo "FAIL: --status from a user's path says '$got', not '$1'"; failures=$((failures + 1)); }
+  same "--status from a user's path" "$(status)" "$1"
 }
 check "capability: none"
 # A capability to find (a harmless one, on the test's own copy of true) needs root to set.
@@ -24,5 +22,4 @@ if [ "$(id -u)" -eq 0 ] && PATH=$PATH:/usr/sbin:/sbin command -v setcap >/dev/nu
 else
   echo "skipped the case with a capability: setting one needs root and setcap (libcap2-bin)"
 fi
-[ "$failures" -eq 0 ] || exit 1
-echo "enable_hardware_status: all checks passed"
+finish enable_hardware_status

@@ -6,7 +6,7 @@ set -uo pipefail
 man=$1 kelvarictl=$2 kelvari=$3
 # A page as one line of text: roff requests and escapes gone, lines joined.
 text_of() { sed -E 's/\\-/-/g; s/\\c$//; s/^\.[A-Za-z]+ ?//; s/"//g' "$man/$1" | tr '\n' ' ' | tr -s ' '; }
-failures=0
+. "$(dirname "$0")/../lib/checks.bash"
 # page | words the page holds | status | what the last line of output holds ("" for any) | command
 while IFS='|' read -r page words status last command; do
   [ -n "$page" ] || continue
@@ -14,12 +14,10 @@ while IFS='|' read -r page words status last command; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $command 2>&1 </dev/null)
   got=$?
   if [ "$got" -ne "$status" ] || ! grep -qF -- "$last" <<<"$(tail -n 1 <<<"$out")"; then
-    echo "FAIL: '$command': status $got, last line '$(tail -n 1 <<<"$out")'; expected $status and '$last'"
-    failures=$((failures + 1))
+    fail "'$command': status $got, last line '$(tail -n 1 <<<"$out")'; expected $status and '$last'"
   fi
   if ! grep -qF -- "$words" <<<"$(text_of "$page")"; then
-    echo "FAIL: $page does not say '$words', which '$command' shows"
-    failures=$((failures + 1))
+    fail "$page does not say '$words', which '$command' shows"
   fi
 done <<ROWS
 kelvarictl.1|LEVEL from 0 to 255|0||$kelvarictl --bus dry volume 255
@@ -30,5 +28,4 @@ kelvarictl.1|2 Bad arguments: an unknown option|2||$kelvarictl --bus dry --card 
 kelvari.1|cannot start: there is no display|1|QT_QPA_PLATFORM=offscreen|$kelvari --simulate
 kelvari.1|arguments that are not options|2||$kelvari --simulate stray
 ROWS
-[ "$failures" -eq 0 ] || exit 1
-echo "man_page_facts: the pages say what the programs do"
+finish man_page_facts

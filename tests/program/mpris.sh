@@ -8,22 +8,17 @@
 set -uo pipefail
 program=$1
 ctl=$2
-for tool in dbus-daemon dbus-monitor dbus-send playerctl; do
-  command -v "$tool" >/dev/null || { echo "mpris: needs $tool (scripts/install-deps)" >&2; exit 1; }
-done
+. "$(dirname "$0")/../lib/checks.bash"
+. "$(dirname "$0")/../../scripts/lib/desktop.bash"
+need_tools mpris dbus-daemon dbus-monitor dbus-send playerctl
 work=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-same() { [ "$2" = "$3" ] || fail "$1: '$2', expected '$3'"; }
 
-dbus-daemon --session --nofork --address="unix:path=$work/bus" >/dev/null 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-for _ in $(seq 100); do [ -S "$work/bus" ] && break; sleep 0.05; done
+start_session_bus "$work" || exit 1
+pids+=("$BUS_PID")
 
 # Stations in slots 2, 5 and 19; started on slot 5, volume 6, muted on exit.
 settings="$XDG_CONFIG_HOME/kelvari/kelvari.reg"
@@ -229,5 +224,4 @@ else
   same "the one that ran, after --quit" "$?" 0
 fi
 
-[ "$failures" -eq 0 ] || exit 1
-echo "mpris: all checks passed"
+finish mpris

@@ -5,17 +5,15 @@
 #   program_start.sh PATH_TO_KELVARI
 set -uo pipefail
 program=$1
-for tool in Xvfb strace; do
-  command -v "$tool" >/dev/null || { echo "program_start: needs $tool (scripts/install-deps)" >&2; exit 1; }
-done
+. "$(dirname "$0")/../lib/checks.bash"
+. "$(dirname "$0")/../../scripts/lib/desktop.bash"
+need_tools program_start Xvfb strace
 work=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+DISPLAY_PID=""
+trap '[ -n "$DISPLAY_PID" ] && kill $DISPLAY_PID 2>/dev/null; rm -rf "$work"' EXIT
 # Settings of its own, whoever runs the test.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # expect STATUS STDERR_PART... -- ARGS...: runs the program without a display.
 expect() {
@@ -46,15 +44,10 @@ expect 0 -- -platform offscreen --help
 
 # A display with no session bus address: no bus helper (dbus-launch --autolaunch) or any other
 # process may start. Once started, the program ends on SIGTERM as from a logout.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+start_display "$work" 800x600 || exit 1
 mkdir -m 700 "$work/runtime"
 env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
-  DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime" \
+  DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/runtime" \
   strace -f -qq -e trace=execve,fork,vfork,clone,clone3 -o "$work/trace" \
   "$program" --simulate --port-log "$work/ports" >"$work/out" 2>"$work/err" </dev/null &
 traced=$!
@@ -74,5 +67,4 @@ started=$(grep -E 'execve\(|fork\(|clone3?\(' "$work/trace" | grep -v CLONE_THRE
 [ -z "$started" ] || fail "kelvari started processes with no session bus:
 $started"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "program_start: all checks passed"
+finish program_start

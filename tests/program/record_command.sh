@@ -13,8 +13,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../lib/checks.bash"
 settings="$XDG_CONFIG_HOME/kelvari/kelvari.reg"
 music="$HOME/Music"
 
@@ -81,5 +80,4 @@ start '"AudioSource"="null"' '"AudioOutput"="null"'
 expect 1 err "Cannot make the folder" -- --record
 stop
 
-[ "$failures" -eq 0 ] || exit 1
-echo "record_command: all checks passed"
+finish record_command

@@ -6,11 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$root/tests/lib/checks.bash"
 
 # --- nothing outside the repository ------------------------------------------------------
 # The scripts run from the repository's top, so any ../ (but the one that gets them there)
@@ -79,8 +75,4 @@ elif [ -e "/tmp/.X11-unix/X${display#:}" ]; then
   fail "with-desktop: the server on $display is still there after the command ended"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "scripts: all checks passed"
+finish scripts

@@ -7,8 +7,7 @@ set -uo pipefail
 tool=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../lib/checks.bash"
 
 # loaded ARGS...: the sound libraries the run opened, one a line.
 loaded() {
@@ -31,4 +30,4 @@ grep -q '^libasound' <<<"$got" || fail "a recording did not load ALSA's library:
 grep -q '^libsndfile' <<<"$got" || fail "a recording did not load libsndfile: $got"
 [ -s "$work/a.flac" ] || fail "the recording wrote no file"
 
-exit $((failures > 0))
+finish sound_libraries

@@ -68,24 +68,4 @@ inline std::vector<uint8_t> outValues(const std::vector<PortEvent>& events) {
     return out;
 }
 
-// The raster frequencies (in 10 kHz) whose Zoltrix count the double arithmetic moves one step
-// towards 88.05 MHz.
-inline bool zoltrixTruncates(uint32_t f10) {
-    switch (f10) {
-        case 8750:
-        case 8765:
-        case 8770:
-        case 8775:
-        case 8790:
-        case 8795:
-        case 8800:
-            return true;
-        default:
-            break;
-    }
-    const uint32_t fraction = f10 % 100;
-    return f10 > 8805 && f10 % 5 == 0 &&
-           (fraction == 10 || fraction == 35 || fraction == 60 || fraction == 85);
-}
-
 }  // namespace kelvari

@@ -47,6 +47,7 @@ class FakeView : public ReceiverView {
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
     int markedItem = 0;
     bool recording = false;
+    std::vector<std::string> recordingLines;
     int sleepMinutes = 0;
     std::vector<std::string> soundMessages;
     std::vector<std::function<void()>> later;
@@ -116,6 +117,7 @@ class FakeView : public ReceiverView {
     }
     void markStationItem(int s) override { markedItem = s; }
     void showRecording(bool on) override { recording = on; }
+    void showRecordingLine(const std::string& line) override { recordingLines.push_back(line); }
     void showSleep(int minutes) override { sleepMinutes = minutes; }
     void showSoundMessage(const std::string& text) override { soundMessages.push_back(text); }
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override {

@@ -79,8 +79,18 @@ void StatusIcon::exportMenu(const QList<QAction*>& items) { busItem_->setMenuIte
 
 const QIcon& StatusIcon::icon(int index) {
     // Each picture is drawn the first time it is shown: most runs never show some of them.
-    if (icons_[index].isNull()) icons_[index] = artwork::trayIcon(index);
-    return icons_[index];
+    QIcon& cached = icons_[recording_ ? 1 : 0][index];
+    if (cached.isNull()) cached = artwork::trayIcon(index, recording_);
+    return cached;
+}
+
+void StatusIcon::setRecording(bool recording) {
+    if (recording == recording_) return;
+    recording_ = recording;
+    busItem_->setRecording(recording);
+    if (tray_ && index_ >= 0) tray_->setIcon(icon(index_));
+    ++changes_;
+    emit pictureChanged(index_);
 }
 
 QSystemTrayIcon& StatusIcon::xembedIcon() {

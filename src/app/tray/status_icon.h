@@ -37,6 +37,9 @@ class StatusIcon : public QObject {
     static constexpr qint64 kBusFrameGapMs = 1000;
     void setIconIndex(int index);
     int iconIndex() const { return index_; }
+    // The picture with a red dot while a recording runs.
+    void setRecording(bool recording);
+    bool recording() const { return recording_; }
     // Pictures handed to the desktop so far.
     int changeCount() const { return changes_; }
 
@@ -97,7 +100,8 @@ class StatusIcon : public QObject {
     std::unique_ptr<QSystemTrayIcon> tray_;
     StatusNotifierItem* busItem_;
     Host host_ = Host::None;
-    QIcon icons_[7];
+    QIcon icons_[2][7];  // without and with the recording's dot
+    bool recording_ = false;
     int index_ = -1;
     TrayPicturePace pace_;
     int changes_ = 0;

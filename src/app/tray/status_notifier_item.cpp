@@ -160,8 +160,18 @@ void StatusNotifierItem::setMenuItems(const QList<QAction*>& items) {
 void StatusNotifierItem::setIconIndex(int index) {
     if (index < 0 || index >= artwork::kTrayIconCount) return;
     wanted_ = index;
+    askToAnnounce();
+}
+
+void StatusNotifierItem::setRecording(bool recording) {
+    wantedRecording_ = recording;
+    askToAnnounce();
+}
+
+void StatusNotifierItem::askToAnnounce() {
     if (!registered_) {
-        index_ = index;
+        index_ = wanted_;
+        recording_ = wantedRecording_;
         return;
     }
     // A host fetches the picture once per NewIcon and may draw the first answer it gets: the
@@ -171,8 +181,9 @@ void StatusNotifierItem::setIconIndex(int index) {
 }
 
 void StatusNotifierItem::announceIcon() {
-    if (wanted_ == index_) return;
+    if (wanted_ == index_ && wantedRecording_ == recording_) return;
     index_ = wanted_;
+    recording_ = wantedRecording_;
     if (registered_) emit NewIcon();
 }
 
@@ -188,7 +199,8 @@ QString StatusNotifierItem::serviceName() const {
 }
 
 QString StatusNotifierItem::iconName() const {
-    return themed_ ? trayPictureName(index_) : QString();
+    // The recording's pictures are not in the icon theme: those go as pixels alone.
+    return themed_ && !recording_ ? trayPictureName(index_) : QString();
 }
 
 QString StatusNotifierItem::iconThemePath() const {
@@ -198,15 +210,16 @@ QString StatusNotifierItem::iconThemePath() const {
 QList<SniPixmap> StatusNotifierItem::iconPixmaps() const {
     // With the name, the pixels: gtk-sni applies a NewIcon as two updates, the pixels first
     // with the old name, and with a name alone sometimes draws that old one last.
-    if (pixmapCache_[index_].isEmpty()) pixmapCache_[index_] = pixmapsFor(index_);
-    return pixmapCache_[index_];
+    QList<SniPixmap>& cached = pixmapCache_[recording_ ? 1 : 0][index_];
+    if (cached.isEmpty()) cached = pixmapsFor(index_, recording_);
+    return cached;
 }
 
-QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index) {
+QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index, bool recording) {
     QList<SniPixmap> pixmaps;
     for (int px : kPixmapSizes) {
         const QImage image =
-            artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32);
+            artwork::trayIconImage(index, px, recording).convertToFormat(QImage::Format_ARGB32);
         SniPixmap pixmap{image.width(), image.height(), QByteArray()};
         pixmap.argb.resize(qsizetype(image.width()) * image.height() * 4);
         auto* out = reinterpret_cast<quint32*>(pixmap.argb.data());

@@ -72,6 +72,8 @@ class StatusNotifierItem : public QObject {
     // Picture 0 to 6 of the tray set. Changes within a few ms of each other reach the host as
     // one, the last.
     void setIconIndex(int index);
+    // With the recording's dot, or without; it goes out with the picture's changes.
+    void setRecording(bool recording);
     // The tooltip's title, plain text; empty: no tooltip.
     void setToolTip(const QString& title);
 
@@ -91,7 +93,7 @@ class StatusNotifierItem : public QObject {
     TrayDbusMenu* dbusMenu() const { return menu_; }
 
     // The pixmaps sent when no picture folder can be written: the sizes trays use most.
-    static QList<SniPixmap> pixmapsFor(int index);
+    static QList<SniPixmap> pixmapsFor(int index, bool recording = false);
 
   signals:
     void hostStateChanged();
@@ -115,6 +117,7 @@ class StatusNotifierItem : public QObject {
     void askForHost();
     void watcherOwnerChanged(const QString& newOwner);
     bool preparePictures();
+    void askToAnnounce();
     void announceIcon();
 
     QDBusConnection bus_;
@@ -126,7 +129,9 @@ class StatusNotifierItem : public QObject {
     int index_ = 0;   // what the host reads
     int wanted_ = 0;  // the last asked for; announced once the changes settle
     QTimer iconSettle_;
-    mutable QList<SniPixmap> pixmapCache_[7];
+    bool recording_ = false;
+    bool wantedRecording_ = false;
+    mutable QList<SniPixmap> pixmapCache_[2][7];  // without and with the recording's dot
     QString toolTip_;
     TrayDbusMenu* menu_ = nullptr;
     QDBusServiceWatcher* watcher_ = nullptr;

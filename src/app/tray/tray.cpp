@@ -55,8 +55,8 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     setMenuChecked(muteItem_, false);
     recordItem_ = command(this, "Re&cord", "record", TagRecord);
     setMenuChecked(recordItem_, false);
-    // The sleep choices: a plain menu of its own, one choice marked.
-    sleepMenu_ = new QMenu(window);
+    // The sleep choices: a submenu drawn as the tray menu is, one choice marked.
+    sleepMenu_ = new TrayMenu(window, TrayMenu::Strip::None);
     sleepMenu_->setObjectName(QStringLiteral("sleepMenu"));
     auto* sleepChoices = new QActionGroup(sleepMenu_);
     for (const int minutes : SleepTimer::kMenuMinutes) {
@@ -119,7 +119,10 @@ void Tray::showMuted(bool muted) {
 
 bool Tray::muteMarked() const { return menuChecked(muteItem_); }
 
-void Tray::showRecording(bool recording) { setMenuChecked(recordItem_, recording); }
+void Tray::showRecording(bool recording) {
+    setMenuChecked(recordItem_, recording);
+    icon_->setRecording(recording);
+}
 
 void Tray::showSleep(int minutes) {
     // A time the menu does not offer (from the command line) marks none.

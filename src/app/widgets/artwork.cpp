@@ -351,20 +351,30 @@ QImage closePicture(bool pressed, qreal dpr) {
     return image;
 }
 
-QImage trayIconImage(int index, int pixels) {
+QImage trayIconImage(int index, int pixels, bool recording) {
     QImage image(std::max(pixels, 0), std::max(pixels, 0), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (index < 0 || index >= kTrayIconCount || pixels <= 0) return image;
     QPainter p(&image);
     drawTrayPicture(p, index, pixels);
+    if (recording) {
+        // A recording's red dot with a white ring, so it shows on the red pictures too.
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const qreal d = std::max(6.0, pixels * 0.45);
+        const QRectF dot(pixels - d, pixels - d, d, d);
+        p.setPen(QPen(Qt::white, std::max(1.0, d / 6)));
+        p.setBrush(QColor(0xE0, 0x00, 0x00));
+        p.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     return image;
 }
 
-QIcon trayIcon(int index) {
+QIcon trayIcon(int index, bool recording) {
     QIcon icon;
     if (index < 0 || index >= kTrayIconCount) return icon;
     // Every size a tray asks for, also at twice the pixels, so none is scaled.
-    for (int px : kTrayIconPixels) icon.addPixmap(QPixmap::fromImage(trayIconImage(index, px)));
+    for (int px : kTrayIconPixels)
+        icon.addPixmap(QPixmap::fromImage(trayIconImage(index, px, recording)));
     return icon;
 }
 

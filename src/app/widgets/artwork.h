@@ -34,12 +34,13 @@ QImage closePicture(bool pressed, qreal dpr = 1.0);
 // The notification-area pictures, indexes 0 to 6: a small square with radio-wave arcs, the
 // arcs reaching the picture's left and right edges. Each size is drawn for its own pixels.
 inline constexpr int kTrayIconCount = 7;
-QImage trayIconImage(int index, int pixels = 16);
+// `recording`: with the red dot that tells a recording runs, in the lower right corner.
+QImage trayIconImage(int index, int pixels = 16, bool recording = false);
 // The sizes the icon carries: what trays use (16, 22, 24, 32, 48 and some between), each also
 // at device pixel ratio 2.
 inline constexpr int kTrayIconPixels[] = {16, 20, 22, 24, 32, 40, 44, 48, 64, 96};
 // Index 0 to 6 at those sizes; an empty icon for any other index.
-QIcon trayIcon(int index);
+QIcon trayIcon(int index, bool recording = false);
 
 // The tray menu's pictures, 10x10 each: 0 cross, 1 check mark, 2 wrench, 3 loudspeaker.
 inline constexpr int kMenuCellCount = 4;

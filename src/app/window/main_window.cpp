@@ -152,6 +152,7 @@ void MainWindow::build() {
     properties_->showValues(n.properties);
     soundPanel_->showValues(n.properties.audioSource, n.properties.audioOutput);
     soundPanel_->showRecordFormat(n.properties.recordFormat);
+    soundPanel_->showRecordingLine(n.recordingLine);
     properties_->setVolumePosition(n.volume);
     properties_->showVolumePercent(n.volumePercent);
     editor_->setDialPosition(n.dial);
@@ -357,6 +358,11 @@ void MainWindow::markStationItem(int slot) { tray_->markStationItem(slot); }
 
 void MainWindow::showRecording(bool recording) { tray_->showRecording(recording); }
 void MainWindow::showSleep(int minutes) { tray_->showSleep(minutes); }
+
+void MainWindow::showRecordingLine(const std::string& line) {
+    if (built_) return soundPanel_->showRecordingLine(line);
+    notBuilt_.recordingLine = line;
+}
 
 void MainWindow::showSoundMessage(const std::string& text) {
     showWarningWithoutWaiting(kErrorBoxTitle, text);

@@ -107,6 +107,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void showNameSuggestion(const std::string& name) override;
     void markStationItem(int slot) override;
     void showRecording(bool recording) override;
+    void showRecordingLine(const std::string& line) override;
     void showSleep(int minutes) override;
     void showSoundMessage(const std::string& text) override;
 
@@ -139,6 +140,7 @@ class MainWindow : public QWidget, public ReceiverView {
         std::vector<RadioDeviceEntry> radioDevices;
         bool stereo = true;
         bool scanButtonsEnabled = true;
+        std::string recordingLine;
     };
 
     Receiver& receiver_;

@@ -63,9 +63,8 @@ SoundPanel::SoundPanel(SoundSystem* system, const std::string& musicFolder, QWid
     place(recordingsBox, 0, 128, 273, 59);
     const QString folder = QString::fromStdString(musicFolder);
     folder_ = placeCaption("", recordingsBox, 8, 16);
-    folder_->setText(folder_->fontMetrics().elidedText(folder, Qt::ElideMiddle, 257));
-    folder_->setToolTip(folder);
-    folder_->adjustSize();
+    folderText_ = folder;
+    showRecordingLine({});
     QLabel* named = placeCaption("Named by station and time, in", recordingsBox, 8, 34);
     named->adjustSize();
     format_ = new QComboBox(recordingsBox);
@@ -114,6 +113,14 @@ SoundFileFormat SoundPanel::recordFormat() const {
 
 void SoundPanel::showRecordFormat(SoundFileFormat format) {
     format_->setCurrentIndex(std::max(0, format_->findData(int(format))));
+}
+
+void SoundPanel::showRecordingLine(const std::string& line) {
+    const QString text = line.empty() ? folderText_ : QString::fromStdString(line);
+    folder_->setText(folder_->fontMetrics().elidedText(text, Qt::ElideMiddle, 257));
+    folder_->setToolTip(text);
+    folder_->setStyleSheet(line.empty() ? QString() : QStringLiteral("color: #c00000"));
+    folder_->adjustSize();
 }
 
 void SoundPanel::showValues(const std::string& source, const std::string& output) {

@@ -25,6 +25,10 @@ class SoundPanel : public QWidget {
     void showValues(const std::string& source, const std::string& output);
     SoundFileFormat recordFormat() const;
     void showRecordFormat(SoundFileFormat format);
+    // While a recording runs its line ("Recording 12:34 into ...") stands in red in the folder's
+    // place; empty: the folder again.
+    void showRecordingLine(const std::string& line);
+    QLabel* folderLine() const { return folder_; }
 
     QComboBox* sourceChoice() const { return source_; }
     QComboBox* outputChoice() const { return output_; }
@@ -42,6 +46,7 @@ class SoundPanel : public QWidget {
     QComboBox* output_;
     QComboBox* format_;
     QLabel* folder_;
+    QString folderText_;
     bool filled_ = false;
 };
 

@@ -18,7 +18,9 @@ Receiver::Receiver(ReceiverDeps deps)
     : deps_(std::move(deps)),
       dispatch_(deps_.dispatch),
       sleep_(deps_.sleepClock ? deps_.sleepClock
-                              : SleepTimer::Clock(std::chrono::steady_clock::now)) {
+                              : SleepTimer::Clock(std::chrono::steady_clock::now)),
+      recordingSign_(deps_.sleepClock ? deps_.sleepClock
+                                      : SleepTimer::Clock(std::chrono::steady_clock::now)) {
     // Without a way back to this thread the sound threads could not report: no sound then.
     sound_ = std::make_unique<RadioSound>(
         deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
@@ -395,6 +397,19 @@ void Receiver::recordingChanged(bool recording) {
     if (!view_) return;
     Handler handler(*this);
     view().showRecording(recording);
+    if (recording)
+        recordingSign_.started(sound_->recordingPath());
+    else
+        recordingSign_.ended();
+    showRecordingLine();
+}
+
+void Receiver::showRecordingLine() {
+    const std::string line = recordingSign_.line();
+    if (line == recordingLineShown_) return;
+    recordingLineShown_ = line;
+    view().showRecordingLine(line);
+    refreshHint();
 }
 
 void Receiver::updateSoundRoute() {
@@ -614,6 +629,7 @@ void Receiver::refreshHint() {
         suggestion = rdsName();
         facts.serviceName = suggestion;
     }
+    facts.recording = recordingSign_.line();
     facts.sleepLeft = sleep_.hint();
     facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
@@ -699,6 +715,8 @@ void Receiver::trayTick() {
         // The hint counts down, a new text once a second at most.
         if (sleep_.hint() != hint_.sleepLeft()) refreshHint();
     }
+    // A recording's time, once a second.
+    if (recordingSign_.active()) showRecordingLine();
     if (deviceChosen()) {
         RadioDeviceSession& devices = *deps_.radioDevices;
         if (deviceWatch_.frequencyChanged(state().Frequency)) devices.stationChanged();

@@ -22,6 +22,7 @@
 #include "core/radio_sound.h"
 #include "core/receiver/receiver_view.h"
 #include "core/recording_control.h"
+#include "core/recording_sign.h"
 #include "core/scan/scan.h"
 #include "core/sleep_timer.h"
 #include "core/sound_choices.h"
@@ -32,22 +33,23 @@
 
 namespace kelvari {
 
-// What the receiver works with; the program passes the real ones, tests their stand-ins.
+// What the receiver works with; the program passes the real ones, tests their stand-ins. Each
+// one not given is left empty ({}), which says what stands in for it.
 struct ReceiverDeps {
     CardDispatch& dispatch;
     SettingsStore& store;
-    // The start-up port-access check, which shows its own message when it must (may be empty).
-    std::function<void()> checkPortAccess;
+    // The start-up port-access check, which shows its own message when it must (empty: none).
+    std::function<void()> checkPortAccess = {};
     // Where start-up's other "Access error" goes: a stored port it will not use.
-    MessageSink accessMessage;
+    MessageSink accessMessage = {};
     // The information panel's system line.
-    std::string systemLine;
-    // The scan's waits and thread (null: the real 10 ms sleeps and a real thread).
-    ScanTiming* scanTiming = nullptr;
-    ScanThreadStarter* scanThreadStarter = nullptr;
-    // Sound on the computer: the devices (null: none, nothing is forwarded) and a way to run a
+    std::string systemLine = {};
+    // The scan's waits and thread (empty: the real 10 ms sleeps and a real thread).
+    ScanTiming* scanTiming = {};
+    ScanThreadStarter* scanThreadStarter = {};
+    // Sound on the computer: the devices (empty: none, nothing is forwarded) and a way to run a
     // function on the interface thread from any thread (the sound threads' reports).
-    SoundSystem* soundSystem = nullptr;
+    SoundSystem* soundSystem = {};
     RadioSound::Post postFromAnyThread = {};
     // Makes a recording's file (empty: a file on the disk).
     RadioSound::MakeFile recordingFile = {};
@@ -57,6 +59,7 @@ struct ReceiverDeps {
     // Where recordings go and what time it is (empty: the user's music folder, the clock).
     std::function<std::string()> musicFolder = {};
     std::function<std::tm()> localTime = {};
+    // The steady clock of the sleep timer and of a recording's time (empty: the system's).
     SleepTimer::Clock sleepClock = {};
     // The alarms' wall clock and zone (empty, null: the system's).
     AlarmSchedule::WallClock wallClock = {};
@@ -213,6 +216,8 @@ class Receiver : private RadioSound::Listener {
     void updateSoundRoute();
     void soundProblem(const std::string& message) override;
     void recordingChanged(bool recording) override;
+    // The recording's line in the tray hint and the window, when it changed.
+    void showRecordingLine();
     // Throws SoundError with the reason a recording cannot start.
     void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
     // Every tick: alarms that came due play or are told as missed, and the fade steps on.
@@ -234,6 +239,8 @@ class Receiver : private RadioSound::Listener {
     std::unique_ptr<RadioSound> sound_;
     std::unique_ptr<RecordingControl> recordings_;
     SleepTimer sleep_;
+    RecordingSign recordingSign_;
+    std::string recordingLineShown_;
     SoundChoices soundChoices_;
     std::unique_ptr<AlarmSchedule> alarms_;
     AlarmFade fade_;

@@ -82,6 +82,9 @@ class ReceiverView : public ScanWindow {
     // Sound. The Record item's mark; the Sleep choice (0 off, else minutes); a message about
     // the sound (a device gone, a full disk, why a recording cannot start).
     virtual void showRecording(bool /*recording*/) {}
+    // While a recording runs, "Recording 12:34 into NAME", a new text each second; empty once
+    // it has ended.
+    virtual void showRecordingLine(const std::string& /*line*/) {}
     virtual void showSleep(int /*minutes*/) {}
     virtual void showSoundMessage(const std::string& /*text*/) {}
 };

@@ -29,6 +29,11 @@ inline constexpr int kEndWordBit = 23;
 
 namespace radiotrack {
 inline constexpr SerialPins kSerial{0x01, 0x02, 0x04};
+// The rest of the byte, in every write but the signal sample's: 0x80 and 0x40 are the volume
+// down and up pins, active low, so they stay high but for a pulse (held low they would move the
+// volume); 0x10 stays set; 0x08 is the audio switch.
+inline constexpr uint8_t kPlaying = 0xD8;
+inline constexpr uint8_t kSilent = 0xD0;
 // In the tuner word: bits 21 and 23 set, the frequency count in bits 0 to 13.
 inline constexpr uint32_t kMarkerBits = 0xA00000;
 inline constexpr uint32_t kCountMask = 0x3FFF;

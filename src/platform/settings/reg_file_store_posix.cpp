@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -179,26 +180,29 @@ std::optional<SettingsFileContents> readSettingsFile(const std::string& path) {
     if (::fstat(fd.get(), &st) != 0) throw Failure{path + ": cannot read: " + errorText(errno)};
     if (!S_ISREG(st.st_mode)) throw Failure{path + ": not a regular file"};
     if (uint64_t(st.st_size) > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
-    std::string bytes;
-    char buf[65536];
+    // Read straight into a string of the file's size: no growing copies of a large file.
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t got = 0;
     while (true) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        // One byte more than the file had: a file that grew is seen.
+        if (got == bytes.size()) bytes.resize(got + std::max<size_t>(got / 8, 4096));
+        ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw Failure{path + ": cannot read: " + errorText(errno)};
         }
         if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-        // It may grow while we read.
-        if (bytes.size() > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
+        got += static_cast<size_t>(n);
+        if (got > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
     }
+    bytes.resize(got);
     return SettingsFileContents{std::move(bytes), uint32_t(st.st_uid),
                                 uint32_t(st.st_mode & 07777)};
 }
 
 namespace {
 
-void writeAll(FileReplacementCalls& calls, int fd, const std::string& bytes,
+void writeAll(FileReplacementCalls& calls, int fd, std::string_view bytes,
               const std::string& path) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -212,8 +216,10 @@ void writeAll(FileReplacementCalls& calls, int fd, const std::string& bytes,
 }
 
 // The file is either the old one or the new one, whatever happens, and the new one is on disk
-// when this returns.
-void replaceFile(FileReplacementCalls& calls, const std::string& path, const std::string& bytes) {
+// when this returns. The document's pieces are written one after the other: a large file is
+// never put together in memory a second time.
+void replaceFile(FileReplacementCalls& calls, const std::string& path,
+                 const regedit::Document& doc) {
     const std::string dir = folderOf(path);
     std::string tmp = path + kTemporaryMark + "XXXXXX";
     Fd fd(calls.createTemporary(tmp));
@@ -233,7 +239,7 @@ void replaceFile(FileReplacementCalls& calls, const std::string& path, const std
         }
         if (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0)
             throw Failure{tmp + ": cannot keep the file's owner: " + errorText(errno)};
-        writeAll(calls, fd.get(), bytes, path);
+        doc.formatInto([&](std::string_view piece) { writeAll(calls, fd.get(), piece, path); });
         if (calls.fsync(fd.get()) != 0)
             throw Failure{path + ": cannot write the new file: " + errorText(errno)};
         if (calls.close(fd.release()) != 0)
@@ -310,14 +316,13 @@ class RegFileKey : public SettingsKey {
 
     void WriteInteger(const std::string& name, int32_t value) override {
         checkWritable(name);
-        doc_.set({name, regedit::ValueKind::Dword, static_cast<uint32_t>(value), {}});
-        touched(name);
+        if (doc_.set({name, regedit::ValueKind::Dword, static_cast<uint32_t>(value), {}}))
+            touched(name);
     }
 
     void WriteString(const std::string& name, const std::string& value) override {
         checkWritable(name);
-        doc_.set({name, regedit::ValueKind::String, 0, value});
-        touched(name);
+        if (doc_.set({name, regedit::ValueKind::String, 0, value})) touched(name);
     }
 
     void DeleteValue(const std::string& name) override {
@@ -328,10 +333,21 @@ class RegFileKey : public SettingsKey {
         touched(name);
     }
 
+    ~RegFileKey() override {
+#ifdef __GLIBC__
+        // A large file's text goes back to the system with the group, not to the heap: the
+        // allocator would keep megabytes a few later groups might reuse.
+        const bool large = doc_.textSize() >= kLargeText;
+        doc_ = regedit::Document();
+        if (large) ::malloc_trim(0);
+#endif
+    }
+
     void commit() override {
+        // Written only when a value changed: the same values again leave the file alone.
         if (!dirty_) return;
         try {
-            replaceFile(*calls_, path_, doc_.format());
+            replaceFile(*calls_, path_, doc_);
         } catch (const Failure& f) {
             throw SettingsError(failedToSetText(lastName_) + ": " + f.reason);
         }
@@ -339,6 +355,8 @@ class RegFileKey : public SettingsKey {
     }
 
   private:
+    static constexpr size_t kLargeText = size_t(1) << 20;
+
     const regedit::Value& get(const std::string& name) {
         const regedit::Value* v = doc_.find(name);
         if (!v) throw SettingsError(failedToGetText(name));
@@ -423,7 +441,8 @@ std::unique_ptr<SettingsKey> RegFileStore::openKey() {
             refusal = f.reason;
         }
         try {
-            if (auto file = readSettingsFile(path_)) doc = regedit::Document::parse(file->bytes);
+            if (auto file = readSettingsFile(path_))
+                doc = regedit::Document::parseTaking(std::move(file->bytes));
         } catch (const Failure& f) {
             problem = f.reason;
         } catch (const regedit::ParseError& e) {

@@ -44,22 +44,22 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Lines split at LF. Carriage returns and blanks at a line's end belong to the line ending: a
-// Windows export ends its lines in CR LF, a file converted twice in CR CR LF, and an editor may
-// leave blanks. A final LF ends the last line rather than starting an empty one.
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || isSpace(line.back())))
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        start = end + 1;
-    }
-    return lines;
+// The line starting at `at`, without its line ending, and where the next one starts. Carriage
+// returns and blanks at a line's end belong to the line ending: a Windows export ends its lines
+// in CR LF, a file converted twice in CR CR LF, and an editor may leave blanks. A final LF ends
+// the last line rather than starting an empty one.
+std::string_view lineAt(std::string_view text, size_t at, size_t& next) {
+    size_t end = text.find('\n', at);
+    next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    while (!line.empty() && (line.back() == '\r' || isSpace(line.back()))) line.remove_suffix(1);
+    return line;
+}
+
+bool isBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return isSpace(c) || c == '\r' || c == '\n'; });
 }
 
 // A quoted name or string starting at s[pos] == '"'; pos ends after the closing quote.
@@ -202,35 +202,50 @@ std::string utf16leToUtf8(std::string_view bytes) {
     return out;
 }
 
-Document::Document() : before_{""} {}
+// The first line and one blank line: what a file without values is written as.
+Document::Document()
+    : text_(std::string(kRegedit4) + "\n\n"), before_{text_.size() - 1, text_.size()} {}
 
-Document Document::parse(std::string_view bytes) {
-    std::string text;
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        text = utf16leToUtf8(bytes.substr(2));
-    } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        text = bytes.substr(3);
-    } else {
-        text = bytes;
-    }
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return isSpace(c) || c == '\r' || c == '\n'; }))
-        return Document();
+Document Document::parse(std::string_view bytes) { return parseTaking(std::string(bytes)); }
 
-    const std::vector<std::string> lines = splitLines(text);
-    const std::string_view first = trimRight(lines[0]);
+Document Document::parseTaking(std::string&& bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        return parseText(utf16leToUtf8(std::string_view(bytes).substr(2)), 0);
+    const size_t start = std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    return parseText(std::move(bytes), start);
+}
+
+Document Document::parseText(std::string text, size_t start) {
+    if (isBlank(std::string_view(text).substr(start))) return Document();
+    Document doc;
+    doc.text_ = std::move(text);
+    const std::string_view all(doc.text_);
+    size_t pos = start;
+    const std::string_view first = trimRight(lineAt(all, pos, pos));
     if (first != kRegedit4 && first != kRegedit5)
         throw ParseError(
             1, "not a registry file: the first line must be REGEDIT4 or " + std::string(kRegedit5));
+    doc.before_ = {pos, pos};
 
-    Document doc;
-    doc.before_.clear();
-    // Where each name already stands, so a file of many values is read in one pass.
+    // Lines outside the key stay where they are in the text: the ranges only grow.
+    const auto keepOutside = [&doc](size_t begin, size_t end, bool clean) {
+        Range* range = &doc.before_;
+        if (doc.hasKey_) {
+            if (doc.after_.empty() || doc.after_.back().end != begin)
+                doc.after_.push_back({begin, begin});
+            range = &doc.after_.back();
+        }
+        range->end = end;
+        range->clean = range->clean && clean;
+    };
+    // Where each name already stands, so a key of many values is read in one pass.
     std::unordered_map<std::string, size_t> seen;
     bool inKey = false;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const int lineNo = static_cast<int>(i) + 1;
+    int lineNo = 1;
+    while (pos < all.size()) {
+        const size_t lineStart = pos;
+        const std::string_view line = lineAt(all, lineStart, pos);
+        ++lineNo;
         const std::string_view t = trimRight(trimLeft(line));
         if (!t.empty() && t.front() == '[') {
             inKey = isOurKeyHeader(t);
@@ -242,11 +257,11 @@ Document Document::parse(std::string_view bytes) {
             }
         }
         if (!inKey) {
-            (doc.hasKey_ ? doc.after_ : doc.before_).push_back(line);
+            keepOutside(lineStart, pos, pos - lineStart == line.size() + 1 && all[pos - 1] == '\n');
             continue;
         }
         Entry entry;
-        entry.lines.push_back(line);
+        entry.lines.emplace_back(line);
         if (t.empty() || t.front() == ';') {
             doc.entries_.push_back(std::move(entry));
             continue;
@@ -255,22 +270,22 @@ Document Document::parse(std::string_view bytes) {
             throw ParseError(lineNo, "expected a value, a comment or a [key] line");
 
         Value value;
-        size_t pos = 0;
+        size_t at = 0;
         if (t.front() == '@') {
-            pos = 1;
+            at = 1;
         } else {
-            value.name = unquote(t, pos, lineNo);
+            value.name = unquote(t, at, lineNo);
         }
-        std::string_view rest = trimLeft(t.substr(pos));
+        std::string_view rest = trimLeft(t.substr(at));
         if (rest.empty() || rest.front() != '=')
             throw ParseError(lineNo, "expected = after the value's name");
         rest = trimLeft(rest.substr(1));
 
         if (!rest.empty() && rest.front() == '"') {
-            pos = 0;
+            at = 0;
             value.kind = ValueKind::String;
-            value.text = unquote(rest, pos, lineNo);
-            if (!trimLeft(rest.substr(pos)).empty())
+            value.text = unquote(rest, at, lineNo);
+            if (!trimLeft(rest.substr(at)).empty())
                 throw ParseError(lineNo, "text after the closing quote");
         } else if (startsWithNoCase(rest, "dword:")) {
             std::string_view digits = rest.substr(6);
@@ -295,13 +310,14 @@ Document Document::parse(std::string_view bytes) {
             value.kind = ValueKind::Other;
             bool more = checkHexBytes(type.substr(1), lineNo);
             while (more) {
-                const int lastNo = static_cast<int>(i) + 1;
-                if (++i == lines.size())
-                    throw ParseError(lastNo, "the value goes on past the end of the file");
-                if (trimLeft(lines[i]).empty())
-                    throw ParseError(lastNo + 1, "expected the value's continuation");
-                entry.lines.push_back(lines[i]);
-                more = checkHexBytes(trimLeft(lines[i]), lastNo + 1);
+                if (pos >= all.size())
+                    throw ParseError(lineNo, "the value goes on past the end of the file");
+                const std::string_view next = lineAt(all, pos, pos);
+                ++lineNo;
+                if (trimLeft(next).empty())
+                    throw ParseError(lineNo, "expected the value's continuation");
+                entry.lines.emplace_back(next);
+                more = checkHexBytes(trimLeft(next), lineNo);
             }
         } else if (rest == "-") {
             throw ParseError(lineNo, "a value deletion (=-) has no place in a settings file");
@@ -322,38 +338,70 @@ Document Document::parse(std::string_view bytes) {
 }
 
 std::string Document::format() const {
-    std::string out(kRegedit4);
-    out += '\n';
-    for (const auto& line : before_) out += line + '\n';
+    std::string out;
+    formatInto([&out](std::string_view piece) { out += piece; });
+    return out;
+}
+
+void Document::formatInto(const std::function<void(std::string_view)>& write) const {
+    write("REGEDIT4\n");
+    const std::string_view before = bytes(before_);
+    writeRange(before_, write);
     const bool newKey = !hasKey_ && !entries_.empty();
     if (hasKey_ || newKey) {
         if (newKey) {
-            if (!before_.empty() && !trimLeft(before_.back()).empty()) out += '\n';
-            out += '[' + std::string(kSettingsKeyPath) + "]\n";
+            // A blank line between the last line and the new key, unless that one is blank.
+            if (!before.empty()) {
+                std::string_view last = before;
+                if (last.back() == '\n') last.remove_suffix(1);
+                const size_t lineStart = last.rfind('\n');
+                if (lineStart != std::string_view::npos) last = last.substr(lineStart + 1);
+                if (!isBlank(last)) write("\n");
+            }
+            write("[");
+            write(kSettingsKeyPath);
+            write("]\n");
         } else {
-            out += keyHeader_ + '\n';
+            write(keyHeader_);
+            write("\n");
         }
+        std::string line;
         for (const auto& entry : entries_) {
             if (!entry.lines.empty()) {
-                for (const auto& line : entry.lines) out += line + '\n';
+                for (const auto& kept : entry.lines) {
+                    write(kept);
+                    write("\n");
+                }
                 continue;
             }
             const Value& v = *entry.value;
-            out += v.name.empty() ? std::string("@") : quote(v.name);
-            out += '=';
+            line = v.name.empty() ? std::string("@") : quote(v.name);
+            line += '=';
             if (v.kind == ValueKind::Dword) {
                 char digits[16];
                 std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(v.dword));
-                out += digits;
+                line += digits;
             } else {
-                out += quote(v.text);
+                line += quote(v.text);
             }
-            out += '\n';
+            line += '\n';
+            write(line);
         }
-        if (newKey) out += '\n';
+        if (newKey) write("\n");
     }
-    for (const auto& line : after_) out += line + '\n';
-    return out;
+    for (const Range& r : after_) writeRange(r, write);
+}
+
+void Document::writeRange(Range r, const std::function<void(std::string_view)>& write) const {
+    if (r.clean) {
+        write(bytes(r));
+        return;
+    }
+    const std::string_view all(text_);
+    for (size_t pos = r.begin; pos < r.end;) {
+        write(lineAt(all, pos, pos));
+        write("\n");
+    }
 }
 
 std::vector<Document::Entry>::iterator Document::findEntry(std::string_view name) {
@@ -367,15 +415,20 @@ const Value* Document::find(std::string_view name) const {
     return it == entries_.end() ? nullptr : &*it->value;
 }
 
-void Document::set(Value value) {
+bool Document::set(Value value) {
     if (value.kind == ValueKind::Other)
         throw std::invalid_argument("only dword and string values can be set");
     auto it = findEntry(value.name);
     if (it != entries_.end()) {
+        const Value& old = *it->value;
+        // The same value again keeps its line as it was, and the file need not be written.
+        if (old.kind == value.kind &&
+            (value.kind == ValueKind::Dword ? old.dword == value.dword : old.text == value.text))
+            return false;
         value.name = it->value->name;
         it->value = std::move(value);
         it->lines.clear();
-        return;
+        return true;
     }
     // After the last line that is not blank, so the section's closing blank line stays last.
     auto at = entries_.end();
@@ -385,6 +438,7 @@ void Document::set(Value value) {
         --at;
     }
     entries_.insert(at, Entry{std::move(value), {}});
+    return true;
 }
 
 bool Document::remove(std::string_view name) {

@@ -8,9 +8,9 @@ namespace kelvari {
 StoredBeforeStartup readStoredBeforeStartup(const std::string& path) {
     StoredBeforeStartup stored;
     try {
-        const auto file = readSettingsFile(path);
+        auto file = readSettingsFile(path);
         if (!file) return stored;
-        const regedit::Document doc = regedit::Document::parse(file->bytes);
+        const regedit::Document doc = regedit::Document::parseTaking(std::move(file->bytes));
         if (const regedit::Value* v = doc.find(kFMSystem);
             v && v->kind == regedit::ValueKind::Dword)
             stored.card = int32_t(v->dword);
