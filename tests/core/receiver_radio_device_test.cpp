@@ -173,6 +173,22 @@ TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
     EXPECT_EQ(rig.view.trayHint, "Jazz - ROCK") << "back on the station chosen: its name";
 }
 
+// A name scrolling through fragments is shown as it comes but never offered as a preset's
+// name; the radio text goes on the hint's second line.
+TEST(ReceiverRadioDevice, AScrollingNameIsShownNotOfferedAndTheTextGoesUnderIt) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    rig.devices.scrolls = true;
+    rig.devices.send("Now on  ", "Miles Davis - So What");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz - Now on\nMiles Davis - So What");
+    EXPECT_EQ(rig.view.nameSuggestion, "");
+    rig.devices.scrolls = false;
+    rig.devices.send("JAZZ FM ", "Miles Davis - So What");
+    r.trayTick();
+    EXPECT_EQ(rig.view.nameSuggestion, "JAZZ FM");
+}
+
 // The players are told the service name and the radio text once per change, padding off, and
 // that there is none once another family is chosen.
 TEST(ReceiverRadioDevice, ThePlayersAreToldWhatRdsSendsOncePerChange) {
