@@ -196,6 +196,19 @@ TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, "no station is stored in slot 4");
     EXPECT_TRUE(refused.calls.empty());
+
+    // Nothing to step to: refused the same way, not a silent success.
+    struct NoStations : RecordingPlayer {
+        bool isStationStored(int32_t) const override { return false; }
+    };
+    for (const Kind kind : {Kind::Next, Kind::Previous}) {
+        NoStations none;
+        const CommandOutcome stepped = runRemoteCommands({{Kind::Mute}, {kind}}, none);
+        EXPECT_EQ(stepped.status, 2);
+        EXPECT_EQ(stepped.message, std::string(kind == Kind::Next ? "--next" : "--previous") +
+                                       ": no station is stored to step to");
+        EXPECT_TRUE(none.calls.empty());
+    }
 }
 
 // The recording's answer reaches the second start: a refusal is exit status 1 with the reason and
