@@ -13,6 +13,7 @@
 
 #include "app/artwork.h"
 #include "app/close_picture.h"
+#include "app/exit_signals.h"
 #include "app/information_panel.h"
 #include "app/message_boxes.h"
 #include "app/panel_support.h"
@@ -32,19 +33,17 @@
 namespace kelvari {
 namespace {
 
-// The background picture, drawn when first painted and again for a new pixel ratio.
+// The background picture, drawn when first painted and again for a new pixel ratio; outside
+// the outline it is transparent.
 class BackgroundPicture : public QWidget {
   public:
-    explicit BackgroundPicture(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::NoFocus);
-    }
+    explicit BackgroundPicture(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         const qreal dpr = devicePixelRatioF();
         if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
-            picture_ = artwork::background(dpr);
+            picture_ = cutOutPicture(artwork::background(dpr), qRgb(0, 0, 0));
         QPainter(this).drawImage(QPoint(0, 0), picture_);
     }
 
@@ -121,7 +120,6 @@ void MainWindow::build() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setAutoFillBackground(true);
     setFocusPolicy(Qt::ClickFocus);
     setFont(fontWithPixelSize(QStringLiteral("MS Sans Serif"), 11));
 
@@ -270,7 +268,8 @@ void MainWindow::stopTicks() {
 }
 
 void MainWindow::finishExit() {
-    close();
+    // With the display gone there is no window left to close.
+    if (!displayLost()) close();
     emit exitFinished();
 }
 

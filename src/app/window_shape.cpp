@@ -42,12 +42,29 @@ QRegion regionFromPicture(const QImage& picture, QRgb maskColour) {
     return region;
 }
 
+QImage cutOutPicture(const QImage& picture, QRgb maskColour) {
+    if (picture.isNull()) return {};
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = maskColour | 0xFF000000;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xFF000000) == key) line[x] = 0;
+    }
+    image.setDevicePixelRatio(picture.devicePixelRatio());
+    return image;
+}
+
 WindowShaper::WindowShaper(QWidget* window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
 }
 
 void WindowShaper::makeShapedWindow(QWidget* window) {
     window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // Where the compositor ignores the mask for drawing (Wayland, Xwayland, a compositing X11
+    // desktop) the transparent pixels are what cuts the window; elsewhere the mask does.
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAutoFillBackground(false);
 }
 
 void WindowShaper::setActive(bool active) {

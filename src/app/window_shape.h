@@ -1,7 +1,10 @@
 #pragma once
 // The window shaper: cuts a borderless window to a picture's pixels that are not the mask
-// colour, and moves the window with the pointer while the left button is held on the
-// background or on no control (the window has no title bar to drag).
+// colour, both ways a desktop may need: the window's mask, which on X11 also decides what is
+// drawn but on Wayland only where clicks land, and a see-through window whose picture leaves
+// the mask colour transparent, which every compositor draws as cut. It also moves the window with
+// the pointer while the left button is held on the background or on no control (the window has no
+// title bar to drag).
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -16,6 +19,8 @@ namespace kelvari {
 // ratio above 1 a logical pixel counts when any of its device pixels does. Beware: pixels of
 // the mask colour inside the outline are cut out too.
 QRegion regionFromPicture(const QImage& picture, QRgb maskColour = 0xFF000000);
+// The picture with its pixels of the mask colour made transparent, at the same ratio.
+QImage cutOutPicture(const QImage& picture, QRgb maskColour = 0xFF000000);
 
 class WindowShaper : public QObject {
     Q_OBJECT
@@ -23,7 +28,9 @@ class WindowShaper : public QObject {
     // Installs itself on `window` (its parent); inactive until setActive(true).
     explicit WindowShaper(QWidget* window);
 
-    // Frameless, no taskbar entry. Call before the window is first shown.
+    // Frameless, no taskbar entry, see-through where nothing is painted: the window paints its
+    // picture with cutOutPicture and fills no background. Call before the window is first
+    // shown.
     static void makeShapedWindow(QWidget* window);
 
     void setMaskColour(QRgb colour) { maskColour_ = colour; }

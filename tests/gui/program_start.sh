@@ -74,5 +74,33 @@ started=$(grep -E 'execve\(|fork\(|clone3?\(' "$work/trace" | grep -v CLONE_THRE
 [ -z "$started" ] || fail "kelvari started processes with no session bus:
 $started"
 
+# The X server going away (a logout that takes the display first) takes the exit path as
+# SIGTERM does: the on-exit mute reaches the card, and the program ends with status 0.
+mkdir -p "$XDG_CONFIG_HOME/kelvari"
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\n"MuteOnExit"=dword:00000000\n"AnimTray"=dword:00000000\n' \
+  >"$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+rm -f "$work/ports" "$work/display"
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=":$(cat "$work/display")" \
+  XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS=disabled: \
+  "$program" --simulate --port-log "$work/ports" >"$work/out" 2>"$work/err" </dev/null &
+kelvari=$!
+for _ in $(seq 200); do [ -s "$work/ports" ] && break; sleep 0.1; done
+sleep 2
+before=$(grep -c '^out ' "$work/ports")
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null
+xvfb=""
+wait $kelvari
+status=$?
+[ "$status" -eq 0 ] || fail "kelvari after the X server went: status $status; stderr: $(cat "$work/err")"
+after=$(grep -c '^out ' "$work/ports")
+[ "$after" -gt "$before" ] || fail "kelvari after the X server went: no on-exit mute in the port log"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "program_start: all checks passed"
