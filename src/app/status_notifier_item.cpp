@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
+#include <memory>
 
 #include "app/artwork.h"
 #include "app/tray_dbus_menu.h"
@@ -90,6 +91,8 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionIconName READ empty)
     Q_PROPERTY(QList<kelvari::SniPixmap> AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(QString IconAccessibleDesc READ iconAccessibleDesc)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ iconAccessibleDesc)
     Q_PROPERTY(kelvari::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
@@ -106,6 +109,9 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     int windowId() const { return 0; }
     QString iconThemePath() const { return item_->iconThemePath(); }
     QString iconName() const { return item_->iconName(); }
+    // For screen readers; GNOME's AppIndicator reads it on every new picture. There is no
+    // attention picture: the same words serve.
+    QString iconAccessibleDesc() const { return item_->iconDescription(); }
     QList<SniPixmap> iconPixmap() const { return item_->iconPixmaps(); }
     QString empty() const { return {}; }
     QList<SniPixmap> noPixmaps() const { return {}; }
@@ -173,6 +179,11 @@ QString StatusNotifierItem::iconName() const {
     return themed_ ? trayPictureName(index_) : QString();
 }
 
+QString StatusNotifierItem::iconDescription() const {
+    // The same words through the animation: a screen reader need not hear every frame.
+    return index_ == 1 ? QStringLiteral("Kelvari, muted") : QStringLiteral("Kelvari, playing");
+}
+
 QString StatusNotifierItem::iconThemePath() const {
     return pictures_ ? pictures_->path() : QString();
 }
@@ -198,7 +209,73 @@ QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index) {
     return pixmaps;
 }
 
-SniToolTip StatusNotifierItem::toolTip() const { return {QString(), {}, toolTip_, QString()}; }
+SniToolTip StatusNotifierItem::toolTip() const {
+    return {QString(), {}, toolTipAsMarkup_ ? escapedForMarkup(toolTip_) : toolTip_, QString()};
+}
+
+bool hostReadsToolTipAsMarkup(const QString& processName) {
+    // The kernel keeps 15 characters of a process name.
+    static const QString asTyped[] = {QStringLiteral("gtk-sni-tray-standalone")};
+    for (const QString& name : asTyped)
+        if (!processName.isEmpty() && name.startsWith(processName)) return false;
+    return true;
+}
+
+QString escapedForMarkup(const QString& text) { return text.toHtmlEscaped(); }
+
+void StatusNotifierItem::setToolTipAsMarkup(bool markup) {
+    if (markup == toolTipAsMarkup_) return;
+    toolTipAsMarkup_ = markup;
+    if (registered_ && !toolTip_.isEmpty()) emit NewToolTip();
+}
+
+void StatusNotifierItem::askHostKinds() {
+    const int question = ++hostKindQuestion_;
+    QDBusMessage list = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(list), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, question](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                const QDBusPendingReply<QStringList> names = *answer;
+                if (question != hostKindQuestion_ || names.isError()) return;
+                // Each host holds a name of this form while it shows items.
+                QStringList hosts;
+                for (const QString& name : names.value())
+                    if (name.startsWith(QStringLiteral("org.kde.StatusNotifierHost-")) ||
+                        name.startsWith(QStringLiteral("org.freedesktop.StatusNotifierHost-")))
+                        hosts << name;
+                if (hosts.isEmpty()) return;
+                auto markup = std::make_shared<bool>(false);
+                auto left = std::make_shared<int>(int(hosts.size()));
+                for (const QString& host : hosts) {
+                    QDBusMessage pid = QDBusMessage::createMethodCall(
+                        QStringLiteral("org.freedesktop.DBus"),
+                        QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus"),
+                        QStringLiteral("GetConnectionUnixProcessID"));
+                    pid << host;
+                    auto* asked = new QDBusPendingCallWatcher(bus_.asyncCall(pid), this);
+                    connect(asked, &QDBusPendingCallWatcher::finished, this,
+                            [this, question, markup, left](QDBusPendingCallWatcher* reply) {
+                                reply->deleteLater();
+                                const QDBusPendingReply<uint> id = *reply;
+                                QString name;
+                                if (!id.isError()) {
+                                    QFile comm(QStringLiteral("/proc/%1/comm").arg(id.value()));
+                                    if (comm.open(QIODevice::ReadOnly))
+                                        name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+                                }
+                                // A host that cannot be told is taken to read markup.
+                                if (name.isEmpty() || hostReadsToolTipAsMarkup(name))
+                                    *markup = true;
+                                if (--*left == 0 && question == hostKindQuestion_)
+                                    setToolTipAsMarkup(*markup);
+                            });
+                }
+            });
+}
 
 int writeTrayPictures(const QString& root, bool withIndex) {
     // A hicolor tree for hosts that look up a themed name at the size they draw. Its own index
@@ -406,11 +483,14 @@ void StatusNotifierItem::askForHost() {
                 // A watcher that cannot say is taken to come with its host.
                 const bool hosted = reply.isError() || reply.value().variant().toBool();
                 setState(hosted ? HostState::Hosted : HostState::NoHost);
+                if (hosted) askHostKinds();
             });
 }
 
 void StatusNotifierItem::hostRegistered() {
-    if (started_ && registered_) setState(HostState::Hosted);
+    if (!started_ || !registered_) return;
+    setState(HostState::Hosted);
+    askHostKinds();
 }
 
 void StatusNotifierItem::hostUnregistered() {

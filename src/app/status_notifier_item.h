@@ -49,6 +49,13 @@ int writeTrayPictures(const QString& root, bool withIndex);
 // Whether the package installed them where the desktop's icon theme finds them.
 bool trayPicturesInstalled();
 
+// Whether a host, by its process name, shows the tooltip's title as markup (then it gets the
+// text escaped) rather than as typed. Most do (waybar, with a warning and the previous text
+// for a lone '&'); the few that show it as typed are listed.
+bool hostReadsToolTipAsMarkup(const QString& processName);
+// The text as markup that shows it as typed.
+QString escapedForMarkup(const QString& text);
+
 class StatusNotifierItem : public QObject {
     Q_OBJECT
   public:
@@ -70,8 +77,10 @@ class StatusNotifierItem : public QObject {
     void setMenuItems(const QList<QAction*>& items);
     // Picture 0 to 6 of the tray set.
     void setIconIndex(int index);
-    // The tooltip's title, plain text; empty: no tooltip.
+    // The tooltip's title, plain text; empty: no tooltip. Sent escaped while a host that
+    // reads it as markup shows the item.
     void setToolTip(const QString& title);
+    bool toolTipAsMarkup() const { return toolTipAsMarkup_; }
 
     // Takes the item's bus name and registers with the watcher, now or when one appears.
     void start();
@@ -82,6 +91,8 @@ class StatusNotifierItem : public QObject {
     // connection's unique one.
     QString serviceName() const;
     QString iconName() const;
+    // What the picture shows, in words (IconAccessibleDesc).
+    QString iconDescription() const;
     QString iconThemePath() const;
     QList<SniPixmap> iconPixmaps() const;
     SniToolTip toolTip() const;
@@ -112,6 +123,9 @@ class StatusNotifierItem : public QObject {
     void askWatcher();
     void askForHost();
     void watcherOwnerChanged(const QString& newOwner);
+    // Looks at the hosts on the bus (their process names) for how they read the tooltip.
+    void askHostKinds();
+    void setToolTipAsMarkup(bool markup);
     bool preparePictures();
 
     QDBusConnection bus_;
@@ -122,6 +136,8 @@ class StatusNotifierItem : public QObject {
     int refusals_ = 0;
     int index_ = 0;
     QString toolTip_;
+    bool toolTipAsMarkup_ = false;
+    int hostKindQuestion_ = 0;  // answers to an older question are dropped
     TrayDbusMenu* menu_ = nullptr;
     QDBusServiceWatcher* watcher_ = nullptr;
     std::unique_ptr<QTemporaryDir> pictures_;

@@ -209,13 +209,16 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         arg.endStructure();
         QCOMPARE(pictures, 0);
     }
-    QCOMPARE(title, QString("Radio <One> & Co"));  // as typed, no markup
+    QCOMPARE(title, QString("Radio <One> & Co"));  // this host shows it as typed: no markup
     QCOMPARE(text, QString());
 
     QCOMPARE(itemProperty(*d, "ItemIsMenu").toBool(), false);
     QCOMPARE(itemProperty(*d, "Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
     QCOMPARE(itemProperty(*d, "Status").toString(), QString("Active"));
     QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
+    // In words for screen readers (GNOME's AppIndicator fails on every picture without them).
+    QCOMPARE(itemProperty(*d, "IconAccessibleDesc").toString(), QString("Kelvari, playing"));
+    QCOMPARE(itemProperty(*d, "AttentionAccessibleDesc").toString(), QString("Kelvari, playing"));
     // Only a name goes over the bus. Not installed by a package, the pictures are put in the
     // user's own icon folder, where the host's theme finds them; no folder of our own to scan.
     itemProperty(*d, "IconPixmap", &signature);
@@ -305,6 +308,7 @@ void SniHostTest::menuItemsAct() {
     QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
                               5000);
     QTRY_COMPARE_WITH_TIMEOUT(menuLayout(*d)[3].properties.value("toggle-state").toInt(), 1, 5000);
+    QCOMPARE(itemProperty(*d, "IconAccessibleDesc").toString(), QString("Kelvari, muted"));
     QTRY_VERIFY_WITH_TIMEOUT(updates.count > 0, 5000);
     QCOMPARE(updates.last.signature(), QString("a(ia{sv})a(ias)"));
     QVERIFY(logSize() > before);
