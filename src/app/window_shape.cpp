@@ -1,6 +1,8 @@
 #include "app/window_shape.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -59,6 +61,27 @@ WindowShaper::WindowShaper(QWidget* window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
 }
 
+void WindowShaper::endUnseenRelease(QObject* watched, QEvent* event) {
+    if (!releaseUnseen_) return;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        // A real one: Qt's view of the button is right again.
+        releaseUnseen_ = false;
+        qApp->removeEventFilter(this);
+        return;
+    }
+    if (type != QEvent::MouseMove || watched != window_->windowHandle()) return;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->buttons() & Qt::LeftButton) return;
+    // The move is over and the pointer back with the button up: the release the compositor
+    // kept, so that the pressed widget lets the pointer go (hover hints, other widgets).
+    releaseUnseen_ = false;
+    qApp->removeEventFilter(this);
+    QMouseEvent release(QEvent::MouseButtonRelease, mouse->position(), mouse->scenePosition(),
+                        mouse->globalPosition(), Qt::LeftButton, Qt::NoButton, mouse->modifiers());
+    QApplication::sendEvent(watched, &release);
+}
+
 void WindowShaper::makeShapedWindow(QWidget* window) {
     window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     // Where the compositor ignores the mask for drawing (Wayland, Xwayland, a compositing X11
@@ -88,6 +111,7 @@ bool WindowShaper::isDragSpot(QPoint windowPos) const {
 // Presses on the background picture and on the bare window reach the window by propagation
 // (neither handles them), so watching the window is enough; childAt tells which it was.
 bool WindowShaper::eventFilter(QObject* watched, QEvent* event) {
+    endUnseenRelease(watched, event);
     if (watched != window_ || !active_) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -98,6 +122,12 @@ bool WindowShaper::eventFilter(QObject* watched, QEvent* event) {
             emit moveStarted();
             QWindow* handle = window_->windowHandle();
             manualMove_ = !(handle && handle->startSystemMove());
+            // X11 gets the release; a Wayland compositor keeps it.
+            if (!manualMove_ && !releaseUnseen_ &&
+                QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+                releaseUnseen_ = true;
+                qApp->installEventFilter(this);
+            }
             grabOffset_ = mouse->globalPosition().toPoint() - window_->frameGeometry().topLeft();
             return true;
         }

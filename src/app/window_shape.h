@@ -53,6 +53,10 @@ class WindowShaper : public QObject {
 
   private:
     bool isDragSpot(QPoint windowPos) const;
+    // A compositor that moves the window keeps the button's release (Wayland): the pressed
+    // widget then keeps the pointer, no other widget sees it come and no hint wakes until the
+    // next click. The first move with the button up after the move gets that release.
+    void endUnseenRelease(QObject* watched, QEvent* event);
 
     QWidget* window_;
     QRgb maskColour_ = 0xFF000000;
@@ -63,6 +67,7 @@ class WindowShaper : public QObject {
     // Without window-manager moves (offscreen, some platforms) the window is moved by hand.
     bool manualMove_ = false;
     QPoint grabOffset_;
+    bool releaseUnseen_ = false;
 };
 
 }  // namespace kelvari
