@@ -237,8 +237,24 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
                 kelvari::artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32));
         }
     }
-    // A shared tree gets no index of ours: it would hide the system's hicolor theme.
-    QVERIFY(!QFile::exists(d->path("data/icons/hicolor/index.theme")));
+    // The shared tree's index lists every folder of the system's hicolor theme (a host that
+    // takes the first index it finds must still see them) and ours (a host that looks only
+    // in folders with an index must find them).
+    {
+        const auto directories = [](const QString& file) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly)) return QStringList();
+            for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+                if (line.startsWith("Directories="))
+                    return line.mid(12).split(',', Qt::SkipEmptyParts);
+            return QStringList();
+        };
+        const QStringList ours = directories(d->path("data/icons/hicolor/index.theme"));
+        for (const QString& system : directories("/usr/share/icons/hicolor/index.theme"))
+            QVERIFY2(ours.contains(system), qPrintable(system));
+        for (int px : {16, 22, 24, 32, 48, 64})
+            QVERIFY(ours.contains(QStringLiteral("%1x%1/apps").arg(px)));
+    }
 
     const QList<Item> items = menuLayout(*d, &signature);
     QCOMPARE(signature, QString("u(ia{sv}av)"));

@@ -197,9 +197,11 @@ class WaylandSession : public SessionBase {
         return moveTo(p) && pointer(QStringLiteral("click %1").arg(button));
     }
 
-    // The box around the tray items on the bar, in screenshot pixels.
+    // The box around the tray items on the bar's right half (swaybar shows the workspaces on
+    // the left), in screenshot pixels.
     QRect trayBox(const QImage& shot) const {
-        return differingBox(shot, QRect(0, 0, shot.width(), kBarHeight * scale_), kBarColour);
+        return differingBox(shot, QRect(shot.width() / 2, 0, shot.width() / 2, kBarHeight * scale_),
+                            kBarColour);
     }
 
   private:
