@@ -2,7 +2,7 @@
 # it. LIST names a file holding the layer's files, one a line; ALLOWED the folders under src/
 # the layer may include from; STAMP is touched when all is well.
 cmake_minimum_required(VERSION 3.25)
-set(layers platform drivers core stations app tools)
+set(layers platform drivers core stations app win32 tools)
 file(STRINGS "${LIST}" files)
 set(upward)
 foreach(file IN LISTS files)

@@ -3,7 +3,8 @@
 # build fails when a file includes a header of a layer above its own (check-layer-includes.cmake).
 
 # kelvari_layer(TARGET FOLDERS dir... MAY_INCLUDE dir... FILES file... [OUTSIDE_LIBRARY file...])
-# Paths are relative to src/. FOLDERS: where the layer's files live; FILES: the library's;
+# Paths are relative to src/. FOLDERS: where the layer's files live (with their subfolders);
+# FILES: the library's;
 # OUTSIDE_LIBRARY: files of the folders built elsewhere (an entry point, the other system's
 # files), checked all the same.
 function(kelvari_layer target)
@@ -20,7 +21,7 @@ function(kelvari_layer target)
     list(APPEND listed ${src}/${f})
   endforeach()
   foreach(folder IN LISTS arg_FOLDERS)
-    file(GLOB present CONFIGURE_DEPENDS ${src}/${folder}/*.cpp ${src}/${folder}/*.h)
+    file(GLOB_RECURSE present CONFIGURE_DEPENDS ${src}/${folder}/*.cpp ${src}/${folder}/*.h)
     foreach(f IN LISTS present)
       if(NOT f IN_LIST listed)
         message(FATAL_ERROR "${f} is in no list of ${target}: add it to the layer's CMakeLists.txt")
@@ -44,4 +45,25 @@ function(kelvari_layer target)
   add_library(${target} STATIC ${files})
   add_dependencies(${target} ${target}_includes)
   target_include_directories(${target} PUBLIC ${src})
+endfunction()
+
+# kelvari_system_files(SYSTEM_VAR OTHER_VAR [POSIX file...] [WIN32 file...] [LINUX file...])
+# Sets SYSTEM_VAR to the files this system builds and OTHER_VAR to the rest, which the layer still
+# checks (pass it as OUTSIDE_LIBRARY). LINUX files need the V4L2 radio devices: Linux only.
+function(kelvari_system_files system_var other_var)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "POSIX;WIN32;LINUX")
+  if(WIN32)
+    set(system ${arg_WIN32})
+    set(other ${arg_POSIX})
+  else()
+    set(system ${arg_POSIX})
+    set(other ${arg_WIN32})
+  endif()
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND system ${arg_LINUX})
+  else()
+    list(APPEND other ${arg_LINUX})
+  endif()
+  set(${system_var} ${system} PARENT_SCOPE)
+  set(${other_var} ${other} PARENT_SCOPE)
 endfunction()

@@ -17,12 +17,25 @@ guest_need_tools() {
   need flock util-linux
 }
 
-# Sets guest_package, guest_version and guest_root: Debian's current kernel, unpacked.
+# guest_kernel [FLAVOUR [EXTRA_PACKAGE...]]: sets guest_package, guest_version and guest_root:
+# Debian's current kernel of FLAVOUR (amd64, the default, or 686 for the 32-bit kernel, whose
+# packages are i386 ones), unpacked, with the EXTRA_PACKAGEs (e.g. busybox-static:i386)
+# unpacked into the same folder. An amd64 kernel also gets its uncompressed image (vmlinux).
 guest_kernel() {
+  local flavour=${1:-amd64}
+  shift || true
+  local extras=("$@") arch=
   local cache=${KELVARI_GUEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvari/guest}
+  [ "$flavour" = 686 ] && arch=:i386
+  if [ -n "$arch" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    # apt lists i386 packages only once dpkg knows the architecture (scripts/install-deps).
+    [ "$(id -u)" -eq 0 ] || fail "dpkg knows no i386 packages: run scripts/install-deps"
+    dpkg --add-architecture i386
+    apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 || true
+  fi
   kernel_package() {
-    apt-cache depends linux-image-amd64 2>/dev/null |
-      awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
+    apt-cache depends "linux-image-$flavour$arch" 2>/dev/null |
+      awk '/Depends: linux-image-[0-9]/ { sub(/:.*/, "", $2); print $2; exit }'
   }
   guest_package=$(kernel_package)
   if [ -z "$guest_package" ] && [ "$(id -u)" -eq 0 ]; then
@@ -30,7 +43,7 @@ guest_kernel() {
     apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 || true
     guest_package=$(kernel_package)
   fi
-  [ -n "$guest_package" ] || fail "apt knows no linux-image-amd64 (run apt-get update)"
+  [ -n "$guest_package" ] || fail "apt knows no linux-image-$flavour$arch (run apt-get update)"
   guest_version=${guest_package#linux-image-}
   guest_root=$cache/$guest_package
 
@@ -40,24 +53,26 @@ guest_kernel() {
   if [ ! -e "$guest_root/.complete" ]; then
     rm -rf "$guest_root"
     # apt's download user must be able to write where it downloads (a home may be closed to it).
-    local download
+    local download deb
     download=$(mktemp -d)
     chmod 0777 "$download"
-    (cd "$download" && apt-get download -q "$guest_package") >&2 ||
-      { rm -rf "$download"; fail "cannot download $guest_package"; }
-    dpkg-deb -x "$download"/*.deb "$guest_root"
+    (cd "$download" && apt-get download -q "$guest_package$arch" "${extras[@]}") >&2 ||
+      { rm -rf "$download"; fail "cannot download $guest_package$arch ${extras[*]}"; }
+    for deb in "$download"/*.deb; do dpkg-deb -x "$deb" "$guest_root"; done
     rm -rf "$download"
     depmod -b "$guest_root" "$guest_version"
-    # The uncompressed kernel boots faster (PVH) than the bzImage.
-    local vmlinuz=$guest_root/boot/vmlinuz-$guest_version offset
-    offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$vmlinuz" | head -1 | cut -d: -f1)
-    [ -n "$offset" ] || fail "no xz stream in $vmlinuz"
-    tail -c +"$((offset + 1))" "$vmlinuz" | xz -dc --single-stream >"$guest_root/vmlinux" \
-      2>/dev/null || [ -s "$guest_root/vmlinux" ] || fail "cannot unpack the kernel"
+    if [ "$flavour" = amd64 ]; then
+      # The uncompressed kernel boots faster (PVH) than the bzImage.
+      local vmlinuz=$guest_root/boot/vmlinuz-$guest_version offset
+      offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$vmlinuz" | head -1 | cut -d: -f1)
+      [ -n "$offset" ] || fail "no xz stream in $vmlinuz"
+      tail -c +"$((offset + 1))" "$vmlinuz" | xz -dc --single-stream >"$guest_root/vmlinux" \
+        2>/dev/null || [ -s "$guest_root/vmlinux" ] || fail "cannot unpack the kernel"
+    fi
     touch "$guest_root/.complete"
-    # Kernels Debian has since replaced.
+    # Kernels of this flavour Debian has since replaced.
     local old
-    for old in "$cache"/linux-image-*; do
+    for old in "$cache"/linux-image-*-"$flavour"; do
       [ "$old" = "$guest_root" ] || rm -rf "$old"
     done
   fi
@@ -73,14 +88,23 @@ guest_initramfs() {
   shift
   rm -rf "$work"
   mkdir -p "$work/initramfs"/{bin,dev,proc,sys,host,modules} "$work/out"
-  local ir=$work/initramfs applet m verb path name
+  local ir=$work/initramfs applet
   cp /bin/busybox "$ir/bin/busybox"
   for applet in sh mount umount insmod mkdir sleep poweroff chroot cat echo ls timeout; do
     ln -s busybox "$ir/bin/$applet"
   done
-  # Unpacked: busybox's insmod takes plain .ko files.
   guest_modules=()
-  for m in 9pnet_virtio 9p virtio_pci "$@"; do
+  guest_add_modules "$ir" 9pnet_virtio 9p virtio_pci "$@"
+}
+
+# guest_add_modules INITRAMFS MODULE...: copies the modules and what they need into
+# INITRAMFS/modules in load order, appending their file names to guest_modules.
+guest_add_modules() {
+  local ir=$1 m verb path name
+  shift
+  mkdir -p "$ir/modules"
+  # Unpacked: busybox's insmod takes plain .ko files.
+  for m in "$@"; do
     while read -r verb path _; do
       [ "$verb" = insmod ] || continue
       name=$(basename "$path"); name=${name%.xz}
@@ -117,13 +141,18 @@ poweroff -f
 EOF
 }
 
+# guest_pack WORK: WORK/initramfs, its init made executable, packed into WORK/initramfs.gz.
+guest_pack() {
+  chmod +x "$1/initramfs/init"
+  (cd "$1/initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$1/initramfs.gz"
+}
+
 # guest_boot WORK CPUS MEMORY_MB SECONDS: packs the initramfs, boots the guest (KVM only from a
 # real hypervisor module: a stock kernel does not survive a nested one here), prints the checks'
 # log and how long it ran, and fails unless the checks passed.
 guest_boot() {
   local work=$1 cpus=$2 memory=$3 seconds=$4 accel=tcg start end rc
-  chmod +x "$work/initramfs/init"
-  (cd "$work/initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.gz"
+  guest_pack "$work"
   if [ -w /dev/kvm ] && grep -qsE "^kvm_(intel|amd) " /proc/modules; then accel=kvm; fi
   start=$(date +%s.%N)
   timeout "$seconds" qemu-system-x86_64 -accel "$accel" -m "$memory" -smp "$cpus" \

@@ -1,4 +1,5 @@
-// The program entry: port access first, then the window, whose construction is the start-up.
+// The program entry: port access first, then the receiver, and the window as one view of it;
+// the players (the bus, later starts) reach the receiver beside the window.
 #include <QApplication>
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -13,25 +14,26 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/instance_server.h"
+#include "app/desktop/mpris.h"
 #include "app/exit_signals.h"
-#include "app/instance_server.h"
-#include "app/main_window.h"
-#include "app/message_boxes.h"
-#include "app/mpris.h"
-#include "app/player_bridge.h"
-#include "app/tray.h"
+#include "app/tray/tray.h"
+#include "app/window/main_window.h"
+#include "app/window/message_boxes.h"
 #include "core/command_line.h"
-#include "core/radio_device_session.h"
+#include "core/radio_device/radio_device_session.h"
+#include "core/receiver/receiver.h"
+#include "core/receiver/receiver_player.h"
 #include "core/settings.h"
-#include "platform/claiming_bus.h"
-#include "platform/hardware_bus.h"
-#include "platform/instance_channel.h"
-#include "platform/port_access_check.h"
-#include "platform/port_log_bus.h"
+#include "platform/instance/instance_channel.h"
+#include "platform/ports/claiming_bus.h"
+#include "platform/ports/hardware_bus.h"
+#include "platform/ports/port_access_check.h"
+#include "platform/ports/port_log_bus.h"
 #include "platform/project_info.h"
 #include "platform/simulated_card/simulated_card.h"
-#include "platform/sound_device.h"
-#include "platform/system_line.h"
+#include "platform/sound/sound_device.h"
+#include "platform/system/system_line.h"
 
 namespace {
 
@@ -98,7 +100,9 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     // One program per settings file: a later start hands its command line to the running one.
     // No display, bus or port is needed for that.
-    std::unique_ptr<InstanceChannel> channel = InstanceChannel::claim(store->location());
+    std::string channelProblem;
+    std::unique_ptr<InstanceChannel> channel =
+        InstanceChannel::claim(store->location(), &channelProblem);
     if (!channel) {
         if (const auto reply = handOver(store->location(), commandLine)) {
             if (!reply->message.empty())
@@ -107,12 +111,15 @@ int main(int argc, char** argv) {
             return reply->status;
         }
         // It ended meanwhile, or it is no program of ours: try once more.
-        channel = InstanceChannel::claim(store->location());
+        channel = InstanceChannel::claim(store->location(), &channelProblem);
     }
     if (!options.commands.empty()) {
         std::fputs("Kelvari is not running\n", stderr);
         return 1;
     }
+    // It runs all the same; a later start then runs a program of its own.
+    if (!channel && !channelProblem.empty())
+        std::fprintf(stderr, "kelvari: %s\n", channelProblem.c_str());
 #endif
 #if !defined(_WIN32) && !defined(__APPLE__)
     if (!displayAvailable(options)) {
@@ -130,15 +137,17 @@ int main(int argc, char** argv) {
     bool radioDeviceChosen = false;
     try {
 #ifndef _WIN32
+        const StoredBeforeStartup stored =
+            options.simulate ? StoredBeforeStartup{} : readStoredBeforeStartup(store->location());
         if (options.simulate) {
             dropRawIoCapability();
-        } else if (readStoredCard(store->location()) == LinuxRadioDevice) {
+        } else if (stored.card == LinuxRadioDevice) {
             // A radio device is a file the user may open: no port, no raw-I/O right.
             dropRawIoCapability();
             radioDeviceChosen = true;
             grant.missing = "a Linux radio device was chosen";
         } else {
-            grant = acquireStartupPortAccess(*store);
+            grant = acquireStartupPortAccess(stored);
         }
 #else
         if (!options.simulate) {
@@ -169,12 +178,14 @@ int main(int argc, char** argv) {
         hardware = std::make_unique<HardwarePortBus>(grant.ranges);
         // Another program driving the same card would interleave its port sequences with ours.
         // Told inside a card operation: shown once it is through.
-        owned = std::make_unique<ClaimingBus>(*hardware, grant.ranges, [](const std::string& why) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
-                Qt::QueuedConnection);
-        });
+        owned = std::make_unique<ClaimingBus>(
+            *hardware, grant.ranges, [&state] { return state.Port.load(); },
+            [](const std::string& why) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
+                    Qt::QueuedConnection);
+            });
         bus = owned.get();
     }
     const bool hardwarePorts = bus != &simulated;
@@ -190,37 +201,46 @@ int main(int argc, char** argv) {
     }
     PortAccess io(bus);
     CardDispatch dispatch(state, io);
-    // The Linux radio devices, should that family be chosen (none on other systems).
-    const std::unique_ptr<RadioDeviceSession> radioDevices = makeRadioDeviceSession(dispatch);
+    // The Linux radio devices, should that family be chosen (none on other systems). A
+    // simulated run drives the simulated card only: a stored device is never opened or claimed.
+    const std::unique_ptr<RadioDeviceSession> radioDevices =
+        options.simulate ? nullptr : makeRadioDeviceSession(dispatch);
     QApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kProductName));
     // Only the exit path ends the program, not an error box closing while the window is hidden.
     app.setQuitOnLastWindowClosed(false);
 
-    // Before the window, which forwards and records through it until it goes.
+    // Before the receiver, which forwards and records through it until it goes.
     const std::unique_ptr<SoundSystem> sound = makeSystemSoundSystem();
+    // The sound threads' reports reach the receiver through the event loop; none runs once the
+    // loop has ended.
+    QObject reports;
+    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(hardwarePorts)};
+    deps.soundSystem = sound.get();
+    deps.postFromAnyThread = [&reports](std::function<void()> report) {
+        QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);
+    };
+    deps.radioDevices = radioDevices.get();
+    deps.portsWithheld = radioDeviceChosen;
+    if (!options.simulate && !radioDeviceChosen)
+        deps.checkPortAccess = [&grant] { CheckPortAccess(grant, showAccessMessage); };
+    Receiver receiver(std::move(deps));
+
     // The players' way in: media keys and the panel over the session bus (none without one),
-    // and later starts of the program.
-    PlayerBridge player;
+    // and later starts of the program. They hear the receiver's changes from the receiver.
+    ReceiverPlayer player(receiver);
     MprisService mpris(player);
+    receiver.addChangeListener([&mpris] { mpris.announceChanges(); });
 #ifndef _WIN32
     std::unique_ptr<InstanceServer> instances;
     if (channel) instances = std::make_unique<InstanceServer>(std::move(channel), player);
 #endif
 
-    std::unique_ptr<MainWindow> window;
+    // Programs the window starts give the port rights back before they run.
+    MainWindow window(receiver, WindowDeps{grant});
+    receiver.attachView(window);
     try {
-        WindowDeps deps{dispatch, *store, {}, systemLine(hardwarePorts), {}, {}};
-        deps.soundSystem = sound.get();
-        // Programs the window starts give these back before they run.
-        deps.portGrant = grant;
-        deps.radioDevices = radioDevices.get();
-        deps.portsWithheld = radioDeviceChosen;
-        if (!options.simulate && !radioDeviceChosen)
-            deps.checkPortAccess = [&grant](const MessageSink& sink) {
-                CheckPortAccess(grant, sink);
-            };
-        window = std::make_unique<MainWindow>(std::move(deps));
+        receiver.start();
     } catch (const std::exception& e) {
         // A logout or a kill while the box is open still ends the program.
         watchExitSignals(&app, [] { QCoreApplication::exit(1); });
@@ -228,16 +248,15 @@ int main(int argc, char** argv) {
         // Session managers and scripts must see that the start failed.
         return 1;
     }
-    QObject::connect(window.get(), &MainWindow::exitFinished, &app, &QCoreApplication::quit);
-    player.setWindow(window.get());
+    QObject::connect(&window, &MainWindow::exitFinished, &app, &QCoreApplication::quit);
     // On the bus once there is a radio to show.
     mpris.publish();
     // The icon shows once start-up has set its picture and hint.
-    window->tray()->showIcon();
-    watchExitSignals(window.get(), [&window] { window->receiver().quit(); });
+    window.tray()->showIcon();
+    watchExitSignals(&window, [&receiver] { receiver.quit(); });
     // A logout that takes the display first must still mute and close the recordings.
-    watchDisplayLoss(window.get(), [&window] { window->receiver().quit(); });
+    watchDisplayLoss(&window, [&receiver] { receiver.quit(); });
     // For screenshots and manual checks: the window shown right away, as Properties would.
-    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) window->receiver().showWindow();
+    if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) receiver.showWindow();
     return app.exec();
 }

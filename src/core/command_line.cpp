@@ -23,6 +23,12 @@ const char* const kProgramUsage =
     "  --record[=FORMAT], --stop-recording  record the radio's sound into the music folder\n"
     "                    (as flac, wav or ogg; the Sound panel's choice if none), or stop\n"
     "  --sleep MINUTES   mute after MINUTES (0 turns the sleep timer off; at most 1440)\n"
+    "  --alarm ALARM     wake to the radio; ALARM is HH:MM[,DAYS][,STATION][,VOLUME][,FADE]:\n"
+    "                    DAYS once (the default), daily, weekdays, weekend, mon+wed, mon-fri\n"
+    "                    or a date (2027-01-04); STATION a slot (1 to 20) or MHz (101.7), else\n"
+    "                    what is tuned; VOLUME 1 to 15, reached from 0 over FADE seconds (30)\n"
+    "  --alarms          list the alarms with their numbers\n"
+    "  --no-alarm N      remove alarm N\n"
     "  --quit            end it as its Exit item does\n"
     "With no Kelvari running a command exits with status 1.\n";
 
@@ -124,6 +130,22 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             const auto minutes = parseWhole(value, 0, SleepTimer::kMaxMinutes);
             if (!minutes) return "--sleep needs minutes from 0 (off) to 1440, not '" + value + "'";
             line.commands.push_back({Kind::Sleep, *minutes});
+        } else if (valued("--alarm", error)) {
+            if (!error.empty()) return error;
+            std::string why;
+            const auto alarm = parseAlarm(value, why);
+            if (!alarm) return "--alarm: " + why;
+            RemoteCommand command{Kind::Alarm};
+            command.alarm = alarm;
+            line.commands.push_back(command);
+        } else if (arg == "--alarms") {
+            line.commands.push_back({Kind::ListAlarms});
+        } else if (valued("--no-alarm", error)) {
+            if (!error.empty()) return error;
+            const auto number = parseWhole(value, 1, kMaxAlarms);
+            if (!number)
+                return "--no-alarm needs an alarm number from 1 to 20, not '" + value + "'";
+            line.commands.push_back({Kind::RemoveAlarm, *number});
         } else if (valued("--station", error)) {
             if (!error.empty()) return error;
             const auto slot = parseWhole(value, 1, 20);

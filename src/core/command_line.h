@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_names.h"
+#include "core/alarm_schedule.h"
+#include "platform/sound/recording_names.h"
 
 namespace kelvari {
 
@@ -24,12 +25,17 @@ struct RemoteCommand {
         Quit,
         Record,
         StopRecording,
-        Sleep
+        Sleep,
+        Alarm,
+        ListAlarms,
+        RemoveAlarm
     };
     Kind kind;
-    int32_t number = 0;      // Station: the slot; Volume: the position; Sleep: the minutes
-    uint32_t frequency = 0;  // Tune, in Hz
+    // Station: the slot; Volume: the position; Sleep: the minutes; RemoveAlarm: its number
+    int32_t number = 0;
+    uint32_t frequency = 0;                   // Tune, in Hz
     std::optional<SoundFileFormat> format{};  // Record: the file's, when not the chosen one
+    std::optional<kelvari::Alarm> alarm{};
     bool operator==(const RemoteCommand&) const = default;
 };
 

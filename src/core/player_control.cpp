@@ -91,6 +91,16 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::Sleep:
                 player.setSleep(c.number);
                 break;
+            case Kind::Alarm:
+                if (!answered(player.addAlarm(*c.alarm), "cannot set the alarm")) return {1, note};
+                break;
+            case Kind::RemoveAlarm:
+                if (!answered(player.removeAlarm(c.number), "cannot remove the alarm"))
+                    return {1, note};
+                break;
+            case Kind::ListAlarms:
+                note = player.alarmListing();
+                break;
         }
     }
     return {0, note};

@@ -58,6 +58,10 @@ class PlayerControl {
     virtual ActionOutcome startRecording(std::optional<SoundFileFormat> format) = 0;
     virtual ActionOutcome stopRecording() = 0;
     virtual void setSleep(int32_t minutes) = 0;
+    // Alarms: set one, remove one, list them (see core/alarm_schedule.h).
+    virtual ActionOutcome addAlarm(const Alarm& alarm) = 0;
+    virtual ActionOutcome removeAlarm(int32_t number) = 0;
+    virtual std::string alarmListing() const = 0;
 
     virtual PlayerStatus status() const = 0;
     virtual bool isStationStored(int32_t slot) const = 0;

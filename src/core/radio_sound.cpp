@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/sound_forwarder.h"
+#include "platform/sound/sound_forwarder.h"
 
 namespace kelvari {
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/recording_names.h"
-#include "platform/setting_names.h"
-#include "platform/sound_device.h"
-#include "platform/sound_recorder.h"
+#include "platform/settings/setting_names.h"
+#include "platform/sound/recording_names.h"
+#include "platform/sound/sound_device.h"
+#include "platform/sound/sound_recorder.h"
 
 namespace kelvari {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "drivers/card_state.h"
-#include "platform/card_facts.h"
+#include "platform/card/card_facts.h"
 
 namespace kelvari {
 

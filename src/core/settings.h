@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/radio_state.h"
-#include "platform/setting_names.h"
-#include "platform/settings_store.h"
+#include "platform/settings/setting_names.h"
+#include "platform/settings/settings_store.h"
 
 namespace kelvari {
 

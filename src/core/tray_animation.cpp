@@ -29,4 +29,36 @@ std::optional<int> TrayAnimationTick(RadioState& state, bool muted,
                              stereoPresent);
 }
 
+namespace {
+
+// The animation's frames by the state they show; picture 1 (muted) is a state of its own.
+constexpr int kMonoFrames[] = {0, 3, 4};
+constexpr int kStereoFrames[] = {2, 5, 6};
+
+const int* framesOf(int picture) {
+    for (const int* frames : {kMonoFrames, kStereoFrames})
+        for (int i = 0; i < 3; ++i)
+            if (frames[i] == picture) return frames;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> TrayPicturePace::next(int wanted, int64_t nowMs) {
+    if (wanted == shown_) return std::nullopt;
+    const int* frames = framesOf(wanted);
+    const bool sameState = shown_ >= 0 && frames && frames == framesOf(shown_);
+    int picture = wanted;
+    if (gapMs_ > 0 && sameState) {
+        if (nowMs - shownAt_ < gapMs_) return std::nullopt;
+        // The frame after the shown one: a slow host still sees the animation's order.
+        int i = 0;
+        while (frames[i] != shown_) ++i;
+        picture = frames[(i + 1) % 3];
+    }
+    shown_ = picture;
+    shownAt_ = nowMs;
+    return picture;
+}
+
 }  // namespace kelvari

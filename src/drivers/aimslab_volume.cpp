@@ -2,27 +2,27 @@
 
 namespace kelvari::aimslab {
 
-void VolumeStepDown(CardContext& c) {
-    c.write(0x48);
+void VolumeStepDown(CardContext& c, uint8_t rest) {
+    c.write(uint8_t(rest & ~0x80));
     c.pause(10000);
-    c.write(0xC8);
+    c.write(rest);
 }
 
-void VolumeStepUp(CardContext& c) {
-    c.write(0x88);
+void VolumeStepUp(CardContext& c, uint8_t rest) {
+    c.write(uint8_t(rest & ~0x40));
     c.pause(10000);
-    c.write(0xC8);
+    c.write(rest);
 }
 
-void SetVolume(CardContext& c, uint8_t level) {
+void SetVolume(CardContext& c, uint8_t level, uint8_t rest) {
     if (level > 15) return;
     // One more than the 15 steps of the range reaches the bottom from anywhere.
     for (int i = 0; i < 16; ++i) {
-        VolumeStepDown(c);
+        VolumeStepDown(c, rest);
         c.pause(100000);
     }
     for (int i = 0; i < level; ++i) {
-        VolumeStepUp(c);
+        VolumeStepUp(c, rest);
         c.pause(100000);
     }
     c.state.CardVolume.store(level);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "drivers/card_driver.h"
-#include "platform/card_facts.h"
+#include "platform/card/card_facts.h"
 
 namespace kelvari {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 
 namespace kelvari {
 

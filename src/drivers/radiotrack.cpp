@@ -1,30 +1,37 @@
 // AIMSLab RadioTrack: everything goes through the base port. The tune word is clocked in bit 0
-// first; the volume moves only by pulses, so a new level starts from the bottom.
+// first; the volume moves only by pulses, so a new level starts from the bottom. Every byte keeps
+// the volume pins high (platform/card/card_pins.h): only a pulse may move the volume, never a tune or
+// a muted card.
 #include "drivers/aimslab_volume.h"
 #include "drivers/serial_word.h"
 
 namespace kelvari {
 namespace {
 
+using radiotrack::kPlaying;
+using radiotrack::kSilent;
+
 void Tune(CardContext& c, uint32_t frequency) {
     const uint32_t f10 = frequency / 10000u;
     // The frequency plus the 10.7 MHz intermediate frequency in 25 kHz steps (428 of them).
     const uint32_t word = radiotrack::kMarkerBits + ((2u * f10) / 5u + 428u);
-    sendSerialWord(c, radiotrack::kSerial, {0x00, 2, 0}, word);
-    c.write(0x00);
+    sendSerialWord(c, radiotrack::kSerial, {kSilent, 2, 0}, word);
+    c.write(kSilent);
     c.pause(10000);
-    c.write(0xC8);
+    c.write(kPlaying);
 }
 
 void Mute(CardContext& c) {
-    c.write(0x00);
-    c.write(0x00);
+    c.write(kSilent);
+    c.write(kSilent);
 }
 
 void Unmute(CardContext& c) {
-    c.write(0x00);
-    c.write(0xC8);
+    c.write(kSilent);
+    c.write(kPlaying);
 }
+
+void SetVolume(CardContext& c, uint8_t level) { aimslab::SetVolume(c, level, kPlaying); }
 
 uint8_t ProbeNoSignal(CardContext& c) {
     c.write(0xF8);
@@ -37,7 +44,7 @@ uint8_t ProbeNoSignal(CardContext& c) {
 
 }  // namespace
 
-const CardOperations kRadioTrackOperations = {Tune,          Mute,   Unmute, aimslab::SetVolume,
-                                              ProbeNoSignal, nullptr};
+const CardOperations kRadioTrackOperations = {Tune,      Mute,          Unmute,
+                                              SetVolume, ProbeNoSignal, nullptr};
 
 }  // namespace kelvari

@@ -35,6 +35,8 @@ void Tune(CardContext& c, uint32_t frequency) {
 
 void Mute(CardContext& c) { c.write(0x01); }
 
+void SetVolume(CardContext& c, uint8_t level) { aimslab::SetVolume(c, level, 0xC8); }
+
 void Unmute(CardContext& c) {
     c.write(0x00);
     c.write(0xC8);
@@ -49,7 +51,7 @@ uint8_t ProbeNoSignal(CardContext& c) {
 
 }  // namespace
 
-const CardOperations kRadioTrack2Operations = {Tune,          Mute,   Unmute, aimslab::SetVolume,
-                                               ProbeNoSignal, nullptr};
+const CardOperations kRadioTrack2Operations = {Tune,      Mute,          Unmute,
+                                               SetVolume, ProbeNoSignal, nullptr};
 
 }  // namespace kelvari

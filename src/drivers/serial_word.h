@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "drivers/card_driver.h"
-#include "platform/card_pins.h"
+#include "platform/card/card_pins.h"
 
 namespace kelvari {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/card_owner.h"
-#include "platform/port_bus.h"
-#include "platform/sound_device.h"
+#include "platform/card/card_owner.h"
+#include "platform/ports/port_bus.h"
+#include "platform/sound/sound_device.h"
 
 namespace kelvari {
 
@@ -29,6 +29,8 @@ struct CardToolHooks {
     // The scan's sampler sleep and the wait between two of its ticks (700 ms); null: the real.
     ScanTiming* scanTiming = nullptr;
     std::function<void()> scanTickWait;
+    // The waits while a tuner settles in seek and scan all (milliseconds); empty: real sleeps.
+    std::function<void(int ms)> finderSleep;
     // Where a radio device's own sound card is looked for ("/sys" but for tests).
     std::string sysfsRoot = "/sys";
 };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hardware_bus.h"
-#include "platform/port_access_check.h"
+#include "platform/ports/hardware_bus.h"
+#include "platform/ports/port_access_check.h"
 #include "tools/card_tool.h"
 
 namespace {

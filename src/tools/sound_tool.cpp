@@ -4,8 +4,8 @@
 #include <memory>
 #include <ostream>
 
-#include "platform/sound_forwarder.h"
-#include "platform/sound_recorder.h"
+#include "platform/sound/sound_forwarder.h"
+#include "platform/sound/sound_recorder.h"
 
 namespace kelvari {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/recording_names.h"
-#include "platform/sound_device.h"
+#include "platform/sound/recording_names.h"
+#include "platform/sound/sound_device.h"
 
 namespace kelvari {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/artwork.h"
-#include "platform/reg_file_store.h"
+#include "app/widgets/artwork.h"
+#include "platform/settings/reg_file_store.h"
 
 #ifndef KELVARI_PROGRAM
 #error "KELVARI_PROGRAM names the kelvari executable under test"

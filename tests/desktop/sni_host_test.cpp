@@ -6,11 +6,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/artwork.h"
+#include "app/widgets/artwork.h"
 #include "desktop_session.h"
 
 using kelvari::desktop::DesktopSession;
@@ -83,6 +84,8 @@ class SniHostTest : public QObject {
     void registersAgainWhenAWatcherComes();
     void stillIconCostsTheBusNothing_data();
     void stillIconCostsTheBusNothing();
+    void animationIsOneFrameASecondAndMuteShowsAtOnce();
+    void oneIconChangePerStateChange();
 
   private:
     // A desktop with the watcher and the host up, then the program, registered.
@@ -219,10 +222,26 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
     // In words for screen readers (GNOME's AppIndicator fails on every picture without them).
     QCOMPARE(itemProperty(*d, "IconAccessibleDesc").toString(), QString("Kelvari, playing"));
     QCOMPARE(itemProperty(*d, "AttentionAccessibleDesc").toString(), QString("Kelvari, playing"));
-    // Only a name goes over the bus. Not installed by a package, the pictures are put in the
+    // The name, and pixels beside it. Not installed by a package, the pictures are put in the
     // user's own icon folder, where the host's theme finds them; no folder of our own to scan.
-    itemProperty(*d, "IconPixmap", &signature);
-    QCOMPARE(signature, QString("a(iiay)"));
+    {
+        const QDBusArgument pixels =
+            itemProperty(*d, "IconPixmap", &signature).value<QDBusArgument>();
+        QCOMPARE(signature, QString("a(iiay)"));
+        QList<int> sizes;
+        pixels.beginArray();
+        while (!pixels.atEnd()) {
+            int w, h;
+            QByteArray bytes;
+            pixels.beginStructure();
+            pixels >> w >> h >> bytes;
+            pixels.endStructure();
+            QCOMPARE(bytes.size(), w * h * 4);
+            sizes << h;
+        }
+        pixels.endArray();
+        QVERIFY2(sizes.contains(32), "no picture of 32 pixels for a 30-pixel bar");
+    }
     QCOMPARE(itemProperty(*d, "IconThemePath").toString(), QString());
     for (int px : {16, 22, 24, 32, 48}) {
         for (int index = 0; index < kelvari::artwork::kTrayIconCount; ++index) {
@@ -264,16 +283,19 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         int state;
         int cell;
     };
+    // The current station has the radio mark alone; no item has a picture, so the host lines
+    // every label up.
     const Expected expected[] = {
-        {"Radio <One> && Co", "radio", 1, 1},  // the current station, with its picture
+        {"Radio <One> && Co", "radio", 1, -1},
         {"Jazz__FM", "radio", 0, -1},
         {"", "", 0, -1},
-        {"_Mute", "checkmark", 0, 3},
+        {"_Mute", "checkmark", 0, -1},
         {"Re_cord", "checkmark", 0, -1},
         {"S_leep", "", 0, -1},
-        {"P_roperties...", "", 0, 2},
+        {"_Alarms...", "", 0, -1},
+        {"P_roperties...", "", 0, -1},
         {"", "", 0, -1},
-        {"E_xit", "", 0, 0},
+        {"E_xit", "", 0, -1},
     };
     QCOMPARE(items.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -306,9 +328,9 @@ void SniHostTest::menuItemsAct() {
     auto d = hostedDesktop({{1, "Radio One", 91200000}, {3, "Jazz FM", 103500000}}, 1);
     QVERIFY(d);
     QList<Item> items = menuLayout(*d);
-    QCOMPARE(items.size(), 9);
-    const int jazz = items[1].id, mute = items[3].id, properties = items[6].id,
-              exitItem = items[8].id;
+    QCOMPARE(items.size(), 10);
+    const int jazz = items[1].id, mute = items[3].id, alarms = items[6].id,
+              properties = items[7].id, exitItem = items[9].id;
 
     // A host redraws an open menu from the update signal alone.
     SignalCounter updates;
@@ -343,8 +365,7 @@ void SniHostTest::menuItemsAct() {
     items = menuLayout(*d);
     QCOMPARE(items[0].properties.value("toggle-state").toInt(), 0);
     QCOMPARE(items[1].properties.value("toggle-state").toInt(), 1);
-    QCOMPARE(items[1].properties.value("icon-data").toByteArray().isEmpty(), false);
-    QCOMPARE(items[0].properties.value("icon-data").toByteArray().isEmpty(), true);
+    QVERIFY(!items[1].properties.contains("icon-data"));
     QCOMPARE(items[3].properties.value("toggle-state").toInt(), 0);
     QVERIFY(logSize() > before);
 
@@ -362,7 +383,9 @@ void SniHostTest::menuItemsAct() {
         menuLayout(*d, nullptr, sleep).value(1).properties.value("toggle-state").toInt(), 1, 5000);
     QCOMPARE(menuLayout(*d, nullptr, sleep)[0].properties.value("toggle-state").toInt(), 0);
 
-    // Properties shows the window; Exit ends the program.
+    // Alarms opens its dialog, Properties shows the window; Exit ends the program.
+    menuEvent(*d, alarms);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown("Kelvari alarms"), 5000);
     QVERIFY(!d->windowShown(kWindowTitle));
     menuEvent(*d, properties);
     QTRY_VERIFY_WITH_TIMEOUT(d->windowShown(kWindowTitle), 5000);
@@ -507,9 +530,9 @@ void SniHostTest::stillIconCostsTheBusNothing() {
     // a host whose theme had not seen them yet.
     QTest::qWait(7000);
     if (animate) {
-        QVERIFY(messagesFromKelvari(*d, 1500) > 5);  // the frames, while playing
+        QVERIFY(messagesFromKelvari(*d, 2500) >= 1);  // the frames, while playing
         const QList<Item> items = menuLayout(*d);
-        QCOMPARE(items.size(), 8);
+        QCOMPARE(items.size(), 9);
         QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
         menuEvent(*d, items[2].id);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),
@@ -517,6 +540,72 @@ void SniHostTest::stillIconCostsTheBusNothing() {
         QTest::qWait(500);
     }
     QCOMPARE(messagesFromKelvari(*d, 3000), 0);
+}
+
+// Each picture costs the host the same whatever it shows: the frames come one a second at most,
+// in the animation's order, and a mute shows at once.
+void SniHostTest::animationIsOneFrameASecondAndMuteShowsAtOnce() {
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1, true);
+    QVERIFY(d);
+    QTest::qWait(7000);  // past the announcement for a host that had not seen the pictures
+    SignalCounter frames;
+    QVERIFY(d->bus().connect(busName_, "/StatusNotifierItem", kItemInterface, "NewIcon", &frames,
+                             SLOT(seen(QDBusMessage))));
+    QList<int> shown;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        const int seen = frames.count;
+        (void)QTest::qWaitFor([&] { return frames.count != seen; }, 200);
+        if (frames.count != seen) shown.append(shownIndex(*d));
+    }
+    // Five seconds: four or five changes (not the fifty of the 10 ms animation).
+    QVERIFY2(frames.count >= 3 && frames.count <= 6, qPrintable(QString::number(frames.count)));
+    // In the animation's order: 0, 3, 4 without stereo, 2, 5, 6 with it.
+    QVERIFY(shown.size() >= 3);
+    for (const QList<int>& order : {QList<int>{0, 3, 4}, QList<int>{2, 5, 6}})
+        for (int i = 1; i < shown.size(); ++i)
+            if (order.contains(shown[i - 1]) && order.contains(shown[i]))
+                QCOMPARE(shown[i], order[(order.indexOf(shown[i - 1]) + 1) % 3]);
+
+    const QList<Item> items = menuLayout(*d);
+    QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
+    clock.restart();
+    menuEvent(*d, items[2].id);
+    QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
+                              5000);
+    QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A host fetches the picture once per NewIcon and may draw the first answer it gets: every
+// click sends one change, with the picture of the state it ends in (on unmute the stereo
+// picture, not the mono one a tick before it), and the host draws that.
+void SniHostTest::oneIconChangePerStateChange() {
+    // 101.7 MHz is a stereo station of the simulated band: unmuting ends on picture 2.
+    auto d = hostedDesktop({{1, "Stereo One", 101700000}}, 1);
+    QVERIFY(d);
+    QTest::qWait(7000);  // past the announcement for a host that had not seen the pictures
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(*d, "sni-state-start")).width() >= 12, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownIndex(*d), 2, 5000);
+    SignalCounter changes;
+    QVERIFY(d->bus().connect(busName_, "/StatusNotifierItem", kItemInterface, "NewIcon", &changes,
+                             SLOT(seen(QDBusMessage))));
+    for (int click = 1; click <= 6; ++click) {
+        const bool muted = click % 2 == 1;
+        const int expected = muted ? 1 : 2;
+        d->xdotool({"mousemove", QString::number(box.center().x()),
+                    QString::number(box.center().y()), "click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(shownIndex(*d), expected, 5000);
+        QTest::qWait(1200);  // past the double-click interval, and anything late
+        QCOMPARE(changes.count, click);
+        QImage shot;
+        const QRect drawn = iconBox(*d, QStringLiteral("sni-state-%1").arg(click), &shot);
+        QVERIFY2(kelvari::desktop::showsTrayPicture(shot, drawn, expected),
+                 qPrintable(QStringLiteral("click %1: the host does not draw picture %2")
+                                .arg(click)
+                                .arg(expected)));
+    }
 }
 
 QTEST_MAIN(SniHostTest)

@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "app/artwork.h"
+#include "app/widgets/artwork.h"
 #include "platform/project_info.h"
 #include "wayland_session.h"
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "core/dispatch.h"
-#include "core/radio_device_session.h"
-#include "platform/radio_device.h"
-#include "platform/recording_bus.h"
+#include "core/radio_device/radio_device_session.h"
+#include "platform/ports/recording_bus.h"
+#include "platform/radio_device/radio_device.h"
 
 namespace kelvari {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/artwork.h"
+#include "app/widgets/artwork.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/window_shape.h"
+#include "app/window/window_shape.h"
 
 namespace art = kelvari::artwork;
 

@@ -1,4 +1,4 @@
-#include "app/close_picture.h"
+#include "app/window/close_picture.h"
 
 #include <QSignalSpy>
 #include <QTest>

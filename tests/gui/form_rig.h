@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "../card_rig.h"
-#include "app/flat_progress.h"
-#include "app/information_panel.h"
-#include "app/main_window.h"
-#include "app/menu_item.h"
-#include "app/properties_panel.h"
-#include "app/radio_group.h"
-#include "app/station_editor.h"
-#include "app/status_icon.h"
-#include "app/tray.h"
-#include "app/tray_menu.h"
-#include "app/up_down.h"
-#include "app/win_scroll_bar.h"
+#include "app/tray/menu_item.h"
+#include "app/tray/status_icon.h"
+#include "app/tray/tray.h"
+#include "app/tray/tray_menu.h"
+#include "app/widgets/flat_progress.h"
+#include "app/widgets/radio_group.h"
+#include "app/widgets/up_down.h"
+#include "app/widgets/win_scroll_bar.h"
+#include "app/window/information_panel.h"
+#include "app/window/main_window.h"
+#include "app/window/properties_panel.h"
+#include "app/window/station_editor.h"
+#include "support/card_rig.h"
 
 namespace kelvari {
 
@@ -55,35 +55,45 @@ struct FormRig : testing::CardRig {
     RadioDeviceSession* radioDevices = nullptr;
     // The window's own error boxes instead of the record of them.
     bool realErrorBoxes = false;
+    // The sound threads' reports come through the event loop, as in the program.
+    QObject reports;
+    // The receiver outlives its window, as in the program.
+    std::unique_ptr<Receiver> receiver;
     std::unique_ptr<MainWindow> form;
 
     MainWindow& start() {
-        WindowDeps deps{dispatch,
-                        guardedStore,
-                        [this](const MessageSink& sink) {
-                            if (!accessGranted) sink("Access error", "no access");
-                        },
-                        "Linux test",
-                        [this](const std::string& t, const std::string& x) {
-                            accessBoxes.push_back({t, x});
-                            if (duringAccessMessage) duringAccessMessage();
-                        },
-                        [this](const std::string& t, const std::string& x) {
-                            errorBoxes.push_back({t, x});
-                        }};
-        if (realErrorBoxes) deps.errorBox = nullptr;
+        const MessageSink recordAccessBox = [this](const std::string& t, const std::string& x) {
+            accessBoxes.push_back({t, x});
+            if (duringAccessMessage) duringAccessMessage();
+        };
+        ReceiverDeps deps{dispatch, guardedStore, {}, recordAccessBox, "Linux test"};
+        deps.checkPortAccess = [this, recordAccessBox] {
+            if (!accessGranted) recordAccessBox("Access error", "no access");
+        };
         deps.scanTiming = scanTiming;
         deps.scanThreadStarter = scanThreadStarter;
         deps.soundSystem = soundSystem;
+        deps.postFromAnyThread = [this](std::function<void()> report) {
+            QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);
+        };
         deps.musicFolder = musicFolder;
         deps.radioDevices = radioDevices;
-        form = std::make_unique<MainWindow>(std::move(deps));
+        receiver = std::make_unique<Receiver>(std::move(deps));
+        WindowDeps windowDeps;
+        if (!realErrorBoxes)
+            windowDeps.errorBox = [this](const std::string& t, const std::string& x) {
+                errorBoxes.push_back({t, x});
+            };
+        form = std::make_unique<MainWindow>(*receiver, std::move(windowDeps));
+        receiver->attachView(*form);
+        receiver->start();
         return *form;
     }
 
     // A second run of the program on the same settings.
     MainWindow& restart() {
         form.reset();
+        receiver.reset();
         return start();
     }
 

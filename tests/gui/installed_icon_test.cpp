@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "app/artwork.h"
+#include "app/widgets/artwork.h"
 
 #ifndef KELVARI_ICON_DIR
 #error "KELVARI_ICON_DIR names the folder with the rendered icon sizes"

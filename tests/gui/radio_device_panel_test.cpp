@@ -1,17 +1,19 @@
 // The properties panel with the Linux radio device family: the port choice gives way to the
 // devices present, and the station editor's empty name box offers the RDS name.
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/properties_panel.h"
-#include "app/radio_group.h"
-#include "app/station_editor.h"
-#include "core/receiver.h"
-#include "fake_radio_device_session.h"
+#include "app/widgets/radio_group.h"
+#include "app/window/properties_panel.h"
+#include "app/window/station_editor.h"
+#include "core/receiver/receiver.h"
 #include "form_rig.h"
+#include "support/fake_radio_device_session.h"
 
 using namespace kelvari;
 
@@ -29,6 +31,7 @@ class RadioDevicePanelTest : public QObject {
   private slots:
     void theDevicesTakeThePortChoicesPlace();
     void theNameBoxOffersTheRdsName();
+    void noDeviceIsSaidInTheChoicesPlace();
 };
 
 void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
@@ -76,10 +79,38 @@ void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
     MainWindow& f = rig.start();
     f.showEditorPanel();
     f.editor()->nameBox()->clear();
-    devices.ps = " JAZZ   ";
-    ++devices.generation;
+    devices.send(" JAZZ   ");
     f.receiver().trayTick();
     QCOMPARE(f.editor()->nameBox()->placeholderText(), QStringLiteral("JAZZ"));
+}
+
+// No device present: the empty drop-down gives way to what is wrong, which fits its place, and
+// an apply stores no device.
+void RadioDevicePanelTest::noDeviceIsSaidInTheChoicesPlace() {
+    FormRig rig;
+    testing::FakeRadioDeviceSession none(std::vector<RadioDeviceEntry>{});
+    rig.radioDevices = &none;
+    rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    MainWindow& f = rig.start();
+    f.showPropertiesPanel();
+    PropertiesPanel* p = f.properties();
+    QVERIFY(!p->deviceChoice()->isVisibleTo(p));
+    QLabel* said = p->noDeviceLabel();
+    QVERIFY(said->isVisibleTo(p));
+    QCOMPARE(said->text(), QStringLiteral("No radio device found:\nno driver loaded"));
+    // The longest reason, a node without rights, fits too.
+    for (const QString& line : said->text().split(QLatin1Char('\n')) +
+                                   QStringList{QStringLiteral("no rights to /dev/radio0")})
+        QVERIFY2(said->fontMetrics().horizontalAdvance(line) <= said->width(), qPrintable(line));
+    QVERIFY(said->fontMetrics().lineSpacing() * 2 <= said->height());
+    if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        f.show();
+        f.grab().save(keep + QStringLiteral("/no-radio-device.png"));
+    }
+    f.receiver().applyProperties();
+    QCOMPARE(rig.store.values.count("RadioDevice"), size_t(0));
+    QCOMPARE(rig.stored("FMSystem"), int32_t(LinuxRadioDevice));
 }
 
 QTEST_MAIN(RadioDevicePanelTest)

@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include "../scan_fixture.h"
 #include "form_rig.h"
+#include "support/scan_fixture.h"
 
 using namespace kelvari;
 

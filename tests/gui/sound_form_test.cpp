@@ -1,16 +1,22 @@
 // The sound through the real window: the fourth panel and its choices, Record and Sleep in the
 // tray menu, over the fake sound devices.
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <filesystem>
 
-#include "../fake_sound_system.h"
-#include "app/artwork.h"
-#include "app/picture_button.h"
-#include "app/sound_panel.h"
+#include "app/tray/status_icon.h"
+#include "app/tray/status_notifier_item.h"
+#include "app/tray/tray.h"
+#include "app/widgets/artwork.h"
+#include "app/widgets/picture_button.h"
+#include "app/window/sound_panel.h"
 #include "core/radio_sound.h"
 #include "form_rig.h"
+#include "support/fake_sound_system.h"
 
 using namespace kelvari;
 using namespace std::chrono_literals;
@@ -159,6 +165,31 @@ void SoundFormTest::recordInTheTrayMenuIsMarkedWhileRecording() {
     QVERIFY(menuChecked(g.tray()->recordItem()));
     const std::string path = g.receiver().sound().recordingPath();
     QCOMPARE(std::filesystem::path(path).parent_path(), rig.music);
+    // Signs beside the mark: the icon's dot, the hint's line, the sound panel's line in red.
+    StatusIcon* icon = g.tray()->icon();
+    QVERIFY(icon->recording());
+    QVERIFY2(icon->busItem()->iconName().isEmpty(), "the dotted picture goes as pixels");
+    const QString file = QString::fromStdString(std::filesystem::path(path).filename().string());
+    QVERIFY2(icon->hint().endsWith("Recording 0:00 into " + file), qPrintable(icon->hint()));
+    g.showSoundPanel();
+    QLabel* line = g.soundPanel()->folderLine();
+    QCOMPARE(line->toolTip(), "Recording 0:00 into " + file);
+    QVERIFY(line->styleSheet().contains("color"));
+    if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        g.show();
+        g.grab().save(keep + QStringLiteral("/recording-sound-panel.png"));
+        QImage dots(4 * 48 + 3 * 8, 48, QImage::Format_ARGB32_Premultiplied);
+        dots.fill(0xFF404040);
+        QPainter p(&dots);
+        int x = 0;
+        for (int px : {16, 22, 32, 48}) {
+            p.drawImage(x, 0, artwork::trayIconImage(2, px, true));
+            x += px + 8;
+        }
+        p.end();
+        dots.save(keep + QStringLiteral("/recording-icon.png"));
+    }
     QTest::qWait(30);
     // The source going away ends it with a message, and the mark goes.
     {
@@ -167,6 +198,9 @@ void SoundFormTest::recordInTheTrayMenuIsMarkedWhileRecording() {
     }
     QTRY_VERIFY(!menuChecked(g.tray()->recordItem()));
     QCOMPARE(openSoundMessages(), QStringList{"The sound source 'hw:1,0' stopped: No such device"});
+    QVERIFY(!icon->recording());
+    QVERIFY(!icon->hint().contains("Recording"));
+    QCOMPARE(line->toolTip().toStdString(), rig.music.string());
     QVERIFY(std::filesystem::file_size(path) > 0);
 }
 

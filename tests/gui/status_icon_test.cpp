@@ -1,13 +1,16 @@
-#include "app/status_icon.h"
+#include "app/tray/status_icon.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QWidget>
 
-#include "app/status_notifier_item.h"
-#include "app/tray_fallback.h"
+#include "app/tray/status_notifier_item.h"
+#include "app/tray/tray_fallback.h"
 
 using kelvari::StatusIcon;
 
@@ -121,6 +124,37 @@ void StatusIconTest::hintIsPlainText() {
     QCOMPARE(rendered.toPlainText().replace(QChar::Nbsp, ' '), name);
     // A bus host shows the title as typed: it gets the name itself.
     QCOMPARE(icon.busItem()->toolTip().title, name);
+
+    // Qt's tooltip shows it with the hint's own line breaks only: a short hint with slashes and
+    // dashes on one line (a rich-text label wraps it at a half or a quarter of its width),
+    // markup shown as typed, and each line of the hint on a line of its own.
+    const struct {
+        QString hint;
+        int lines;
+    } cases[] = {
+        {"/dev/radio0: No such device (the receiver was unplugged)", 1},
+        {"100.3 MHz - KELVARI1", 1},
+        {"Jazz - JAZZ FM\nSleep: 12 minutes left", 2},
+        {"<b>Rock</b> & Roll - 100.3 MHz/KELVARI1\nSleep: 1 minute left", 2},
+    };
+    for (const auto& c : cases) {
+        icon.setHint(c.hint);
+        if (!Qt::mightBeRichText(c.hint)) QCOMPARE(icon.desktopToolTip(), c.hint);
+        QToolTip::showText(QPoint(100, 100), icon.desktopToolTip());
+        QLabel* tip = nullptr;
+        auto shownTip = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+            return tip != nullptr;
+        };
+        QTRY_VERIFY(shownTip());
+        QVERIFY2(tip, qPrintable(c.hint));
+        const int lineHeight = tip->fontMetrics().lineSpacing();
+        const int shownLines = (tip->contentsRect().height() + lineHeight / 2) / lineHeight;
+        QVERIFY2(shownLines == c.lines,
+                 qPrintable(QStringLiteral("%1: %2 lines").arg(c.hint).arg(shownLines)));
+        QToolTip::hideText();
+    }
 
     // No hint, no tooltip: not even an empty paragraph, which pops up an empty box.
     icon.setHint(QString());

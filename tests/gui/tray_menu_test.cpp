@@ -1,4 +1,4 @@
-#include "app/tray_menu.h"
+#include "app/tray/tray_menu.h"
 
 #include <QAction>
 #include <QProxyStyle>

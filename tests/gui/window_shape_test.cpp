@@ -1,10 +1,10 @@
-#include "app/window_shape.h"
+#include "app/window/window_shape.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
-#include "app/artwork.h"
+#include "app/widgets/artwork.h"
 
 using kelvari::WindowShaper;
 

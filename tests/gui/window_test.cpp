@@ -9,11 +9,11 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/artwork.h"
-#include "app/close_picture.h"
-#include "app/link_launcher.h"
-#include "app/picture_button.h"
-#include "app/window_shape.h"
+#include "app/widgets/artwork.h"
+#include "app/widgets/picture_button.h"
+#include "app/window/close_picture.h"
+#include "app/window/link_launcher.h"
+#include "app/window/window_shape.h"
 #include "form_rig.h"
 #include "platform/project_info.h"
 

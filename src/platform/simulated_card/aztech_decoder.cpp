@@ -1,7 +1,7 @@
 // The Aztech tuner: the serial word of card_pins.h on 0x02 (enable), 0x40 (clock) and 0x80
 // (data); a complete word ending in its closing 1 is latched. Outside a transfer the byte's 0x01
 // and 0x04 are the volume.
-#include "platform/card_pins.h"
+#include "platform/card/card_pins.h"
 #include "platform/simulated_card/card_decoder.h"
 #include "platform/simulated_card/serial_word_receiver.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/card_facts.h"
+#include "platform/card/card_facts.h"
 #include "platform/simulated_card/band.h"
 
 namespace kelvari {

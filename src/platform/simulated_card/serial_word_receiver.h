@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/card_pins.h"
+#include "platform/card/card_pins.h"
 
 namespace kelvari {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 #include "platform/simulated_card/card_decoder.h"
 
 namespace kelvari {

@@ -1,0 +1,53 @@
+#pragma once
+// The alarms dialog, opened from the tray menu's Alarms item: the alarms set, with when each
+// plays next, and a row to set one (time, days, station, volume, fade-in) or remove the one
+// chosen. It sets them through the receiver, as a command from another start does.
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTimeEdit;
+
+namespace kelvari {
+
+class Receiver;
+
+class AlarmDialog : public QDialog {
+    Q_OBJECT
+  public:
+    AlarmDialog(Receiver& receiver, QWidget* owner);
+    // Shows the alarms and stations as they are now.
+    void refresh();
+
+    QListWidget* list() const { return list_; }
+    QTimeEdit* time() const { return time_; }
+    QCheckBox* day(int weekday) const { return days_[size_t(weekday)]; }
+    QComboBox* station() const { return station_; }
+    QSpinBox* volume() const { return volume_; }
+    QSpinBox* fade() const { return fade_; }
+    QPushButton* setButton() const { return set_; }
+    QPushButton* removeButton() const { return remove_; }
+    QLabel* message() const { return message_; }
+
+  private:
+    void setAlarm();
+    void removeAlarm();
+
+    Receiver& receiver_;
+    QListWidget* list_;
+    QTimeEdit* time_;
+    std::array<QCheckBox*, 7> days_{};
+    QComboBox* station_;
+    QSpinBox* volume_;
+    QSpinBox* fade_;
+    QPushButton* set_;
+    QPushButton* remove_;
+    QLabel* message_;
+};
+
+}  // namespace kelvari

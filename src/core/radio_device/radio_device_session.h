@@ -1,0 +1,64 @@
+#pragma once
+// The Linux radio device family as the program uses it: the device chosen, its one message
+// for the user, the devices present for the card choice, and the RDS service name. On Linux it
+// is a RadioDevice handed to the dispatch plus an RDS monitor; elsewhere there is none.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dispatch.h"
+
+namespace kelvari {
+
+struct RadioDeviceEntry {
+    std::string path;          // /dev/radio0
+    std::string card;          // what it calls itself; empty when it could not be opened
+    std::string problem = {};  // why it could not be opened; empty when it could
+};
+
+// What the device choice says in its place when no device present can be used: "No radio
+// device found:", a line break and why (no driver loaded, no rights to a node, or what the
+// node said), short enough for the choice's place. Empty when one can be used.
+std::string noRadioDeviceText(const std::vector<RadioDeviceEntry>& devices);
+
+class RadioDeviceSession {
+  public:
+    virtual ~RadioDeviceSession() = default;
+    // The radio devices present, listed afresh.
+    virtual std::vector<RadioDeviceEntry> devices() = 0;
+    // Drives path from now on (also when it cannot be opened yet: it is tried again). False,
+    // with error() set, when it cannot be used now.
+    virtual bool use(const std::string& path) = 0;
+    // Lets go of the device: another family was chosen.
+    virtual void release() = 0;
+    virtual const std::string& path() const = 0;
+    // Empty while the device works; errorGeneration() counts the changes.
+    virtual std::string error() const = 0;
+    virtual uint32_t errorGeneration() const = 0;
+    // The station's RDS service name as sent (8 characters, often padded), empty when none;
+    // rdsGeneration() counts the changes.
+    virtual std::string serviceName() const = 0;
+    // The service name once it is a stable one (sent whole twice, not scrolling through
+    // fragments): what may be offered as a preset's name. Empty otherwise.
+    virtual std::string stableServiceName() const = 0;
+    // The radio text as sent (up to 64 characters, often padded), empty when none; counted in
+    // rdsGeneration() too.
+    virtual std::string radioText() const = 0;
+    virtual uint32_t rdsGeneration() const = 0;
+    // A new frequency: the old station's RDS no longer holds.
+    virtual void stationChanged() = 0;
+};
+
+class RadioSystemCalls;
+
+// The system's radio devices for dispatch; null where there are none (not Linux). system: the
+// devices' system calls, null for the real ones.
+std::unique_ptr<RadioDeviceSession> makeRadioDeviceSession(CardDispatch& dispatch,
+                                                           RadioSystemCalls* system = nullptr);
+
+// The service name as the tray and the name box show it, and the radio text as players show
+// it: without the padding.
+std::string trimmedServiceName(const std::string& name);
+
+}  // namespace kelvari

@@ -1,0 +1,884 @@
+#include "core/receiver/receiver.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/settings.h"
+#include "core/tray_animation.h"
+#include "core/tuning.h"
+#include "platform/sound/sound_source.h"
+
+namespace kelvari {
+
+namespace {
+constexpr const char* kEmptySlotName = "<none>";
+}  // namespace
+
+Receiver::Receiver(ReceiverDeps deps)
+    : deps_(std::move(deps)),
+      dispatch_(deps_.dispatch),
+      sleep_(deps_.sleepClock ? deps_.sleepClock
+                              : SleepTimer::Clock(std::chrono::steady_clock::now)),
+      recordingSign_(deps_.sleepClock ? deps_.sleepClock
+                                      : SleepTimer::Clock(std::chrono::steady_clock::now)) {
+    // Without a way back to this thread the sound threads could not report: no sound then.
+    sound_ = std::make_unique<RadioSound>(
+        deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
+        static_cast<RadioSound::Listener&>(*this), deps_.recordingFile);
+    recordings_ = std::make_unique<RecordingControl>(*sound_, deps_.musicFolder, deps_.localTime);
+    alarms_ = std::make_unique<AlarmSchedule>(
+        deps_.wallClock ? deps_.wallClock
+                        : AlarmSchedule::WallClock([] { return UnixTime(std::time(nullptr)); }),
+        deps_.timeZone ? *deps_.timeZone : systemTimeZone());
+}
+
+Receiver::Receiver(ReceiverDeps deps, ReceiverView& view) : Receiver(std::move(deps)) {
+    attachView(view);
+}
+
+Receiver::~Receiver() = default;
+
+void Receiver::attachView(ReceiverView& view) {
+    if (view_) throw std::logic_error("the receiver has its view already");
+    view_ = &view;
+    scan_ = std::make_unique<StationScan>(
+        dispatch_, view, deps_.scanTiming ? *deps_.scanTiming : realScanTiming(),
+        deps_.scanThreadStarter ? *deps_.scanThreadStarter : realScanThreadStarter());
+}
+
+void Receiver::addChangeListener(ChangeListener listener) {
+    changeListeners_.push_back(std::move(listener));
+}
+
+Receiver::Handler::~Handler() {
+    if (--receiver_.handlerDepth_ > 0 || !receiver_.playersChanged_) return;
+    receiver_.playersChanged_ = false;
+    for (const ChangeListener& listener : receiver_.changeListeners_) listener();
+}
+
+void Receiver::start() {
+    if (!view_) throw std::logic_error("the receiver starts only once it has a view");
+    Handler handler(*this);
+    RadioState& s = state();
+
+    // Hidden until the tray menu shows the window.
+    view().hideWindow();
+
+    // Port access, then the system line.
+    if (deps_.checkPortAccess) deps_.checkPortAccess();
+    view().showSystemLine(deps_.systemLine);
+
+    // One settings group: the nine values, then the station table.
+    std::optional<uint16_t> refusedPort;
+    std::string storedDevice;
+    {
+        auto key = deps_.store.openKey();
+        const TopLevelValues v = readTopLevelValues(*key);
+        dispatch_.setCard(v.Card);
+        if (v.Card == LinuxRadioDevice) storedDevice = readRadioDevice(*key).value_or("");
+        s.Frequency = v.Frequency;
+        s.CurrentStation = v.CurrentStation;
+        s.TuneOnStartup = v.TuneOnStartup;
+        s.FreqInNames = v.FreqInNames;
+        s.AnimTray = v.AnimTray;
+        s.MuteOnExit = v.MuteOnExit;
+        dispatch_.setPort(v.Port);
+        refusedPort = v.refusedPort;
+        s.VolumePosition = v.VolumePosition;
+
+        soundChoices_.read(*key);
+
+        stations_.load(*key);
+        stations_.setFrequencyPrefixes(s.FreqInNames);
+        rebuildStationItems();
+        // Only those present: older files have none.
+        alarms_->load(AlarmSchedule::read(*key));
+        key->commit();
+    }
+    updateSoundRoute();
+    // Told once the group is written, like the access message.
+    if (refusedPort && deps_.accessMessage)
+        deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
+
+    // The slider clamps to 0 to 15; a change runs volumeMoved.
+    view().setVolumePosition(s.VolumePosition);
+
+    // The card's level for the position as read, also when the slider did not move.
+    if (const auto level = volumeLevelFor(s.Card.load(), s.VolumePosition))
+        s.CardVolume.store(*level);
+
+    // The properties panel; a port outside the table leaves the port choice as it is.
+    PropertiesShown shown = view().propertiesShown();
+    if (const int index = portTableIndex(s.Port.load()); index >= 0) shown.portChoice = index;
+    shown.cardChoice = s.Card.load();
+    shown.onExitChoice = s.MuteOnExit;
+    shown.tuneOnStartup = s.TuneOnStartup != 0;
+    shown.frequencyInNames = s.FreqInNames != 0;
+    shown.animateTray = s.AnimTray != 0;
+    const SoundChoicesShown sound = soundChoices_.shown();
+    shown.audioSource = sound.source;
+    shown.audioOutput = sound.output;
+    shown.recordFormat = sound.recordFormat;
+    if (deviceChosen()) {
+        listRadioDevices();
+        useRadioDevice(storedDevice);
+        shown.radioDevice = deps_.radioDevices->path();
+    }
+    view().showProperties(shown);
+
+    // The editor on the current station, the dial placed for Frequency.
+    showCurrentStation();
+
+    // Tuned or muted as chosen.
+    if (s.TuneOnStartup == 1) {
+        dispatch_.Tune(s.Frequency);
+        showPlaying();
+    } else {
+        dispatch_.Mute();
+        showMutedMark();
+    }
+
+    // A value hand-edited into no alarm stays in the file as it is.
+    for (const auto& [number, why] : alarms_->unreadable())
+        view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
+                         why + "). It does not play; it stays as it is until removed.");
+
+    started_ = true;
+    // What arrived while a start-up message was open runs once start() has returned.
+    if (!waiting_.empty())
+        view().runLater([this] {
+            Handler handler(*this);
+            auto waiting = std::move(waiting_);
+            for (auto& action : waiting) {
+                if (exited_) break;  // nothing runs after the exit path
+                action();
+            }
+        });
+}
+
+bool Receiver::whenStarted(std::function<void()> action) {
+    if (started_) return true;
+    waiting_.push_back(std::move(action));
+    return false;
+}
+
+void Receiver::showPlaying() {
+    muted_ = false;
+    view().showMuted(false);
+    playersSeeChange();
+    sound_->setPlaying(true);
+}
+
+void Receiver::showMutedMark() {
+    muted_ = true;
+    view().showMuted(true);
+    playersSeeChange();
+    // Forwarding stops with the card's sound, and so does a recording.
+    sound_->setPlaying(false);
+}
+
+void Receiver::showCurrentStation() {
+    RadioState& s = state();
+    const StationSlot& slot = stations_.slot(s.CurrentStation);
+
+    s.StereoWanted = slot.Stereo ? 1 : 0;
+    view().showStereo(slot.Stereo);
+    showHint(slot.Name);
+    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setEditorSlot(s.CurrentStation);
+    view().setNameBoxText(slot.Name);
+    markCurrentStation(s.CurrentStation);
+}
+
+void Receiver::rebuildStationItems() {
+    for (int i = 1; i <= StationTable::kSlots; ++i)
+        view().showStationItem(i, stations_.caption(i), stations_.slot(i).Used);
+    playersSeeChange();
+}
+
+void Receiver::markCurrentStation(int slot) {
+    view().markStationItem(StationTable::isSlot(slot) ? slot : 0);
+    playersSeeChange();
+}
+
+// ---- User actions ----
+
+void Receiver::toggleMute() {
+    Handler handler(*this);
+    if (!whenStarted([this] { toggleMute(); })) return;
+    if (muted_) {
+        dispatch_.Unmute();
+        showPlaying();
+    } else {
+        dispatch_.Mute();
+        showMutedMark();
+    }
+}
+
+void Receiver::mute() {
+    Handler handler(*this);
+    if (!whenStarted([this] { mute(); })) return;
+    if (!muted_) toggleMute();
+}
+
+void Receiver::unmute() {
+    Handler handler(*this);
+    if (!whenStarted([this] { unmute(); })) return;
+    if (muted_) toggleMute();
+}
+
+void Receiver::chooseStation(int slot) {
+    Handler handler(*this);
+    if (!whenStarted([this, slot] { chooseStation(slot); })) return;
+    if (!stations_.slot(slot).Used) return;
+    tuneStation(slot);
+}
+
+void Receiver::tuneStation(int slotNumber) {
+    RadioState& s = state();
+    s.CurrentStation = slotNumber;
+    markCurrentStation(slotNumber);
+    const StationSlot& slot = stations_.slot(slotNumber);
+    s.Frequency = slot.Frequency;
+    s.StereoWanted = slot.Stereo ? 1 : 0;
+    dispatch_.Tune(s.Frequency);
+    showPlaying();
+    showHint(slot.Name);
+    showTunedStation();
+}
+
+void Receiver::showTunedStation() {
+    RadioState& s = state();
+    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setEditorSlot(s.CurrentStation);
+    const StationSlot& slot = stations_.slot(s.CurrentStation);
+    view().setNameBoxText(slot.Name);
+    view().showStereo(slot.Stereo);
+    // Frequency as it stands now: what the card was last tuned to.
+    settingsGroup([&](SettingsKey& key) {
+        key.WriteInteger(kLastFrequency, int32_t(s.Frequency));
+        key.WriteInteger(kLastStantion, s.CurrentStation);
+    });
+}
+
+void Receiver::nextStation() {
+    Handler handler(*this);
+    if (!whenStarted([this] { nextStation(); })) return;
+    chooseNeighbour(+1);
+}
+
+void Receiver::previousStation() {
+    Handler handler(*this);
+    if (!whenStarted([this] { previousStation(); })) return;
+    chooseNeighbour(-1);
+}
+
+void Receiver::chooseNeighbour(int direction) {
+    const int from = state().CurrentStation;
+    for (int step = 1; step <= StationTable::kSlots; ++step) {
+        const int slot =
+            ((from - 1 + direction * step) % StationTable::kSlots + StationTable::kSlots) %
+                StationTable::kSlots +
+            1;
+        if (stations_.slot(slot).Used) {
+            tuneStation(slot);
+            return;
+        }
+    }
+}
+
+void Receiver::tuneTo(uint32_t frequency) {
+    Handler handler(*this);
+    if (!whenStarted([this, frequency] { tuneTo(frequency); })) return;
+    const int position = dialPositionFor(frequency);
+    // A dial already there reports no change: run its handler as a move would.
+    if (view().dialPosition() == position)
+        dialMoved(position);
+    else
+        view().setDialPosition(position);
+}
+
+void Receiver::setVolume(int position) {
+    Handler handler(*this);
+    if (!whenStarted([this, position] { setVolume(position); })) return;
+    view().setVolumePosition(position);
+}
+
+void Receiver::showWindow() {
+    Handler handler(*this);
+    if (!whenStarted([this] { showWindow(); })) return;
+    view().showWindow();
+}
+
+void Receiver::quit() {
+    Handler handler(*this);
+    if (!whenStarted([this] { quit(); })) return;
+    if (exited_) return;
+    exited_ = true;
+    // The scan first, then the ticks, then the on-exit mute, so no probe or stereo read
+    // follows it.
+    scan_->stop();
+    view().stopTicks();
+    if (state().MuteOnExit == 0) dispatch_.Mute();
+    // A recording is closed whole before the program ends.
+    sound_->setPlaying(false);
+    sound_->finishRecordings();
+    view().finishExit();
+}
+
+void Receiver::startRecording(std::optional<SoundFileFormat> format) {
+    Handler handler(*this);
+    if (!whenStarted([this, format] { startRecording(format); })) return;
+    try {
+        beginRecording(format);
+    } catch (const SoundError& e) {
+        view().showSoundMessage(e.what());
+    }
+}
+
+ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> format) {
+    // Before start-up has finished it waits, and says why not as the tray's item would.
+    if (!started_) {
+        startRecording(format);
+        return {ActionOutcome::State::Queued, ""};
+    }
+    Handler handler(*this);
+    if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
+    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()));
+}
+
+void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
+    if (exited_) throw SoundError("Kelvari is ending.");
+    recordings_->start(state(), stations_, format.value_or(recordFormat()));
+}
+
+void Receiver::stopRecording() {
+    Handler handler(*this);
+    if (!whenStarted([this] { stopRecording(); })) return;
+    // A problem finishing the file comes later, through soundProblem.
+    if (const auto message = recordings_->stop()) view().showSoundMessage(*message);
+}
+
+ActionOutcome Receiver::stopRecordingAsked() {
+    if (!whenStarted([this] { stopRecording(); })) return {ActionOutcome::State::Queued, ""};
+    Handler handler(*this);
+    return recordings_->stopAsked();
+}
+
+void Receiver::toggleRecording() {
+    Handler handler(*this);
+    if (!whenStarted([this] { toggleRecording(); })) return;
+    if (sound_->recording())
+        stopRecording();
+    else
+        startRecording();
+}
+
+void Receiver::setSleep(int minutes) {
+    Handler handler(*this);
+    if (!whenStarted([this, minutes] { setSleep(minutes); })) return;
+    try {
+        sleep_.set(minutes);
+    } catch (const std::invalid_argument& e) {
+        view().showSoundMessage(e.what());
+        return;
+    }
+    view().showSleep(sleep_.minutes());
+    refreshHint();
+}
+
+void Receiver::soundProblem(const std::string& message) {
+    if (!view_) return;  // the recordings finish after the window has gone
+    Handler handler(*this);
+    view().showSoundMessage(message);
+}
+
+void Receiver::recordingChanged(bool recording) {
+    if (!view_) return;
+    Handler handler(*this);
+    view().showRecording(recording);
+    if (recording)
+        recordingSign_.started(sound_->recordingPath());
+    else
+        recordingSign_.ended();
+    showRecordingLine();
+}
+
+void Receiver::showRecordingLine() {
+    const std::string line = recordingSign_.line();
+    if (line == recordingLineShown_) return;
+    recordingLineShown_ = line;
+    view().showRecordingLine(line);
+    refreshHint();
+}
+
+void Receiver::updateSoundRoute() {
+    std::function<std::optional<std::string>()> ownSource;
+    if (deviceChosen() && !deps_.radioDevices->path().empty()) {
+        ownSource = [this, node = deps_.radioDevices->path()] {
+            return deps_.radioDeviceSoundSource ? deps_.radioDeviceSoundSource(node)
+                                                : soundSourceForRadio("/sys", node);
+        };
+    }
+    sound_->setRoute(resolveSoundRoute(soundChoices_.source(), soundChoices_.output(), ownSource));
+}
+
+// ---- Control handlers ----
+
+void Receiver::dialMoved(int position) {
+    Handler handler(*this);
+    RadioState& s = state();
+    const int snapped = snapDialPosition(position);
+    // Moving to the snapped position runs this handler once more, nested, before going on.
+    view().setDialPosition(snapped);
+    const int percent = dialPercent(snapped);
+    s.Frequency = frequencyForDialPosition(snapped);
+    dispatch_.Tune(s.Frequency);
+    showPlaying();
+    view().showDialReadout(percent, snapped + kDialBaseKhz);
+    playersSeeChange();
+    if (deviceChosen()) refreshHint();
+}
+
+void Receiver::volumeMoved(int position) {
+    Handler handler(*this);
+    RadioState& s = state();
+    s.VolumePosition = position;
+    view().showVolumePercent(volumePercent(position));
+    playersSeeChange();
+    if (const auto level = volumeLevelFor(s.Card.load(), position)) dispatch_.SetVolume(*level);
+}
+
+void Receiver::stereoClicked() {
+    Handler handler(*this);
+    state().StereoWanted = 1;
+    dispatch_.Tune(state().Frequency);
+    showPlaying();
+}
+
+void Receiver::monoClicked() {
+    Handler handler(*this);
+    state().StereoWanted = 0;
+    dispatch_.Tune(state().Frequency);
+    showPlaying();
+}
+
+void Receiver::editorSlotChanged(int slotNumber) {
+    Handler handler(*this);
+    RadioState& s = state();
+    const StationSlot& slot = stations_.slot(slotNumber);
+    if (slot.Used) {
+        s.Frequency = slot.Frequency;
+        view().setNameBoxText(slot.Name);
+        s.StereoWanted = slot.Stereo ? 1 : 0;
+        view().showStereo(slot.Stereo);
+        dispatch_.Tune(s.Frequency);
+        showPlaying();
+    } else {
+        s.StereoWanted = 0;
+        view().showStereo(false);
+        view().setNameBoxText(kEmptySlotName);
+    }
+    view().setDialPosition(dialPositionFor(s.Frequency));
+}
+
+void Receiver::saveClicked() {
+    Handler handler(*this);
+    const RadioState& s = state();
+    const int slot = view().editorSlot();
+    // The in-memory change stays even when the write fails.
+    // An empty name box stores the station's RDS name it offered (a stable one only).
+    std::string name = view().nameBoxText();
+    if (name.empty()) name = rdsStableName();
+    stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
+    if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
+    stations_.setFrequencyPrefixes(s.FreqInNames);
+    rebuildStationItems();
+}
+
+void Receiver::deleteClicked() {
+    Handler handler(*this);
+    const int slot = view().editorSlot();
+    stations_.markDeleted(slot);
+    if (!settingsGroup([&](SettingsKey& key) { StationTable::deleteSlotValues(key, slot); }))
+        return;
+    rebuildStationItems();
+    editorSlotChanged(view().editorSlot());
+}
+
+void Receiver::cardChoiceLeft(int index) {
+    Handler handler(*this);
+    if (deps_.portsWithheld && index != LinuxRadioDevice && !portsWithheldShown_ &&
+        deps_.accessMessage) {
+        portsWithheldShown_ = true;
+        deps_.accessMessage(
+            "Access error",
+            "Kelvari started on a Linux radio device and holds no rights to the card's I/O "
+            "ports.\nThe card chosen is the simulated one until Kelvari is started again.\n");
+    }
+    dispatch_.setCard(index);
+    RadioDeviceSession* devices = deps_.radioDevices;
+    if (devices) {
+        if (index != LinuxRadioDevice) {
+            devices->release();
+            refreshHint();
+        } else if (devices->path().empty()) {
+            useRadioDevice(view().propertiesShown().radioDevice);
+        }
+    }
+    // From a radio device's own sound card to a cable, or back.
+    updateSoundRoute();
+}
+
+void Receiver::radioDeviceChoiceLeft(const std::string& path) {
+    Handler handler(*this);
+    if (!deviceChosen() || path.empty() || path == deps_.radioDevices->path()) return;
+    useRadioDevice(path);
+}
+
+void Receiver::listRadioDevices() {
+    Handler handler(*this);
+    if (!deps_.radioDevices) return;
+    const std::vector<RadioDeviceEntry> present = deps_.radioDevices->devices();
+    noDeviceText_ = noRadioDeviceText(present);
+    view().showRadioDevices(present);
+}
+
+std::string Receiver::missingDeviceText() {
+    if (!deviceChosen()) return {};
+    const RadioDeviceSession& devices = *deps_.radioDevices;
+    if (devices.path().empty())
+        return noDeviceText_.empty() ? "No radio device found" : noDeviceText_;
+    return devices.error();
+}
+
+bool Receiver::scanRefused() {
+    std::string missing = missingDeviceText();
+    if (missing.empty()) return false;
+    scan_->stop();
+    // One line in a box.
+    std::replace(missing.begin(), missing.end(), '\n', ' ');
+    view().showError("No scan: " + missing);
+    return true;
+}
+
+bool Receiver::deviceChosen() {
+    return deps_.radioDevices && state().Card.load() == LinuxRadioDevice;
+}
+
+void Receiver::useRadioDevice(std::string path) {
+    RadioDeviceSession& devices = *deps_.radioDevices;
+    if (path.empty()) {
+        const std::vector<RadioDeviceEntry> present = devices.devices();
+        noDeviceText_ = noRadioDeviceText(present);
+        const auto usable =
+            std::find_if(present.begin(), present.end(),
+                         [](const RadioDeviceEntry& d) { return d.problem.empty(); });
+        if (usable == present.end()) {
+            // Nothing to drive: no box naming a device the user never saw, nothing stored; the
+            // panel, the hint and the icon say so.
+            devices.release();
+            deviceWatch_.chosen(devices);
+            refreshHint();
+            updateSoundRoute();
+            return;
+        }
+        path = usable->path;
+    }
+    const bool opened = devices.use(path);
+    RadioState& s = state();
+    // A device newly chosen plays what the dial shows.
+    if (opened && started_) {
+        dispatch_.SetVolume(uint8_t(std::clamp(s.VolumePosition, 0, kVolumePositions)));
+        dispatch_.Tune(s.Frequency);
+        if (muted_) dispatch_.Mute();
+    }
+    deviceWatch_.chosen(devices);
+    if (!opened) view().showError(devices.error());
+    refreshHint();
+    // Its own sound card, when the choice is automatic.
+    updateSoundRoute();
+}
+
+std::string Receiver::rdsName() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->serviceName());
+}
+
+std::string Receiver::rdsStableName() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->stableServiceName());
+}
+
+std::string Receiver::rdsText() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->radioText());
+}
+
+void Receiver::showHint(const std::string& stationName) {
+    hintStation_ = stationName;
+    refreshHint();
+}
+
+void Receiver::refreshHint() {
+    HintFacts facts;
+    facts.stationName = hintStation_;
+    std::string suggestion;
+    if (deviceChosen()) {
+        facts.deviceChosen = true;
+        facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
+        facts.frequency = state().Frequency;
+        // Also when none is found: the hint says so, on one line.
+        facts.deviceError = missingDeviceText();
+        std::replace(facts.deviceError.begin(), facts.deviceError.end(), '\n', ' ');
+        // Shown as it comes; offered as a name only once it is stable.
+        facts.serviceName = rdsName();
+        facts.radioText = rdsText();
+        suggestion = rdsStableName();
+    }
+    facts.recording = recordingSign_.line();
+    facts.sleepLeft = sleep_.hint();
+    facts.alarmNote = alarmHint_;
+    if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
+    view().showNameSuggestion(suggestion);
+    std::pair<std::string, std::string> rds{facts.serviceName, facts.radioText};
+    if (rds != rdsTold_) {
+        rdsTold_ = std::move(rds);
+        playersSeeChange();
+    }
+}
+
+void Receiver::portChoiceLeft(int index) {
+    Handler handler(*this);
+    if (index >= 0) dispatch_.setPort(PortTable[index]);
+}
+
+void Receiver::applyProperties() {
+    Handler handler(*this);
+    RadioState& s = state();
+    const PropertiesShown shown = view().propertiesShown();
+    s.TuneOnStartup = shown.tuneOnStartup ? 1 : 0;
+    s.FreqInNames = shown.frequencyInNames ? 1 : 0;
+    s.AnimTray = shown.animateTray ? 1 : 0;
+    cardChoiceLeft(shown.cardChoice);
+    radioDeviceChoiceLeft(shown.radioDevice);
+    s.MuteOnExit = shown.onExitChoice;
+    portChoiceLeft(shown.portChoice);
+    const SoundChoicesShown sound{shown.audioSource, shown.audioOutput, shown.recordFormat};
+
+    // On a store error the values above stay in effect and the window stays shown.
+    if (!settingsGroup([&](SettingsKey& key) {
+            key.WriteInteger(kFMSystem, s.Card.load());
+            key.WriteInteger(kTuneOnStartup, s.TuneOnStartup);
+            key.WriteInteger(kRadioVolume, s.VolumePosition);
+            key.WriteInteger(kFreqInNames, s.FreqInNames);
+            key.WriteInteger(kAnimTray, s.AnimTray);
+            key.WriteInteger(kMuteOnExit, s.MuteOnExit);
+            // The port as an unsigned 16-bit number.
+            key.WriteInteger(kFMRadioPort, int32_t(uint32_t(s.Port.load())));
+            soundChoices_.write(key, sound);
+            // Only a device chosen or found: none made up when there is none.
+            if (deviceChosen() && !deps_.radioDevices->path().empty())
+                key.WriteString(kRadioDevice, deps_.radioDevices->path());
+        }))
+        return;
+    soundChoices_.adopt(sound);
+    updateSoundRoute();
+
+    stations_.setFrequencyPrefixes(s.FreqInNames);
+    rebuildStationItems();
+    // The editor's slot becomes the current station only when it holds one.
+    const int slot = view().editorSlot();
+    if (stations_.slot(slot).Used) {
+        s.CurrentStation = slot;
+        markCurrentStation(slot);
+    } else {
+        markCurrentStation(0);
+    }
+    view().hideWindow();
+}
+
+void Receiver::scanUpClicked() {
+    Handler handler(*this);
+    if (!scanRefused()) scan_->scanUp();
+}
+void Receiver::scanDownClicked() {
+    Handler handler(*this);
+    if (!scanRefused()) scan_->scanDown();
+}
+void Receiver::scanTick() {
+    Handler handler(*this);
+    scan_->tick();
+}
+
+void Receiver::trayTick() {
+    Handler handler(*this);
+    alarmTick();
+    if (sleep_.active()) {
+        if (sleep_.expired()) {
+            view().showSleep(0);
+            mute();
+        }
+        // The hint counts down, a new text once a second at most.
+        if (sleep_.hint() != hint_.sleepLeft()) refreshHint();
+    }
+    // A recording's time, once a second.
+    if (recordingSign_.active()) showRecordingLine();
+    if (deviceChosen()) {
+        RadioDeviceSession& devices = *deps_.radioDevices;
+        if (deviceWatch_.frequencyChanged(state().Frequency)) devices.stationChanged();
+        // A device that has gone is tried again every few seconds (the device keeps the pace),
+        // also while muted; it comes back tuned as it was.
+        if (!devices.error().empty()) dispatch_.StereoPresent();
+        const DeviceEvents events = deviceWatch_.changes(devices);
+        if (events.shownChanged) {
+            refreshHint();
+            // Back again: its sound card with it, found anew.
+            if (events.cameBack) {
+                updateSoundRoute();
+                sound_->resumeForwarding();
+            }
+        }
+    }
+    // A device that is missing: no scan goes on circling the band, and the icon shows the
+    // muted picture (the mute mark stays as it is) until the device is back.
+    if (deviceChosen() && !missingDeviceText().empty()) {
+        if (scan_->samplerRunning()) scanRefused();
+        if (!muted_) view().showTrayPicture(1);
+        return;
+    }
+    // Only an Aztech card is asked, and only while playing: the tick asks nothing when muted.
+    const std::optional<int> picture =
+        TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
+    // The view hands a picture to the desktop only when it differs from the one shown.
+    if (picture) view().showTrayPicture(*picture);
+}
+
+// ---- Alarms ----
+
+ActionOutcome Receiver::addAlarm(const Alarm& alarm) {
+    // Queued: a refusal is shown once start-up has finished, as the window's would be.
+    if (!whenStarted([this, alarm] { showRefusal(addAlarm(alarm)); }))
+        return {ActionOutcome::State::Queued, ""};
+    if (alarm.slot && !stations_.slot(alarm.slot).Used)
+        return {ActionOutcome::State::Refused,
+                "no station is stored in slot " + std::to_string(alarm.slot)};
+    int number = 0;
+    try {
+        number = alarms_->add(alarm);
+    } catch (const std::invalid_argument& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    if (!settingsGroup([&](SettingsKey& key) { alarms_->write(key, number); })) {
+        alarms_->remove(number);
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    }
+    return {ActionOutcome::State::Done,
+            "alarm " + std::to_string(number) + ": " + describeAlarm(alarms_->alarms().at(number))};
+}
+
+ActionOutcome Receiver::removeAlarm(int number) {
+    if (!whenStarted([this, number] { showRefusal(removeAlarm(number)); }))
+        return {ActionOutcome::State::Queued, ""};
+    const auto kept = alarms_->alarms();
+    const auto keptUnreadable = alarms_->unreadable();
+    if (!alarms_->remove(number))
+        return {ActionOutcome::State::Refused, "there is no alarm " + std::to_string(number)};
+    if (!settingsGroup([&](SettingsKey& key) { alarms_->write(key, number); })) {
+        // Still stored, so still set.
+        AlarmSchedule::Stored back{kept, keptUnreadable};
+        alarms_->load(std::move(back));
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    }
+    return {ActionOutcome::State::Done, "alarm " + std::to_string(number) + " removed"};
+}
+
+void Receiver::showRefusal(const ActionOutcome& outcome) {
+    if (outcome.state == ActionOutcome::State::Refused) view().showError(outcome.message);
+}
+
+std::string Receiver::alarmListing() const {
+    if (!started_) return "Kelvari is still starting";
+    return alarms_->listing();
+}
+
+void Receiver::alarmTick() {
+    if (!started_ || exited_) return;
+    for (const AlarmSchedule::Event& event : alarms_->check()) {
+        if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
+        if (event.kind == AlarmSchedule::Event::Kind::Play) {
+            playAlarm(event);
+        } else {
+            alarmHint_ = alarms_->missedHint(event);
+            refreshHint();
+        }
+    }
+    if (!fade_.active()) return;
+    RadioState& s = state();
+    // Moved by hand or muted: the user's choice from here on.
+    if (s.VolumePosition != fadePosition_ || muted_) {
+        fade_.stop();
+        return;
+    }
+    const int position = fade_.positionAt(steadyMilliseconds());
+    if (position != fadePosition_) {
+        fadePosition_ = position;
+        view().setVolumePosition(position);
+    }
+}
+
+void Receiver::playAlarm(const AlarmSchedule::Event& event) {
+    const Alarm& alarm = event.alarm;
+    RadioState& s = state();
+    // The sleep timer never cuts an alarm: it is turned off.
+    if (sleep_.active()) {
+        sleep_.set(0);
+        view().showSleep(0);
+    }
+    const int target = alarm.volume.value_or(std::max(s.VolumePosition, 1));
+    // Silent before anything sounds: the fade starts from 0.
+    fadePosition_ = 0;
+    view().setVolumePosition(0);
+    alarmHint_.clear();
+    if (alarm.slot && stations_.slot(alarm.slot).Used) {
+        tuneStation(alarm.slot);
+    } else if (alarm.frequency) {
+        tuneTo(alarm.frequency);
+    } else {
+        if (alarm.slot)
+            alarmHint_ = "Alarm: slot " + std::to_string(alarm.slot) + " is empty, " +
+                         frequencyTitle(s.Frequency) + " plays";
+        dispatch_.Unmute();
+        showPlaying();
+    }
+    if (muted_) {
+        dispatch_.Unmute();
+        showPlaying();
+    }
+    fade_.start(target, alarm.fadeSeconds, steadyMilliseconds());
+    const int position = fade_.positionAt(steadyMilliseconds());
+    if (position != fadePosition_) {
+        fadePosition_ = position;
+        view().setVolumePosition(position);
+    }
+    refreshHint();
+}
+
+int64_t Receiver::steadyMilliseconds() const {
+    const auto now = deps_.sleepClock ? deps_.sleepClock() : std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
+
+bool Receiver::settingsGroup(const std::function<void(SettingsKey&)>& group) {
+    try {
+        auto key = deps_.store.openKey();
+        group(*key);
+        key->commit();
+        return true;
+    } catch (const SettingsError& e) {
+        view().showError(e.what());
+        return false;
+    }
+}
+
+}  // namespace kelvari

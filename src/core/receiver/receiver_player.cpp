@@ -1,0 +1,40 @@
+#include "core/receiver/receiver_player.h"
+
+#include "core/receiver/receiver.h"
+
+namespace kelvari {
+
+void ReceiverPlayer::toggleMute() { receiver_.toggleMute(); }
+void ReceiverPlayer::mute() { receiver_.mute(); }
+void ReceiverPlayer::unmute() { receiver_.unmute(); }
+void ReceiverPlayer::nextStation() { receiver_.nextStation(); }
+void ReceiverPlayer::previousStation() { receiver_.previousStation(); }
+void ReceiverPlayer::chooseStation(int32_t slot) { receiver_.chooseStation(slot); }
+void ReceiverPlayer::tuneTo(uint32_t frequency) { receiver_.tuneTo(frequency); }
+void ReceiverPlayer::setVolume(int32_t position) { receiver_.setVolume(position); }
+void ReceiverPlayer::showWindow() { receiver_.showWindow(); }
+void ReceiverPlayer::quit() { receiver_.quit(); }
+ActionOutcome ReceiverPlayer::startRecording(std::optional<SoundFileFormat> format) {
+    return receiver_.startRecordingAsked(format);
+}
+ActionOutcome ReceiverPlayer::stopRecording() { return receiver_.stopRecordingAsked(); }
+void ReceiverPlayer::setSleep(int32_t minutes) { receiver_.setSleep(minutes); }
+ActionOutcome ReceiverPlayer::addAlarm(const Alarm& alarm) { return receiver_.addAlarm(alarm); }
+ActionOutcome ReceiverPlayer::removeAlarm(int32_t number) { return receiver_.removeAlarm(number); }
+std::string ReceiverPlayer::alarmListing() const { return receiver_.alarmListing(); }
+
+PlayerStatus ReceiverPlayer::status() const {
+    PlayerStatus status =
+        playerStatusOf(receiver_.state(), receiver_.stations(), receiver_.muted());
+    status.serviceName = receiver_.rdsName();
+    status.radioText = receiver_.rdsText();
+    return status;
+}
+
+bool ReceiverPlayer::isStationStored(int32_t slot) const {
+    // Before the start-up has read the stations, the receiver judges the choice itself.
+    if (!receiver_.started()) return true;
+    return receiver_.stations().slot(slot).Used;
+}
+
+}  // namespace kelvari

@@ -1,0 +1,84 @@
+// The claim is a Unix socket bound to a name in the abstract namespace: every process on the
+// machine (in this network namespace) sees the name, only one socket can hold it, and the
+// kernel drops it with the last open descriptor, so a killed holder leaves nothing behind.
+// The holder listens, so a second claimer learns who it is from the connection's credentials.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+
+#include "platform/card/card_owner.h"
+
+namespace kelvari {
+
+namespace {
+
+socklen_t abstractAddress(const std::string& key, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    // sun_path[0] stays 0: the abstract namespace. Keys are kept under its length.
+    const size_t length = std::min(key.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, key.data(), length);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+std::string programOf(long pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Who listens on the name; 0 when it cannot be told (the holder has not started listening yet,
+// or its queue is full).
+long holderOf(const sockaddr_un& address, socklen_t length) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return 0;
+    long pid = 0;
+    if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        if (::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+            pid = credentials.pid;
+    }
+    ::close(probe);
+    return pid;
+}
+
+}  // namespace
+
+CardClaim claimCard(const CardName& card) {
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(card.key, address);
+    // Close-on-exec: a browser the program starts must not go on holding the card.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("cannot claim " + card.description + ": " + std::strerror(errno));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EADDRINUSE) {
+            const long pid = holderOf(address, length);
+            throw CardInUse(card, pid, pid > 0 ? programOf(pid) : std::string());
+        }
+        throw std::runtime_error("cannot claim " + card.description + ": " + std::strerror(error));
+    }
+    // The queue only serves the probes above; nobody accepts them, they end with their prober.
+    ::listen(fd, SOMAXCONN);
+    CardClaim claim;
+    claim.handle_ = fd;
+    return claim;
+}
+
+void CardClaim::release() {
+    if (handle_ != kNone) ::close(int(handle_));
+    handle_ = kNone;
+}
+
+}  // namespace kelvari

@@ -1,0 +1,64 @@
+#include "platform/ports/port_access_check_win32.h"
+
+#include "platform/project_info.h"
+
+namespace kelvari {
+
+PortAccessSystem PortAccessSystem::real() {
+    return {
+        [](OSVERSIONINFOA* v) { return GetVersionExA(v); },
+        [](const char* path) {
+            return CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        },
+        [](HANDLE h) { return CloseHandle(h); },
+    };
+}
+
+OSVERSIONINFOA queryVersionRecord(const PortAccessSystem& system) {
+    static_assert(sizeof(OSVERSIONINFOA) == kVersionRecordSize);
+    OSVERSIONINFOA v{};
+    v.dwOSVersionInfoSize = kVersionRecordSize;
+    // A failed query leaves the record empty: platform 0, which opens nothing.
+    system.getVersion(&v);
+    return v;
+}
+
+PortAccessGrant acquirePortAccess(const PortAccessSystem& system,
+                                  std::optional<uint16_t> extraPort) {
+    PortAccessGrant grant;
+    const OSVERSIONINFOA v = queryVersionRecord(system);
+    if (v.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+        // Opening the device is what grants the access; the handle is not needed afterwards.
+        const HANDLE device = system.openDevice(kGiveioDevice);
+        if (device == INVALID_HANDLE_VALUE) {
+            grant.missing = "the giveio device";
+            return grant;
+        }
+        system.closeHandle(device);
+    }
+    grant.granted = true;
+    grant.anyPort = true;
+    grant.ranges = planPortGrant(true, extraPort, [] { return true; }).ranges;
+    return grant;
+}
+
+PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
+                                  const std::function<bool()>& /*extraPortTrusted*/) {
+    return acquirePortAccess(PortAccessSystem::real(), extraPort);
+}
+
+std::string giveioMissingText() {
+    return std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";
+}
+
+bool CheckPortAccess(const PortAccessGrant& grant, const MessageSink& sink) {
+    if (!grant.granted && sink) sink("Access error", giveioMissingText());
+    return grant.granted;
+}
+
+void showMessageBox(const std::string& title, const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK);
+}
+
+}  // namespace kelvari

@@ -1,0 +1,80 @@
+#pragma once
+// The settings on Linux: one REGEDIT4 text file, by default
+// $XDG_CONFIG_HOME/kelvari/kelvari.reg (XDG_CONFIG_HOME defaulting to ~/.config).
+//
+// A key object is one group. openKey() takes an exclusive lock (flock on kelvari.reg.lock beside
+// the file) that is held until the key object is destroyed, reads the file as it is on disk then
+// and works on it in memory; temporary files left by commits that were killed are removed then.
+// commit() replaces the whole file atomically and durably (a mkstemp file in the same folder,
+// fsync, rename over, fsync the folder). So two running programs never lose each other's values,
+// and a group that is not committed, or whose commit fails, leaves the file as it was. Groups
+// nest in no thread: a second openKey() while a key is alive waits for it.
+//
+// A folder on the way reached through a symbolic link is used only when the link and the folder
+// it leads to are the running user's, or the link is root's; otherwise nothing is read or
+// written there.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/settings/settings_store.h"
+
+namespace kelvari {
+
+// Why the settings file cannot be used, already worded for the user.
+struct SettingsFileFailure {
+    std::string reason;
+};
+
+// The settings file's bytes and the owner and permission bits of the file they came from.
+struct SettingsFileContents {
+    std::string bytes;
+    uint32_t owner = 0;
+    uint32_t mode = 0;
+};
+
+// Reads the file through one descriptor, following no link and waiting on no FIFO; none when
+// there is no file. Anything but a regular file of at most regedit::kMaxFileBytes, or a folder
+// reached through a link that is not the running user's own, throws SettingsFileFailure.
+std::optional<SettingsFileContents> readSettingsFile(const std::string& path);
+
+// The calls a commit makes to replace the file, one virtual each so a test can record their
+// order: the new file's data must be on disk before it takes the old one's name, and the
+// folder synced after. Each returns what the system call of its name returns.
+class FileReplacementCalls {
+  public:
+    virtual ~FileReplacementCalls() = default;
+    // mkostemp on a template ending in XXXXXX, which it fills in.
+    virtual int createTemporary(std::string& pathTemplate);
+    virtual ssize_t write(int fd, const void* data, size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const std::string& from, const std::string& to);
+    // A descriptor of the folder, for its fsync.
+    virtual int openFolder(const std::string& path);
+};
+
+class RegFileStore : public SettingsStore {
+  public:
+    explicit RegFileStore(std::string path, std::shared_ptr<FileReplacementCalls> calls = nullptr);
+
+    // $XDG_CONFIG_HOME/kelvari/kelvari.reg; XDG_CONFIG_HOME unset, empty or relative means
+    // $HOME/.config.
+    static std::string defaultPath();
+
+    std::unique_ptr<SettingsKey> openKey() override;
+    std::string location() const override { return path_; }
+    std::optional<std::string> problem() const override;
+
+  private:
+    std::string path_;
+    std::shared_ptr<FileReplacementCalls> calls_;
+    mutable std::mutex mutex_;
+    std::optional<std::string> problem_;
+};
+
+}  // namespace kelvari

@@ -1,8 +1,0 @@
-// Builds without a sound library: no devices.
-#include "platform/sound_device.h"
-
-namespace kelvari {
-
-std::unique_ptr<SoundSystem> makeSystemSoundSystem() { return nullptr; }
-
-}  // namespace kelvari

@@ -1,0 +1,331 @@
+// The receiver with the Linux radio device family chosen, over a stand-in for the devices: the
+// stored device, its message, the RDS name in the tray hint and the name box, and the choice.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "core/receiver/receiver.h"
+#include "core/settings.h"
+#include "support/fake_radio_device_session.h"
+#include "support/fake_receiver_view.h"
+#include "support/fake_sound_system.h"
+#include "support/posted_calls.h"
+
+namespace kelvari {
+namespace {
+
+using testing::ReceiverRig;
+
+using FakeDevices = testing::FakeRadioDeviceSession;
+
+struct DeviceRig : ReceiverRig {
+    FakeDevices devices;
+    DeviceRig() {
+        radioDevices = &devices;
+        store.values[kFMSystem] = int32_t(LinuxRadioDevice);
+        putStation(1, "Jazz", 98500000, 1);
+        store.values[kLastStantion] = 1;
+        store.values[kLastFrequency] = 98500000;  // stored together when the station is chosen
+    }
+};
+
+TEST(ReceiverRadioDevice, StartsOnTheStoredDeviceAndShowsTheDevicesPresent) {
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio1");
+    rig.start();
+    EXPECT_EQ(rig.devices.used, (std::vector<std::string>{"/dev/radio1"}));
+    EXPECT_EQ(rig.view.properties.radioDevice, "/dev/radio1");
+    EXPECT_EQ(rig.view.radioDevices.size(), 2u);
+    EXPECT_EQ(rig.view.properties.cardChoice, int(offeredFamilies().size()) - 1);
+    EXPECT_TRUE(rig.view.errors.empty());
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+    EXPECT_TRUE(rig.bus.events().empty()) << "no port is touched";
+
+    // An older file with Card 5 and no device: the first one present.
+    DeviceRig older;
+    older.start();
+    EXPECT_EQ(older.devices.used, (std::vector<std::string>{"/dev/radio0"}));
+    EXPECT_EQ(older.store.values.count(kRadioDevice), 0u) << "nothing is written for it";
+}
+
+// No device present: no box naming a device the user never saw, nothing stored for it, the
+// muted picture while playing, and a scan refused at once with the reason.
+TEST(ReceiverRadioDevice, NoDevicePresentIsSaidNeverMadeUpAndNeverScanned) {
+    DeviceRig rig;
+    rig.devices.present.clear();
+    Receiver& r = rig.start();
+    EXPECT_TRUE(rig.devices.used.empty()) << "no device made up";
+    EXPECT_TRUE(rig.view.errors.empty());
+    EXPECT_EQ(rig.view.properties.radioDevice, "");
+    EXPECT_EQ(rig.view.trayHint, "Jazz - No radio device found: no driver loaded");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayPicture, 1) << "not the playing picture";
+    EXPECT_FALSE(r.muted()) << "the mute mark stays the user's";
+
+    r.scanUpClicked();
+    EXPECT_FALSE(r.scan().samplerRunning());
+    EXPECT_TRUE(rig.view.scanButtonsEnabled);
+    EXPECT_EQ(rig.view.errors,
+              (std::vector<std::string>{"No scan: No radio device found: no driver loaded"}));
+
+    r.applyProperties();
+    EXPECT_EQ(rig.store.values.count(kRadioDevice), 0u) << "nothing the user did not choose";
+    EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+
+    // Plugged in and chosen: played, and the icon plays again.
+    rig.devices.present = {{"/dev/radio0", "USB FM"}};
+    r.listRadioDevices();
+    r.radioDeviceChoiceLeft("/dev/radio0");
+    r.trayTick();
+    EXPECT_NE(rig.view.trayPicture, 1);
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+}
+
+// A device unplugged during a scan ends it with its message, and one that stays missing
+// refuses the next.
+TEST(ReceiverRadioDevice, AScanOnAMissingDeviceEndsAtOnceWithItsMessage) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    const std::string gone =
+        "/dev/radio0: No such device (the receiver was unplugged or its "
+        "driver unloaded)";
+    rig.devices.setError(gone);
+    r.scanDownClicked();
+    EXPECT_FALSE(r.scan().samplerRunning());
+    EXPECT_EQ(rig.view.errors, (std::vector<std::string>{"No scan: " + gone}));
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayPicture, 1);
+}
+
+// Why none can be chosen, in the choice's place.
+TEST(ReceiverRadioDevice, NoRadioDeviceTextSaysWhy) {
+    const struct {
+        std::vector<RadioDeviceEntry> present;
+        std::string text;
+    } cases[] = {
+        {{}, "No radio device found:\nno driver loaded"},
+        {{{"/dev/radio0", "", "/dev/radio0: Permission denied (join the group 'video' ...)"}},
+         "No radio device found:\nno rights to /dev/radio0"},
+        {{{"/dev/radio0", "", "/dev/radio0 is not a radio device"}},
+         "No radio device found:\n/dev/radio0 is not a radio device"},
+        {{{"/dev/radio0", "", "/dev/radio0: Permission denied"}, {"/dev/radio1", "USB FM", ""}},
+         ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(noRadioDeviceText(c.present), c.text);
+}
+
+TEST(ReceiverRadioDevice, ADeviceThatFailsSaysSoInABoxThenInTheTrayHint) {
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio0");
+    rig.devices.failWith = "/dev/radio0: Permission denied (join the group 'video' ...)";
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.errors, (std::vector<std::string>{rig.devices.failWith}));
+    EXPECT_EQ(rig.view.trayHint, "Jazz - " + rig.devices.failWith);
+    // Back again (a receiver plugged in): the hint says the station alone.
+    rig.devices.setError({});
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz");
+    EXPECT_EQ(rig.view.errors.size(), 1u) << "the box comes once";
+    EXPECT_EQ(rig.storedString(kRadioDevice), "/dev/radio0") << "settings stay as they were";
+    EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+
+    // Chosen in the panel: the same box, then the hint; the file keeps the device that works.
+    const size_t operations = rig.operationCount();
+    rig.devices.failWith = "/dev/radio1: Device or resource busy";
+    r.radioDeviceChoiceLeft("/dev/radio1");
+    EXPECT_EQ(rig.view.errors.back(), rig.devices.failWith);
+    EXPECT_EQ(rig.view.errors.size(), 2u);
+    EXPECT_EQ(rig.view.trayHint, "Jazz - " + rig.devices.failWith);
+    EXPECT_EQ(rig.operationCount(), operations) << "nothing sent to a device that failed";
+    EXPECT_EQ(rig.storedString(kRadioDevice), "/dev/radio0");
+}
+
+TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    const int changes = rig.devices.stationChanges;
+    rig.devices.send("JAZZ FM ");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz - JAZZ FM");
+    EXPECT_EQ(rig.view.nameSuggestion, "JAZZ FM");
+    // Save with the name box empty stores the name offered.
+    rig.view.setEditorSlot(2);
+    rig.view.nameBox.clear();
+    r.saveClicked();
+    EXPECT_EQ(rig.storedString(StationTable::nameValue(2)), "JAZZ FM");
+    // A typed name wins.
+    rig.view.nameBox = "Mine";
+    r.saveClicked();
+    EXPECT_EQ(rig.storedString(StationTable::nameValue(2)), "Mine");
+    // A new frequency: the old station's RDS is forgotten.
+    rig.view.setDialPosition(dialPositionFor(101000000));
+    r.trayTick();
+    EXPECT_GT(rig.devices.stationChanges, changes);
+    rig.devices.send("");
+    r.trayTick();
+    EXPECT_EQ(rig.view.nameSuggestion, "");
+    // Off the station chosen, the hint names the frequency the service name comes from.
+    EXPECT_EQ(rig.view.trayHint, "101.0 MHz");
+    rig.devices.send("ROCK");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "101.0 MHz - ROCK");
+    rig.view.setDialPosition(dialPositionFor(98500000));
+    EXPECT_EQ(rig.view.trayHint, "Jazz - ROCK") << "back on the station chosen: its name";
+}
+
+// A name scrolling through fragments is shown as it comes but never offered as a preset's
+// name; the radio text goes on the hint's second line.
+TEST(ReceiverRadioDevice, AScrollingNameIsShownNotOfferedAndTheTextGoesUnderIt) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    rig.devices.scrolls = true;
+    rig.devices.send("Now on  ", "Miles Davis - So What");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz - Now on\nMiles Davis - So What");
+    EXPECT_EQ(rig.view.nameSuggestion, "");
+    rig.devices.scrolls = false;
+    rig.devices.send("JAZZ FM ", "Miles Davis - So What");
+    r.trayTick();
+    EXPECT_EQ(rig.view.nameSuggestion, "JAZZ FM");
+}
+
+// The players are told the service name and the radio text once per change, padding off, and
+// that there is none once another family is chosen.
+TEST(ReceiverRadioDevice, ThePlayersAreToldWhatRdsSendsOncePerChange) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    using Shown = std::vector<std::pair<std::string, std::string>>;
+    Shown told;  // what the players saw of RDS at each change they were told of
+    r.addChangeListener([&] { told.emplace_back(r.rdsName(), r.rdsText()); });
+    rig.devices.send("JAZZ FM ", "Late show   ");
+    r.trayTick();
+    r.trayTick();
+    rig.devices.send("JAZZ FM ", "Late show: Monk");
+    r.trayTick();
+    rig.devices.send("JAZZ FM ", "Late show: Monk");  // sent again, the same
+    r.trayTick();
+    EXPECT_EQ(told, (Shown{{"JAZZ FM", "Late show"}, {"JAZZ FM", "Late show: Monk"}}));
+    EXPECT_EQ(r.rdsName(), "JAZZ FM");
+    EXPECT_EQ(r.rdsText(), "Late show: Monk");
+    told.clear();
+    r.cardChoiceLeft(0);
+    EXPECT_EQ(told, (Shown{{"", ""}}));
+    EXPECT_EQ(r.rdsText(), "");
+}
+
+TEST(ReceiverRadioDevice, ChoosingAndLeavingTheFamilyAndApplyingStoresTheDevice) {
+    ReceiverRig rig;
+    FakeDevices devices;
+    rig.radioDevices = &devices;
+    Receiver& r = rig.start();
+    EXPECT_TRUE(devices.used.empty()) << "an ISA card never opens a device";
+    EXPECT_EQ(rig.view.nameSuggestion, "");
+
+    r.listRadioDevices();
+    EXPECT_EQ(rig.view.radioDevices.size(), 2u);
+    rig.view.properties.cardChoice = LinuxRadioDevice;
+    rig.view.properties.radioDevice = "/dev/radio1";
+    r.cardChoiceLeft(LinuxRadioDevice);
+    EXPECT_EQ(devices.used, (std::vector<std::string>{"/dev/radio1"}));
+    rig.view.properties.radioDevice = "/dev/radio0";
+    r.radioDeviceChoiceLeft("/dev/radio0");
+    r.applyProperties();
+    EXPECT_EQ(devices.used, (std::vector<std::string>{"/dev/radio1", "/dev/radio0"}));
+    EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+    EXPECT_EQ(rig.storedString(kRadioDevice), "/dev/radio0");
+
+    // Back to a card on ports: the device is let go.
+    rig.view.properties.cardChoice = Aztech;
+    r.cardChoiceLeft(Aztech);
+    EXPECT_EQ(devices.releases, 1);
+    r.applyProperties();
+    EXPECT_EQ(rig.stored(kFMSystem), Aztech);
+}
+
+// Forwarding left automatic: the chosen device's own sound card; the ISA cards have none.
+TEST(ReceiverRadioDevice, ForwardingComesBackWithAnUnpluggedReceiver) {
+    FakeSoundWorld world;
+    world.readTakes = std::chrono::milliseconds(1);
+    FakeSoundSystem sound(world);
+    testing::PostedCalls posted;
+    bool plugged = true;
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio1");
+    rig.moreDeps = [&](ReceiverDeps& d) {
+        d.soundSystem = &sound;
+        d.postFromAnyThread = posted.post();
+        d.radioDeviceSoundSource = [&](const std::string&) -> std::optional<std::string> {
+            if (plugged) return "plughw:CARD=Radio,DEV=0";
+            return std::nullopt;
+        };
+    };
+    Receiver& r = rig.start();
+    ASSERT_TRUE(r.sound().forwarding());
+
+    // Pulled out: the sound card goes with the radio node.
+    {
+        std::lock_guard lock(world.mutex);
+        world.captureVanishesAt = world.reads + 1;
+    }
+    plugged = false;
+    rig.devices.setError("/dev/radio1: the device was unplugged");
+    // Its end reaches the receiver through the event loop, with the reason shown.
+    ASSERT_TRUE(posted.runUntil([&] { return !rig.view.soundMessages.empty(); }));
+    EXPECT_FALSE(r.sound().forwarding());
+    r.trayTick();
+
+    // Plugged in again: the device reopens, and its sound is forwarded again by itself.
+    {
+        std::lock_guard lock(world.mutex);
+        world.captureVanishesAt = 1000000;
+    }
+    plugged = true;
+    rig.devices.setError({});
+    r.trayTick();
+    EXPECT_TRUE(r.sound().forwarding());
+    EXPECT_EQ(r.sound().route().source, "plughw:CARD=Radio,DEV=0");
+
+    // Muted when it comes back: it stays quiet until unmuted.
+    r.mute();
+    rig.devices.setError("/dev/radio1: the device was unplugged");
+    r.trayTick();
+    rig.devices.setError({});
+    r.trayTick();
+    EXPECT_FALSE(r.sound().forwarding());
+    rig.receiver.reset();  // before the fake devices go
+}
+
+TEST(ReceiverRadioDevice, TheAutomaticSoundSourceIsTheDevicesOwnCard) {
+    FakeSoundWorld world;
+    FakeSoundSystem sound(world);
+    std::vector<std::string> lookedUp;
+    DeviceRig rig;
+    rig.store.values[kRadioDevice] = std::string("/dev/radio1");
+    rig.moreDeps = [&](ReceiverDeps& d) {
+        d.soundSystem = &sound;
+        d.postFromAnyThread = [](std::function<void()>) {};
+        d.radioDeviceSoundSource = [&](const std::string& node) -> std::optional<std::string> {
+            lookedUp.push_back(node);
+            if (node == "/dev/radio1") return "plughw:CARD=Radio,DEV=0";
+            return std::nullopt;
+        };
+    };
+    Receiver& r = rig.start();
+    EXPECT_EQ(r.sound().route(), (SoundRoute{"plughw:CARD=Radio,DEV=0", "default"}));
+    EXPECT_TRUE(r.sound().forwarding());
+    EXPECT_EQ(lookedUp.back(), "/dev/radio1");
+    // Another device, without a card of its own: nothing to forward.
+    r.radioDeviceChoiceLeft("/dev/radio0");
+    EXPECT_EQ(r.sound().route().source, std::nullopt);
+    // An ISA card: its sound comes on a cable.
+    r.radioDeviceChoiceLeft("/dev/radio1");
+    r.cardChoiceLeft(Aztech);
+    EXPECT_EQ(r.sound().route().source, std::nullopt);
+    EXPECT_FALSE(r.sound().forwarding());
+    r.cardChoiceLeft(LinuxRadioDevice);
+    EXPECT_EQ(r.sound().route().source, "plughw:CARD=Radio,DEV=0");
+    rig.receiver.reset();  // before the fake devices go
+}
+
+}  // namespace
+}  // namespace kelvari

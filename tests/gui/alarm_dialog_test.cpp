@@ -1,0 +1,55 @@
+// The alarms dialog through the tray menu's item: an alarm set there is stored and listed with
+// its number, and removed again.
+#include "app/window/alarm_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "form_rig.h"
+
+using namespace kelvari;
+
+class AlarmDialogTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void anAlarmSetInTheDialogIsStoredListedAndRemoved();
+};
+
+void AlarmDialogTest::anAlarmSetInTheDialogIsStoredListedAndRemoved() {
+    FormRig rig;
+    rig.putStation(3, "Jazz", 101700000, 1);
+    MainWindow& f = rig.start();
+    f.tray()->alarmsItem()->trigger();
+    AlarmDialog* dialog = f.tray()->alarmDialog();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->list()->count(), 0);
+    QCOMPARE(dialog->station()->count(), 2);  // what is tuned, and slot 3
+
+    dialog->time()->setTime(QTime(6, 45));
+    for (int d = 0; d < 5; ++d) dialog->day(d)->setChecked(true);
+    dialog->station()->setCurrentIndex(1);
+    dialog->volume()->setValue(9);
+    dialog->fade()->setValue(20);
+    dialog->setButton()->click();
+    QCOMPARE(QString::fromStdString(rig.storedString("Alarm1")), QString("06:45,mon-fri,3,9,20"));
+    QCOMPARE(dialog->message()->text(),
+             QString("alarm 1: 06:45 mon-fri, slot 3, volume 9, fade 20 s"));
+    QCOMPARE(dialog->list()->count(), 1);
+    QVERIFY(dialog->list()->item(0)->text().startsWith("1: 06:45 mon-fri, slot 3, volume 9"));
+
+    dialog->removeButton()->click();
+    QCOMPARE(dialog->message()->text(), QString("Choose the alarm to remove in the list."));
+    dialog->list()->setCurrentRow(0);
+    dialog->removeButton()->click();
+    QCOMPARE(dialog->list()->count(), 0);
+    QCOMPARE(rig.store.values.count("Alarm1"), size_t(0));
+}
+
+QTEST_MAIN(AlarmDialogTest)
+#include "alarm_dialog_test.moc"

@@ -1,0 +1,128 @@
+#include "platform/ports/port_access_check_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/project_info.h"
+
+namespace kelvari {
+namespace {
+
+const std::string kMissingText =
+    std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";
+
+const std::vector<PortRange> kTableRanges = {{0x20C, 4}, {0x20F, 4}, {0x30C, 4},
+                                             {0x30F, 4}, {0x350, 4}, {0x358, 4}};
+
+struct Message {
+    std::string title, text;
+};
+
+// A system of the given platform whose giveio device may be present, recording what is done.
+struct FakeSystem {
+    DWORD platform = VER_PLATFORM_WIN32_NT;
+    bool devicePresent = false;
+    std::vector<DWORD> recordSizes;
+    std::vector<std::string> opened;
+    std::vector<HANDLE> closed;
+    const HANDLE device = reinterpret_cast<HANDLE>(0x1234);
+
+    PortAccessSystem system() {
+        return {
+            [this](OSVERSIONINFOA* v) {
+                recordSizes.push_back(v->dwOSVersionInfoSize);
+                v->dwPlatformId = platform;
+                return TRUE;
+            },
+            [this](const char* path) {
+                opened.emplace_back(path);
+                return devicePresent ? device : INVALID_HANDLE_VALUE;
+            },
+            [this](HANDLE h) {
+                closed.push_back(h);
+                return TRUE;
+            },
+        };
+    }
+};
+
+TEST(CheckPortAccess, OpensGiveioOnlyOnTheNtFamily) {
+    struct Case {
+        DWORD platform;
+        bool devicePresent;
+        bool opens, granted;
+    };
+    const Case cases[] = {
+        {VER_PLATFORM_WIN32_WINDOWS, false, false, true},  // the 95 family
+        {VER_PLATFORM_WIN32s, false, false, true},
+        {3, false, false, true},
+        {VER_PLATFORM_WIN32_NT, true, true, true},
+        {VER_PLATFORM_WIN32_NT, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "platform " << c.platform << " device " << c.devicePresent);
+        FakeSystem fake;
+        fake.platform = c.platform;
+        fake.devicePresent = c.devicePresent;
+        std::vector<Message> shown;
+        const auto grant = acquirePortAccess(fake.system());
+        const bool usable = CheckPortAccess(grant, [&](const std::string& t, const std::string& x) {
+            shown.push_back({t, x});
+        });
+
+        EXPECT_EQ(fake.recordSizes, std::vector<DWORD>{148});
+        EXPECT_EQ(fake.opened,
+                  c.opens ? std::vector<std::string>{"\\\\.\\giveio"} : std::vector<std::string>{});
+        // An opened device is closed at once; a failed open leaves nothing to close.
+        EXPECT_EQ(fake.closed, c.opens && c.devicePresent ? std::vector<HANDLE>{fake.device}
+                                                          : std::vector<HANDLE>{});
+        EXPECT_EQ(usable, c.granted);
+        EXPECT_EQ(grant.granted, c.granted);
+        EXPECT_EQ(grant.ranges, c.granted ? kTableRanges : std::vector<PortRange>{});
+        ASSERT_EQ(shown.size(), c.granted ? 0u : 1u);
+        if (!c.granted) {
+            EXPECT_EQ(shown[0].title, "Access error");
+            EXPECT_EQ(shown[0].text, kMissingText);
+        }
+    }
+}
+
+// Once the process may run port instructions it may reach every port: a stored port outside the
+// table is granted too, with no owner to vouch for it as on Linux.
+TEST(CheckPortAccess, AGrantCoversTheStoredPort) {
+    FakeSystem fake;
+    fake.devicePresent = true;
+    auto expected = kTableRanges;
+    expected.push_back({0x300, 4});
+    EXPECT_EQ(acquirePortAccess(fake.system(), 0x300).ranges, expected);
+    EXPECT_EQ(acquirePortAccess(fake.system(), 0x358).ranges, kTableRanges);
+    EXPECT_TRUE(acquirePortAccess(fake.system(), 0x300).anyPort);
+
+    // Without the device nothing is granted: the hardware bus then touches no port at all
+    // (a port instruction would fault).
+    fake.devicePresent = false;
+    const auto denied = acquirePortAccess(fake.system(), 0x300);
+    EXPECT_TRUE(denied.ranges.empty());
+    HardwarePortBus bus(denied.ranges);
+    EXPECT_EQ(bus.read(0x350), 0xFF);
+    bus.write(0x350, 0x00);
+    EXPECT_EQ(bus.refusedAccesses(), 2u);
+}
+
+// Wine is of the NT family and has no giveio device.
+TEST(CheckPortAccess, FindsNoGiveioDeviceHere) {
+    ASSERT_EQ(queryVersionRecord().dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    std::vector<Message> shown;
+    EXPECT_FALSE(
+        CheckPortAccess(acquirePortAccess(), [&](const std::string& t, const std::string& x) {
+            shown.push_back({t, x});
+        }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Access error");
+    EXPECT_EQ(shown[0].text, kMissingText);
+}
+
+}  // namespace
+}  // namespace kelvari

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `kelvari --alarm`, `--alarms` and `--no-alarm` from a second start against a running
+# `kelvari --simulate`: answered with the outcome, stored in the settings file, read back by the
+# next start.
+#
+#   alarm_command.sh PATH_TO_KELVARI
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+kelvari=""
+trap '[ -n "$kelvari" ] && kill $kelvari 2>/dev/null; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$work/runtime"
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+settings="$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+
+# expect STATUS STREAM TEXT -- ARGS...: a second start's status, and TEXT in stdout or stderr.
+expect() {
+  local status=$1 stream=$2 text=$3; shift 4
+  "$program" "$@" >"$work/out" 2>"$work/err" </dev/null
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "kelvari $*: status $got, not $status; stderr: $(cat "$work/err")"
+  grep -qF -- "$text" "$work/$stream" ||
+    fail "kelvari $*: $stream lacks '$text': out '$(cat "$work/out")' err '$(cat "$work/err")'"
+}
+
+start() {
+  : >"$work/ports"
+  "$program" --simulate --port-log "$work/ports" >"$work/first.out" 2>"$work/first.err" &
+  kelvari=$!
+  for _ in $(seq 200); do
+    [ -s "$work/ports" ] && "$program" --unmute >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "the first start did not come up: $(cat "$work/first.err")"
+}
+stop() {
+  "$program" --quit || fail "--quit: status $?"
+  wait $kelvari
+  kelvari=""
+}
+
+printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\SOFTWARE\Ostrami\Kelvari 1.0]' \
+  '"FMSystem"=dword:00000000' '"N3Name"="Jazz"' '"N3Freq"=dword:060fd1a0' \
+  '"N3Stereo"=dword:00000001' >"$settings"
+start
+expect 0 out "no alarms are set" -- --alarms
+expect 0 out "alarm 1: 06:45 mon-fri, slot 3, volume 8, fade 20 s" -- --alarm 06:45,Mon-Fri,3,8,20
+expect 0 out "alarm 2: 21:00 sat+sun, 101.7 MHz" -- --alarm=21:00,weekend,101.7
+expect 2 err "'25:00' is not a time of day" -- --alarm 25:00
+expect 1 err "cannot set the alarm: no station is stored in slot 9" -- --alarm 07:00,daily,9
+expect 0 out "2: 21:00 sat+sun, 101.7 MHz, the volume set, fade 30 s; next " -- --alarms
+grep -qF '"Alarm1"="06:45,mon-fri,3,8,20"' "$settings" || fail "Alarm1 not stored: $(cat "$settings")"
+expect 0 out "alarm 2 removed" -- --no-alarm 2
+expect 1 err "there is no alarm 2" -- --no-alarm 2
+stop
+grep -q '"Alarm2"' "$settings" && fail "Alarm2 still stored"
+
+# The next start reads it back.
+start
+expect 0 out "1: 06:45 mon-fri, slot 3, volume 8, fade 20 s; next " -- --alarms
+stop
+
+[ "$failures" -eq 0 ] && echo "alarm commands: all passed"
+exit $((failures > 0))

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# `kelvari --record` and `--stop-recording` from a second start against a running
+# `kelvari --simulate`: the second start's status and message say whether the recording runs.
+#
+#   record_command.sh PATH_TO_KELVARI
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+kelvari=""
+trap '[ -n "$kelvari" ] && kill $kelvari 2>/dev/null; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$work/runtime"
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/../lib/checks.bash"
+settings="$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+music="$HOME/Music"
+
+# expect STATUS STREAM TEXT -- ARGS...: a second start's status, and TEXT in stdout or stderr.
+expect() {
+  local status=$1 stream=$2 text=$3; shift 4
+  "$program" "$@" >"$work/out" 2>"$work/err" </dev/null
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "kelvari $*: status $got, not $status; stderr: $(cat "$work/err")"
+  grep -qF -- "$text" "$work/$stream" ||
+    fail "kelvari $*: $stream lacks '$text': out '$(cat "$work/out")' err '$(cat "$work/err")'"
+}
+
+# start SOURCE_LINE...: the program with these stored values, once it has tuned.
+start() {
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\SOFTWARE\Ostrami\Kelvari 1.0]' \
+    '"FMSystem"=dword:00000000' '"FMRadioPort"=dword:00000350' \
+    '"TuneOnStartup"=dword:00000001' '"MuteOnExit"=dword:00000000' "$@" >"$settings"
+  : >"$work/ports"
+  "$program" --simulate --port-log "$work/ports" >"$work/first.out" 2>"$work/first.err" &
+  kelvari=$!
+  for _ in $(seq 200); do
+    [ -s "$work/ports" ] && "$program" --unmute >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "the first start did not come up: $(cat "$work/first.err")"
+}
+stop() {
+  "$program" --quit || fail "--quit: status $?"
+  wait $kelvari
+  kelvari=""
+}
+
+# The simulated card has no sound of its own: nothing to record.
+start
+expect 1 err "No sound source is chosen" -- --record
+expect 0 out "nothing was being recorded" -- --stop-recording
+stop
+
+# ALSA's null devices: refused while muted, then it records and keeps the file.
+start '"AudioSource"="null"' '"AudioOutput"="null"'
+expect 1 err "The radio is muted" -- --mute --record
+expect 0 out "recording into $music/" -- --unmute --record
+expect 0 out "recording into $music/" -- --record
+# The stop does not wait for the disk: the answer names the file being finished. A recording
+# that had already ended by itself (a full disk) is answered with why, naming the file too.
+"$program" --stop-recording >"$work/out" 2>"$work/err"
+case "$?:$(cat "$work/out" "$work/err")" in
+  "0:kelvari: the recording is being finished into $music/"*.flac | \
+    "1:kelvari: the recording did not end cleanly: "*"$music/"*) ;;
+  *) fail "--stop-recording while recording: $?: $(cat "$work/out" "$work/err")" ;;
+esac
+expect 0 out "nothing was being recorded" -- --stop-recording
+# Recording again at once, while the first file may still be written: a file of its own.
+expect 0 out "recording into $music/" -- --record
+stop
+# The exit waited for both files.
+[ "$(find "$music" -name '*.flac' -size +0 | wc -l)" -eq 2 ] ||
+  fail "not two recordings in $music: $(ls -lA "$music" 2>&1)"
+
+# A music folder that cannot be made: the reason, status 1.
+rm -rf "$music"; : >"$music"
+start '"AudioSource"="null"' '"AudioOutput"="null"'
+expect 1 err "Cannot make the folder" -- --record
+stop
+
+finish record_command

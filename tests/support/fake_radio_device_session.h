@@ -1,0 +1,69 @@
+#pragma once
+// The radio devices behind the receiver, as a test sets them: the ones present, a message that
+// use() leaves (empty: the device works), and whatever RDS the station sends. Records every
+// use, release, listing and station change.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/radio_device/radio_device_session.h"
+
+namespace kelvari::testing {
+
+class FakeRadioDeviceSession : public RadioDeviceSession {
+  public:
+    FakeRadioDeviceSession() = default;
+    explicit FakeRadioDeviceSession(std::vector<RadioDeviceEntry> devicesPresent)
+        : present(std::move(devicesPresent)) {}
+
+    std::vector<RadioDeviceEntry> present = {{"/dev/radio0", "USB FM"}, {"/dev/radio1", "PCI"}};
+    std::vector<std::string> used;  // every use(), in order
+    int releases = 0;
+    int listings = 0;
+    int stationChanges = 0;
+    std::string failWith;
+    std::string path_;
+    std::string error_;
+    uint32_t errorGeneration_ = 0;
+    std::string ps_;
+    bool scrolls = false;
+    std::string rt_;
+    uint32_t rdsGeneration_ = 0;
+
+    std::vector<RadioDeviceEntry> devices() override {
+        ++listings;
+        return present;
+    }
+    bool use(const std::string& path) override {
+        used.push_back(path);
+        path_ = path;
+        setError(failWith);
+        return failWith.empty();
+    }
+    void release() override {
+        ++releases;
+        path_.clear();
+        setError({});
+    }
+    const std::string& path() const override { return path_; }
+    std::string error() const override { return error_; }
+    uint32_t errorGeneration() const override { return errorGeneration_; }
+    std::string serviceName() const override { return ps_; }
+    // A test's name is stable unless it says it scrolls.
+    std::string stableServiceName() const override { return scrolls ? std::string() : ps_; }
+    std::string radioText() const override { return rt_; }
+    uint32_t rdsGeneration() const override { return rdsGeneration_; }
+    void stationChanged() override { ++stationChanges; }
+
+    void setError(const std::string& e) {
+        if (e != error_) ++errorGeneration_;
+        error_ = e;
+    }
+    void send(const std::string& ps, const std::string& rt = {}) {
+        ps_ = ps;
+        rt_ = rt;
+        ++rdsGeneration_;
+    }
+};
+
+}  // namespace kelvari::testing

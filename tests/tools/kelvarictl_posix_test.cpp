@@ -1,0 +1,42 @@
+// The installed kelvarictl itself, started as people start it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/kelvarictl_example.h"
+#include "tools/card_tool.h"
+
+namespace kelvari {
+namespace {
+
+TEST(Kelvarictl, TheProgramPrintsTheWorkedExample) {
+    const char* program = std::getenv("KELVARICTL");
+    if (!program) GTEST_SKIP() << "KELVARICTL is set by ctest";
+    const auto run = [&](const std::string& args) {
+        ToolRun r{};
+        FILE* pipe =
+            ::popen(("'" + std::string(program) + "' " + args + " 2>/dev/null").c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            r.out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    };
+    const ToolRun good = run("--trace tune 100000000");
+    EXPECT_EQ(good.status, 0);
+    expectWorkedExample(good.lines());
+
+    const ToolRun bad = run("--port 0x10000 tune 100000000");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+
+    const ToolRun help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, cardToolUsage());
+}
+}  // namespace
+}  // namespace kelvari
