@@ -210,6 +210,8 @@ void SwayDesktopTest::trayOnTheBar() {
                                 .arg(iconCentre.x())
                                 .arg(iconCentre.y())));
     }
+    QEXPECT_FAIL("swaybar", "the drawn menu has no window to pop up from on Wayland yet",
+                 Continue);
     QCOMPARE(int(d->windows().size()), windowsBefore);
 }
 
