@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         channel = InstanceChannel::claim(store->location(), &channelProblem);
     }
     if (!options.commands.empty()) {
-        std::fputs("Kelvari is not running\n", stderr);
+        std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }
     // It runs all the same; a later start then runs a program of its own.
