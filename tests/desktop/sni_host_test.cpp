@@ -212,13 +212,16 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         arg.endStructure();
         QCOMPARE(pictures, 0);
     }
-    QCOMPARE(title, QString("Radio <One> & Co"));  // as typed, no markup
+    QCOMPARE(title, QString("Radio <One> & Co"));  // this host shows it as typed: no markup
     QCOMPARE(text, QString());
 
     QCOMPARE(itemProperty(*d, "ItemIsMenu").toBool(), false);
     QCOMPARE(itemProperty(*d, "Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
     QCOMPARE(itemProperty(*d, "Status").toString(), QString("Active"));
     QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
+    // In words for screen readers (GNOME's AppIndicator fails on every picture without them).
+    QCOMPARE(itemProperty(*d, "IconAccessibleDesc").toString(), QString("Kelvari, playing"));
+    QCOMPARE(itemProperty(*d, "AttentionAccessibleDesc").toString(), QString("Kelvari, playing"));
     // The name, and pixels beside it. Not installed by a package, the pictures are put in the
     // user's own icon folder, where the host's theme finds them; no folder of our own to scan.
     {
@@ -253,8 +256,24 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
                 kelvari::artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32));
         }
     }
-    // A shared tree gets no index of ours: it would hide the system's hicolor theme.
-    QVERIFY(!QFile::exists(d->path("data/icons/hicolor/index.theme")));
+    // The shared tree's index lists every folder of the system's hicolor theme (a host that
+    // takes the first index it finds must still see them) and ours (a host that looks only
+    // in folders with an index must find them).
+    {
+        const auto directories = [](const QString& file) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly)) return QStringList();
+            for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+                if (line.startsWith("Directories="))
+                    return line.mid(12).split(',', Qt::SkipEmptyParts);
+            return QStringList();
+        };
+        const QStringList ours = directories(d->path("data/icons/hicolor/index.theme"));
+        for (const QString& system : directories("/usr/share/icons/hicolor/index.theme"))
+            QVERIFY2(ours.contains(system), qPrintable(system));
+        for (int px : {16, 22, 24, 32, 48, 64})
+            QVERIFY(ours.contains(QStringLiteral("%1x%1/apps").arg(px)));
+    }
 
     const QList<Item> items = menuLayout(*d, &signature);
     QCOMPARE(signature, QString("u(ia{sv}av)"));
@@ -327,6 +346,7 @@ void SniHostTest::menuItemsAct() {
     QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
                               5000);
     QTRY_COMPARE_WITH_TIMEOUT(menuLayout(*d)[3].properties.value("toggle-state").toInt(), 1, 5000);
+    QCOMPARE(itemProperty(*d, "IconAccessibleDesc").toString(), QString("Kelvari, muted"));
     QTRY_VERIFY_WITH_TIMEOUT(updates.count > 0, 5000);
     QCOMPARE(updates.last.signature(), QString("a(ia{sv})a(ias)"));
     QVERIFY(logSize() > before);

@@ -22,6 +22,8 @@ class StatusIconTest : public QObject {
     void rightButtonRequestsTheMenu();
     void hintIsPlainText();
     void withoutATrayTheWindowStandsIn();
+    void sharedIndexKeepsTheSystemsFolders_data();
+    void sharedIndexKeepsTheSystemsFolders();
 };
 
 void StatusIconTest::passesOnlyChanges() {
@@ -200,6 +202,40 @@ void StatusIconTest::withoutATrayTheWindowStandsIn() {
     available = false;
     QTest::qWait(40);
     QCOMPARE(changes.count(), 2);
+}
+
+void StatusIconTest::sharedIndexKeepsTheSystemsFolders_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addRow("none") << QString();
+    QTest::addRow("the system's, two of ours listed") << QString(
+        "[Icon Theme]\nName=Hicolor\nComment=Fallback\n"
+        "Directories=16x16/apps,22x22/apps,scalable/apps,symbolic/apps\n\n"
+        "[16x16/apps]\nSize=16\nType=Threshold\n\n[scalable/apps]\nSize=128\n"
+        "Type=Scalable\n");
+    QTest::addRow("no Directories") << QString("[Icon Theme]\nName=Hicolor\n");
+}
+
+// The user's hicolor index lists every folder the base did, with its sections as they were,
+// and ours; written twice it is the same.
+void StatusIconTest::sharedIndexKeepsTheSystemsFolders() {
+    QFETCH(QString, base);
+    const QString index = kelvari::sharedThemeIndex(base);
+    QCOMPARE(kelvari::sharedThemeIndex(index), index);
+    const auto directories = [](const QString& text) {
+        for (const QString& line : text.split('\n'))
+            if (line.startsWith("Directories=")) return line.mid(12).split(',', Qt::SkipEmptyParts);
+        return QStringList();
+    };
+    const QStringList listed = directories(index);
+    for (const QString& d : directories(base)) QVERIFY2(listed.contains(d), qPrintable(d));
+    for (int px : {16, 22, 24, 32, 48, 64}) {
+        const QString ours = QString("%1x%1/apps").arg(px);
+        QCOMPARE(listed.count(ours), 1);
+        QCOMPARE(index.count("[" + ours + "]"), 1);
+    }
+    for (const QString& line : base.split('\n'))
+        if (!line.startsWith("Directories=")) QVERIFY2(index.contains(line), qPrintable(line));
+    QVERIFY(index.startsWith("[Icon Theme]\n"));
 }
 
 QTEST_MAIN(StatusIconTest)
