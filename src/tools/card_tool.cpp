@@ -270,7 +270,7 @@ Options parseArguments(const std::vector<std::string>& args) {
             const auto format = soundFileFormatFromName(file);
             if (!format)
                 throw UsageError("record " + file +
-                                 ": the file's name must end in .flac, .wav or .ogg");
+                                 ": the file's name must end in .flac, .wav, .ogg, .mp3 or .opus");
             Command c{Command::Kind::Record, commandArgument(arg, kMaxSoundSeconds, "FILE SECONDS"),
                       file, *format};
             o.commands.push_back(c);
@@ -480,9 +480,9 @@ Commands:
                       artist "A" and title "T" (RadioText+), clock YYYY-MM-DD HH:MM;
                       "rds none" when nothing came
   listen SECONDS      forward the sound from --audio-source to --audio-output for SECONDS
-  record FILE SECONDS record the sound from --audio-source to FILE for SECONDS; FLAC, WAV or
-                      Ogg Vorbis by the name's ending (.flac, .wav, .ogg); also forwarded
-                      when --audio-output is given
+  record FILE SECONDS record the sound from --audio-source to FILE for SECONDS; FLAC, WAV,
+                      Ogg Vorbis, MP3 or Ogg Opus by the name's ending (.flac, .wav, .ogg,
+                      .mp3, .opus); also forwarded when --audio-output is given
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card

@@ -70,7 +70,10 @@ TEST(ReceiverRadioDevice, NoDevicePresentIsSaidNeverMadeUpAndNeverScanned) {
 
     r.applyProperties();
     EXPECT_EQ(rig.store.values.count(kRadioDevice), 0u) << "nothing the user did not choose";
+#ifdef __linux__
+    // Elsewhere the family has no driver, and the stored card gives way to the default.
     EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+#endif
 
     // Plugged in and chosen: played, and the icon plays again.
     rig.devices.present = {{"/dev/radio0", "USB FM"}};

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -194,6 +199,162 @@ TEST(InstanceChannel, RootHandsOverOnlyToTheProgramOfTheSettingsOwner) {
     ::rmdir((folder + "/users").c_str());
     ::rmdir((folder + "/roots").c_str());
     ::rmdir(folder.c_str());
+}
+
+// Runs body in a child as uid (with no runtime folder of its own in the environment) and
+// returns what it wrote, or "failed".
+std::string asUser(uid_t uid, const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        const std::string text = body();
+        (void)!::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "failed";
+}
+
+// Another local user can neither hold a user's channel nor stand in for the program: a
+// squatter's claim lands in its own folder, and a folder it made in the user's name ahead of
+// time is refused, with why, rather than trusted.
+TEST(InstanceChannel, AnotherUserCanNeitherHoldNorBlockTheChannel) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run users side by side";
+    const std::string path = settingsPath("squatted");
+
+    // A squatter of user 65534 claims the same settings path first.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        auto channel = InstanceChannel::claim(path);
+        (void)!::write(ready[1], channel ? "y" : "n", 1);
+        char end;
+        (void)!::read(done[0], &end, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    // Ours all the same, and a start reaches us, not the squatter.
+    auto holder = InstanceChannel::claim(path);
+    ASSERT_TRUE(holder);
+    Start start(path, {"--next"});
+    EXPECT_EQ(serve(*holder, 1, {0, "ours"}).size(), 1u);
+    EXPECT_EQ(start.result(), "0 ours");
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(squatter, nullptr, 0);
+
+    // A folder in a user's name made by another user beforehand (/tmp is everyone's).
+    const uid_t user = uid_t(40000 + ::getpid() % 20000);
+    const std::string folder = "/tmp/kelvari-" + std::to_string(user);
+    std::filesystem::remove_all(folder);
+    const std::string made = asUser(65534, [&] {
+        if (::mkdir(folder.c_str(), 0777) != 0) return std::string("no folder");
+        ::chmod(folder.c_str(), 0777);
+        return std::string("made");
+    });
+    ASSERT_EQ(made, "made");
+    const std::string seen = asUser(user, [&] {
+        std::string problem;
+        const bool held = bool(InstanceChannel::claim(path, &problem));
+        const bool handed = bool(handOver(path, {"--quit"}, 500));
+        return std::string(held ? "held" : "not held") + (handed ? ", handed" : ", not handed") +
+               "; " + problem;
+    });
+    EXPECT_EQ(seen,
+              "not held, not handed; one program per user is not kept, there is no "
+              "folder of your own for its channel: " +
+                  folder + " belongs to another user");
+    std::filesystem::remove_all(folder);
+}
+
+// A command line sent on the socket at socketPath by hand, as the protocol has it; whether an
+// answer came.
+std::string sendByHand(const std::string& socketPath, const std::vector<std::string>& line) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return std::string("not connected: ") + std::strerror(errno);
+    const auto put = [fd](const void* data, size_t size) {
+        (void)!::send(fd, data, size, MSG_NOSIGNAL);
+    };
+    const uint32_t count = uint32_t(line.size());
+    put(&count, sizeof count);
+    for (const std::string& arg : line) {
+        const uint32_t size = uint32_t(arg.size());
+        put(&size, sizeof size);
+        put(arg.data(), size);
+    }
+    pollfd p{fd, POLLIN, 0};
+    int32_t status = 0;
+    const bool answered = ::poll(&p, 1, 3000) == 1 && ::recv(fd, &status, sizeof status, 0) > 0;
+    ::close(fd);
+    return answered ? "answered" : "connected, not answered";
+}
+
+// The holder serves only its own user and root: a client of another user that reaches the
+// socket all the same (made reachable by hand here) is dropped unheard.
+TEST(InstanceChannel, TheHolderServesNoClientOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run users side by side";
+    std::string runtime = "/tmp/kelvari-channel-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);  // others may enter, not write
+    const char* given = ::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> before =
+        given ? std::optional<std::string>(given) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string path = settingsPath("strangers");
+    auto holder = InstanceChannel::claim(path);
+    if (before) {
+        ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ASSERT_TRUE(holder);
+    const std::string socketPath = runtime + "/" + instanceChannelName(path);
+    ASSERT_EQ(::chmod(socketPath.c_str(), 0777), 0);
+
+    bool served = false;
+    std::thread server([&] {
+        pollfd p{holder->descriptor(), POLLIN, 0};
+        if (::poll(&p, 1, 3000) == 1)
+            holder->serveOne([&](const std::vector<std::string>&) {
+                served = true;
+                return HandOverReply{0, "done"};
+            });
+    });
+    EXPECT_EQ(asUser(65534, [&] { return sendByHand(socketPath, {"--quit"}); }),
+              "connected, not answered");
+    server.join();
+    EXPECT_FALSE(served);
+    holder.reset();
+    std::filesystem::remove_all(runtime);
+}
+
+TEST(InstanceChannel, MoreArgumentsThanTheChannelTakesAreRefused) {
+    const std::string path = settingsPath("many");
+    auto holder = InstanceChannel::claim(path);
+    ASSERT_TRUE(holder);
+    Start start(path, std::vector<std::string>(300, "--next"));
+    serve(*holder, 0);
+    EXPECT_EQ(start.result(),
+              "2 at most 256 arguments can be handed to the running program, not 300");
 }
 
 }  // namespace

@@ -20,24 +20,13 @@
 
 #include "platform/sound/sound_recorder.h"
 #include "support/slow_disk.h"
+#include "support/temp_folder.h"
 
 namespace kelvari {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kelvari-rec-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    fs::path path;
-};
 
 // Stereo: a 1 kHz tone on the left; on the right noise, so the file does not compress away.
 std::vector<int16_t> sound(size_t frames, uint32_t seed = 1) {
@@ -94,6 +83,8 @@ TEST(SoundRecorder, WritesEachFormatAsAFileThatReadsBackWhole) {
         {SoundFileFormat::Flac, "a.flac", SF_FORMAT_FLAC, true},
         {SoundFileFormat::Wav, "a.wav", SF_FORMAT_WAV, true},
         {SoundFileFormat::OggVorbis, "a.ogg", SF_FORMAT_OGG, false},
+        {SoundFileFormat::Mp3, "a.mp3", SF_FORMAT_MPEG, false},
+        {SoundFileFormat::OggOpus, "a.opus", SF_FORMAT_OGG, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +116,56 @@ TEST(SoundRecorder, WritesEachFormatAsAFileThatReadsBackWhole) {
             }
             EXPECT_LT(error / power, 0.05);
         }
+    }
+}
+
+// What `file` makes of a file: the format as other programs see it.
+std::string fileSays(const std::string& path) {
+    const std::string command = "file -b '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "";
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    return read ? line : "";
+}
+
+// The station, the title and the date in the tags of each format that has them, read back by
+// libsndfile (an MP3's ID3 tag, the Ogg and FLAC comments, a WAV's INFO list); MP3 at 128
+// kbit/s and Ogg Opus as `file` sees them.
+TEST(SoundRecorder, TagsNameTheStationAndTheTitleWhereTheFormatHasThem) {
+    const struct {
+        SoundFileFormat format;
+        const char* name;
+        const char* fileSays;  // part of what `file` says; empty: not asked
+    } cases[] = {
+        {SoundFileFormat::Mp3, "t.mp3", "MPEG ADTS, layer III, v1, 128 kbps, 48 kHz"},
+        {SoundFileFormat::OggOpus, "t.opus", "Ogg data, Opus audio"},
+        {SoundFileFormat::OggVorbis, "t.ogg", "Ogg data, Vorbis audio"},
+        {SoundFileFormat::Flac, "t.flac", "FLAC audio"},
+        {SoundFileFormat::Wav, "t.wav", "WAVE audio"},
+    };
+    const RecordingTags tags{"Jazz FM", "Take Five", "2027-01-04 07:00"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir.file(c.name);
+        {
+            SoundRecorder recorder(path, c.format, {48000, 2}, {}, nullptr,
+                                   SoundRecorder::kDiskReserve, SoundRecorder::kWavDataLimit, tags);
+            pushInBlocks(recorder, sound(48000 * 5));
+            EXPECT_EQ(recorder.finish().message, "");
+        }
+        EXPECT_NE(fileSays(path).find(c.fileSays), std::string::npos) << fileSays(path);
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(f) << sf_strerror(nullptr);
+        const char* artist = sf_get_string(f, SF_STR_ARTIST);
+        const char* title = sf_get_string(f, SF_STR_TITLE);
+        EXPECT_STREQ(artist, "Jazz FM");
+        EXPECT_STREQ(title, "Take Five");
+        EXPECT_EQ(info.frames, 48000 * 5);
+        sf_close(f);
     }
 }
 
@@ -350,6 +391,28 @@ TEST(SoundRecorder, StopReturnsAtOnceAndTheThreadFinishesTheFileAndReportsIt) {
         EXPECT_EQ(back.error, "");
         EXPECT_EQ(back.samples, s);
     }
+}
+
+// A disk slower than the sound: what does not fit in the queue (twenty seconds) is dropped, the
+// rest kept in order, and the recording ends saying how much is missing.
+TEST(SoundRecorder, ADiskTooSlowForTheSoundSaysHowMuchIsMissing) {
+    TempFolder dir;
+    const std::string path = dir.file("gaps.wav");
+    SlowDisk disk;
+    SoundRecorder recorder(path, SoundFileFormat::Wav, {48000, 2}, {}, disk.file(path));
+    disk.shut();
+    const std::vector<int16_t> s = sound(48000 * 20 + 12000);
+    recorder.push(s.data(), 480);
+    ASSERT_TRUE(disk.waitUntilHeld(path));  // that block taken, its write waiting
+    pushInBlocks(recorder, s);
+    disk.open();
+    const RecordingResult result = recorder.finish();
+    EXPECT_EQ(result.message,
+              "The disk was too slow: 250 ms of sound are missing from " + path + ".");
+    EXPECT_EQ(result.frames, 480u + 48000 * 20);
+    const ReadBack back = readBack(path);
+    ASSERT_TRUE(back.opened) << back.error;
+    EXPECT_EQ(uint64_t(back.info.frames), result.frames);
 }
 
 // Frames (of 16-bit stereo) sox decodes from a file: it believes a WAV header's count, as

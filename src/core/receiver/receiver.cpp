@@ -348,12 +348,12 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
     }
     Handler handler(*this);
     if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
-    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()));
+    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()), rdsText());
 }
 
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
-    recordings_->start(state(), stations_, format.value_or(recordFormat()));
+    recordings_->start(state(), stations_, format.value_or(recordFormat()), rdsText());
 }
 
 void Receiver::stopRecording() {
