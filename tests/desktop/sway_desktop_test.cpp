@@ -210,8 +210,7 @@ void SwayDesktopTest::trayOnTheBar() {
                                 .arg(iconCentre.x())
                                 .arg(iconCentre.y())));
     }
-    QEXPECT_FAIL("swaybar", "the drawn menu has no window to pop up from on Wayland yet",
-                 Continue);
+    QEXPECT_FAIL("swaybar", "the drawn menu has no window to pop up from on Wayland yet", Continue);
     QCOMPARE(int(d->windows().size()), windowsBefore);
 }
 
