@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/tray/menu_item.h"
+#include "app/tray/menu_popup.h"
 #include "app/tray/status_icon.h"
 #include "app/tray/tray_fallback.h"
 #include "app/tray/tray_menu.h"
@@ -85,9 +86,7 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     // made on the first right click. From then on the icon pops it up itself.
     connect(icon_, &StatusIcon::menuRequested, this, [this](QPoint pos) {
         if (menu_) return;
-        menu();
-        menu_->popup(pos);
-        menu_->activateWindow();
+        popUpMenu(menu(), pos);
     });
 
     tickTimer_ = new QTimer(this);
