@@ -125,6 +125,10 @@ class StatusNotifierItem : public QObject {
     void activated();
     // Where the host asks for the menu, in the desktop's coordinates.
     void contextMenuRequested(QPoint globalPos);
+    // SecondaryActivate (the middle button), answered first too.
+    void secondaryActivated();
+    // Scroll on the vertical: its delta as the host sends it (positive: away from the user).
+    void scrolled(int delta);
 
     // Relayed to the bus while registered.
     void NewIcon();
