@@ -1,30 +1,7 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 compiler (the -posix variants: the
-# win32-thread ones have no std::thread or std::mutex). Everything without a window: the
-# library, kelvarictl.exe and the tests. The programs are linked statically so they run
-# without the compiler's DLLs; tests and test discovery run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 64-bit Windows (XP x64 and later) with Debian's MinGW-w64 compiler.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(KELVARI_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${KELVARI_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KELVARI_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${KELVARI_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${KELVARI_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# No Qt for Windows here: the window program is built on Windows itself.
-set(KELVARI_BUILD_APP OFF CACHE BOOL "Build the Qt window program")
-
-# Tests run under Wine, quietly and in a prefix of their own inside the build folder.
-find_program(KELVARI_WINE NAMES wine wine64 PATHS /usr/lib/wine)
-if(KELVARI_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
-          WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${KELVARI_WINE})
-endif()
+# The PE header admits Windows XP x64 (5.2).
+set(KELVARI_MINGW_LINK_FLAGS
+    "-Wl,--major-subsystem-version,5,--minor-subsystem-version,2,--major-os-version,5,--minor-os-version,2")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

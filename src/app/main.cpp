@@ -106,16 +106,21 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     // One program per settings file: a later start hands its command line to the running one.
     // No display, bus or port is needed for that.
-    std::unique_ptr<InstanceChannel> channel = InstanceChannel::claim(store->location());
+    std::string channelProblem;
+    std::unique_ptr<InstanceChannel> channel =
+        InstanceChannel::claim(store->location(), &channelProblem);
     if (!channel) {
         if (const auto status = handOverToRunning(store->location(), commandLine)) return *status;
         // It ended meanwhile, or it is no program of ours: try once more.
-        channel = InstanceChannel::claim(store->location());
+        channel = InstanceChannel::claim(store->location(), &channelProblem);
     }
     if (!options.commands.empty()) {
-        std::fputs("Kelvari is not running\n", stderr);
+        std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }
+    // It runs all the same; a later start then runs a program of its own.
+    if (!channel && !channelProblem.empty())
+        std::fprintf(stderr, "kelvari: %s\n", channelProblem.c_str());
 #endif
 #if !defined(_WIN32) && !defined(__APPLE__)
     if (!displayAvailable(options)) {

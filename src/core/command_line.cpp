@@ -21,7 +21,8 @@ const char* const kProgramUsage =
     "  --tune MHZ        move the dial to MHZ (87.5 to 108, for example 101.7)\n"
     "  --volume N        the volume slider to N (0 to 15)\n"
     "  --record[=FORMAT], --stop-recording  record the radio's sound into the music folder\n"
-    "                    (as flac, wav or ogg; the Sound panel's choice if none), or stop\n"
+    "                    (as flac, wav, ogg, mp3 or opus; the Sound panel's choice if none),\n"
+    "                    or stop\n"
     "  --sleep MINUTES   mute after MINUTES (0 turns the sleep timer off; at most 1440)\n"
     "  --alarm ALARM     wake to the radio; ALARM is HH:MM[,DAYS][,STATION][,VOLUME][,FADE]:\n"
     "                    DAYS once (the default), daily, weekdays, weekend, mon+wed, mon-fri\n"
@@ -121,7 +122,8 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
         } else if (arg.rfind("--record=", 0) == 0) {
             value = arg.substr(9);
             const auto format = soundFileFormatNamed(value);
-            if (!format) return "--record records as flac, wav or ogg, not '" + value + "'";
+            if (!format)
+                return "--record records as flac, wav, ogg, mp3 or opus, not '" + value + "'";
             line.commands.push_back({Kind::Record, 0, 0, format});
         } else if (arg == "--stop-recording") {
             line.commands.push_back({Kind::StopRecording});

@@ -14,7 +14,8 @@ Result CardDispatch::run(Result fallback, Op op) {
     // Each family gets the way to its card and nothing else.
     const bool ports = family->reach == CardReach::Ports;
     if (!ports && !device_) return fallback;
-    CardContext context{state_, ports ? &io_ : nullptr, ports ? nullptr : device_, revealMuted_};
+    CardContext context{state_, ports ? &io_ : nullptr, ports ? nullptr : device_, revealMuted_,
+                        ports ? nullptr : &stationTest_};
     Result result = op(*family->operations, context);
     // The bus marks where one operation ends (the port log's line breaks).
     if (ports) io_.bus()->endOperation();
@@ -59,7 +60,26 @@ void CardDispatch::setPort(uint16_t port) {
 
 void CardDispatch::setRadioDevice(RadioDevice* device) {
     std::lock_guard guard(lock_);
+    // What a device showed of its signal says nothing about the next one.
+    if (device != device_) stationTest_.reset();
     device_ = device;
+}
+
+bool CardDispatch::deviceFamilySelected() const {
+    const int32_t card = state_.Card.load();
+    const auto family = std::find_if(families_.begin(), families_.end(),
+                                     [card](const CardFamily& f) { return f.card == card; });
+    return family != families_.end() && family->operations && family->reach != CardReach::Ports;
+}
+
+void CardDispatch::setStationSensitivity(int percent) {
+    std::lock_guard guard(lock_);
+    stationTest_.setSensitivity(percent);
+}
+
+int CardDispatch::stationSensitivity() {
+    std::lock_guard guard(lock_);
+    return stationTest_.sensitivity();
 }
 
 void CardDispatch::setRevealMuted(int32_t muted) {

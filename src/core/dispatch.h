@@ -2,10 +2,13 @@
 // Every card operation goes through here: it picks the family's record by RadioState::Card and
 // runs the operation whole under the one process-wide card lock.
 #include <mutex>
+#include <optional>
 #include <span>
+#include <type_traits>
 
 #include "core/radio_state.h"
 #include "drivers/card_family.h"
+#include "drivers/station_test.h"
 
 namespace kelvari {
 
@@ -30,6 +33,18 @@ class CardDispatch {
     void setPort(uint16_t port);
     // What the families reached through a device file work on (none: they do nothing).
     void setRadioDevice(RadioDevice* device);
+    // Runs f(device, stationTest) whole under the card lock, when a family reached through a
+    // device file is selected and has its device; none otherwise. For what only a radio device
+    // can do (seek, read the tuner whole).
+    template <class F>
+    auto onRadioDevice(F f) -> std::optional<std::invoke_result_t<F, RadioDevice&, StationTest&>> {
+        std::lock_guard guard(lock_);
+        if (!device_ || !deviceFamilySelected()) return std::nullopt;
+        return f(*device_, stationTest_);
+    }
+    // Percent of full scale a radio device's scaled signal must reach to count as a station.
+    void setStationSensitivity(int percent);
+    int stationSensitivity();
     // The RadioReveal driver's own mute flag (0 at process start).
     void setRevealMuted(int32_t muted);
     int32_t revealMuted();
@@ -45,7 +60,11 @@ class CardDispatch {
     RadioState& state_;
     PortAccess& io_;
     std::span<const CardFamily> families_;
+    // Under the lock.
+    bool deviceFamilySelected() const;
+
     RadioDevice* device_ = nullptr;
+    StationTest stationTest_;
     int32_t revealMuted_ = 0;
     std::mutex lock_;
 };

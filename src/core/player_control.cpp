@@ -35,9 +35,17 @@ PlayerStatus playerStatusOf(const RadioState& state, const StationTable& station
 CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
                                  PlayerControl& player) {
     using Kind = RemoteCommand::Kind;
-    for (const RemoteCommand& c : commands)
+    bool anyStored = false;
+    for (int slot = 1; slot <= StationTable::kSlots; ++slot)
+        if (player.isStationStored(slot)) anyStored = true;
+    for (const RemoteCommand& c : commands) {
         if (c.kind == Kind::Station && !player.isStationStored(c.number))
             return {2, "no station is stored in slot " + std::to_string(c.number)};
+        // Refused as --station is: nothing to step to is no success.
+        if ((c.kind == Kind::Next || c.kind == Kind::Previous) && !anyStored)
+            return {2, std::string(c.kind == Kind::Next ? "--next" : "--previous") +
+                           ": no station is stored to step to"};
+    }
     if (commands.empty()) player.showWindow();
     std::string note;
     // false: the run ends with the refusal.

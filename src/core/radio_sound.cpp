@@ -1,8 +1,10 @@
 #include "core/radio_sound.h"
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "core/player_control.h"
 #include "platform/sound/sound_forwarder.h"
 
 namespace kelvari {
@@ -113,7 +115,7 @@ void RadioSound::forwardingEnded(uint64_t generation, const std::string& message
 
 std::string RadioSound::startRecording(const std::string& folder, const std::string& stationName,
                                        uint32_t frequencyHz, const std::tm& localTime,
-                                       SoundFileFormat format) {
+                                       SoundFileFormat format, const std::string& title) {
     if (!system_) throw SoundError("Sound is not available in this build.");
     if (!playing_) throw SoundError("The radio is muted: unmute it to record.");
     if (!route_.source)
@@ -141,6 +143,12 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     const uint64_t generation = ++recorderGeneration_;
     std::weak_ptr<RadioSound*> self = self_;
     Post post = post_;
+    RecordingTags tags;
+    tags.artist = stationName.empty() ? frequencyTitle(frequencyHz) : stationName;
+    tags.title = title.empty() ? tags.artist : title;
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &localTime);
+    tags.date = date;
     recorder_ = std::make_unique<SoundRecorder>(
         path, format, SoundFormat{},
         [self, post, generation](const RecordingResult& result) {
@@ -148,7 +156,8 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
                 if (auto alive = self.lock()) (*alive)->recordingEnded(generation, result);
             });
         },
-        makeFile_ ? makeFile_(path) : nullptr);
+        makeFile_ ? makeFile_(path) : nullptr, SoundRecorder::kDiskReserve,
+        SoundRecorder::kWavDataLimit, tags);
     SoundRecorder* recorder = recorder_.get();
     forwarder_->setTap(
         [recorder](const int16_t* frames, size_t count) { recorder->push(frames, count); });

@@ -75,10 +75,11 @@ class RadioSound {
 
     // Records into folder (made when missing) under the station's name or frequency and the
     // time. Throws SoundError when the radio is muted, has no source, or the file cannot be
-    // made. Returns the file's path.
+    // made. Returns the file's path. title: what the station sends as its title, for the tags.
     std::string startRecording(const std::string& folder, const std::string& stationName,
                                uint32_t frequencyHz, const std::tm& localTime,
-                               SoundFileFormat format = SoundFileFormat::Flac);
+                               SoundFileFormat format = SoundFileFormat::Flac,
+                               const std::string& title = "");
     struct Stopped {
         std::string path;
         // What it kept, when that was known at once (it had already ended by itself). Otherwise

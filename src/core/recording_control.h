@@ -21,10 +21,12 @@ class RecordingControl {
                      std::function<std::tm()> localTime);
 
     // Starts one (nothing when one runs); throws SoundError with the reason it cannot.
-    void start(const RadioState& state, const StationTable& stations, SoundFileFormat format);
+    // title: what the station sends as its title (RDS radio text), for the file's tags.
+    void start(const RadioState& state, const StationTable& stations, SoundFileFormat format,
+               const std::string& title = "");
     // The same, answered to another start.
     ActionOutcome startAsked(const RadioState& state, const StationTable& stations,
-                             SoundFileFormat format);
+                             SoundFileFormat format, const std::string& title = "");
     // Stops it; the message when it had already ended by itself with one (a problem finishing
     // the file comes later, as a sound problem).
     std::optional<std::string> stop();

@@ -13,9 +13,24 @@ std::string trayHintText(const HintFacts& facts) {
             !facts.deviceError.empty() ? facts.deviceError : facts.serviceName;
         if (!extra.empty()) hint = hint.empty() ? extra : hint + " - " + extra;
     }
+    std::string after;
     for (const std::string* line : {&facts.recording, &facts.sleepLeft, &facts.alarmNote})
-        if (!line->empty()) hint = hint.empty() ? *line : hint + "\n" + *line;
-    return hint;
+        if (!line->empty()) after += "\n" + *line;
+    // The radio text takes the room the other lines leave, cut at a whole character.
+    if (facts.deviceChosen && facts.deviceError.empty() && !facts.radioText.empty()) {
+        const size_t used = hint.size() + after.size() + (hint.empty() ? 0 : 1);
+        if (used + 8 <= kHintLength) {
+            std::string text = facts.radioText;
+            if (text.size() > kHintLength - used) {
+                size_t cut = kHintLength - used - 3;
+                while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;
+                text = text.substr(0, cut) + "...";
+            }
+            hint = hint.empty() ? text : hint + "\n" + text;
+        }
+    }
+    if (hint.empty() && !after.empty()) return after.substr(1);
+    return hint + after;
 }
 
 std::optional<std::string> TrayHint::update(const HintFacts& facts) {

@@ -19,10 +19,14 @@ struct HintFacts {
     uint32_t frequency = 0;
     std::string deviceError;
     std::string serviceName;
+    std::string radioText;  // on a line of its own, cut to what the hint has room for
     std::string recording;  // the recording's line (empty: none runs)
     std::string sleepLeft;  // the sleep timer's line (empty: none runs)
     std::string alarmNote;  // what an alarm had to say ("Alarm 07:00 missed (...)"), or empty
 };
+
+// The longest hint (in bytes) the tray icons of the desktops show whole.
+inline constexpr size_t kHintLength = 127;
 
 // The text for `facts`, as the tray shows it.
 std::string trayHintText(const HintFacts& facts);

@@ -11,6 +11,7 @@ namespace kelvari {
 
 // The seam to a device file (a Linux radio device), for the families reached that way.
 class RadioDevice;
+class StationTest;
 
 // What an operation may touch: the card's part of the radio state, the way to the card its
 // family's record names, and the one piece of driver-private state that exists (RadioReveal's
@@ -20,6 +21,8 @@ struct CardContext {
     PortAccess* ports;    // families reached through ports; null otherwise
     RadioDevice* device;  // families reached through a device file; null otherwise
     int32_t& RevealMuted;
+    // What counts as a station on the device (families reached through a device file).
+    StationTest* stationTest = nullptr;
 
     // For the port families: the base port, and one byte to or from it.
     uint16_t port() const { return state.Port.load(); }

@@ -1,6 +1,7 @@
 // The Linux radio device family: the card operations onto a V4L2 radio device. The device keeps
 // its own error for the user; an operation on a failed device does nothing more.
 #include "drivers/card_driver.h"
+#include "drivers/station_test.h"
 #include "platform/radio_device/radio_device.h"
 
 namespace kelvari {
@@ -23,9 +24,12 @@ void SetVolume(CardContext& c, uint8_t level) {
     c.state.CardVolume.store(level);
 }
 
+// The test that fits how this device reports its signal.
 uint8_t ProbeNoSignal(CardContext& c) {
     const auto reading = c.device->readTuner();
-    return !reading || reading->signal < kNoSignalBelow ? 1 : 0;
+    if (!reading) return 1;
+    if (c.stationTest) return c.stationTest->station(*reading) ? 0 : 1;
+    return reading->signal < kNoSignalBelow ? 1 : 0;
 }
 
 // The tray's picture asks every tick: the device answers at most a few times a second.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/band.h"
 #include "core/dispatch.h"
 #include "core/scan/scan.h"
 #include "core/tuning.h"
@@ -63,6 +64,9 @@ struct Command {
         Rds,
         ScanUp,
         ScanDown,
+        ScanAll,
+        SeekUp,
+        SeekDown,
         Listen,
         Record
     } kind;
@@ -87,6 +91,9 @@ struct Options {
     std::optional<std::string> audioSource;
     std::optional<std::string> audioOutput;
     std::optional<std::string> device;
+    Region region = Region::Europe;
+    std::optional<int> sensitivity;
+    uint32_t psWaitSeconds = 6;
     bool cardChosen = false;  // --card, --port or --bus given
     std::vector<Command> commands;
 };
@@ -194,6 +201,24 @@ Options parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--device") {
             o.device = value();
             if (o.device->empty()) throw UsageError("--device needs a device path");
+        } else if (arg == "--region") {
+            const std::string text = value();
+            const auto region = regionFromKey(text);
+            if (!region)
+                throw UsageError("--region must be " + regionChoices() + ", not '" + text + "'");
+            o.region = *region;
+        } else if (arg == "--sensitivity") {
+            const std::string text = value();
+            const auto percent = parseUnsigned(text);
+            if (!percent || *percent < uint64_t(StationTest::kMinSensitivity) ||
+                *percent > uint64_t(StationTest::kMaxSensitivity))
+                throw UsageError("--sensitivity must be a number from " +
+                                 std::to_string(StationTest::kMinSensitivity) + " to " +
+                                 std::to_string(StationTest::kMaxSensitivity) + ", not '" + text +
+                                 "'");
+            o.sensitivity = int(*percent);
+        } else if (arg == "--ps-wait") {
+            o.psWaitSeconds = uint32_t(parseNumber(value(), 60, "--ps-wait"));
         } else if (arg == "--bus") {
             o.cardChosen = true;
             const std::string bus = value();
@@ -245,7 +270,7 @@ Options parseArguments(const std::vector<std::string>& args) {
             const auto format = soundFileFormatFromName(file);
             if (!format)
                 throw UsageError("record " + file +
-                                 ": the file's name must end in .flac, .wav or .ogg");
+                                 ": the file's name must end in .flac, .wav, .ogg, .mp3 or .opus");
             Command c{Command::Kind::Record, commandArgument(arg, kMaxSoundSeconds, "FILE SECONDS"),
                       file, *format};
             o.commands.push_back(c);
@@ -257,10 +282,18 @@ Options parseArguments(const std::vector<std::string>& args) {
             o.commands.push_back({Command::Kind::Rds, commandArgument(arg, 3600, "SECONDS")});
         } else if (arg == "scan") {
             const std::string way = i + 1 < args.size() ? args[++i] : "";
-            if (way != "up" && way != "down")
-                throw UsageError("scan needs up or down" +
+            if (way != "up" && way != "down" && way != "all")
+                throw UsageError("scan needs up, down or all" +
                                  (way.empty() ? std::string() : ", not '" + way + "'"));
-            o.commands.push_back({way == "up" ? Command::Kind::ScanUp : Command::Kind::ScanDown});
+            o.commands.push_back({way == "up"     ? Command::Kind::ScanUp
+                                  : way == "down" ? Command::Kind::ScanDown
+                                                  : Command::Kind::ScanAll});
+        } else if (arg == "seek") {
+            const std::string way = i + 1 < args.size() ? args[++i] : "";
+            if (way != "up" && way != "down")
+                throw UsageError("seek needs up or down" +
+                                 (way.empty() ? std::string() : ", not '" + way + "'"));
+            o.commands.push_back({way == "up" ? Command::Kind::SeekUp : Command::Kind::SeekDown});
         } else {
             throw UsageError("unknown command '" + arg + "'");
         }
@@ -286,6 +319,11 @@ Options parseArguments(const std::vector<std::string>& args) {
         if (c.kind == Command::Kind::Tune) tuned = true;
         if ((c.kind == Command::Kind::Status || c.kind == Command::Kind::Rds) && !o.device)
             throw UsageError(std::string(c.kind == Command::Kind::Status ? "status" : "rds") +
+                             " needs --device");
+        const bool finds = c.kind == Command::Kind::ScanAll || c.kind == Command::Kind::SeekUp ||
+                           c.kind == Command::Kind::SeekDown;
+        if (finds && !o.device)
+            throw UsageError(std::string(c.kind == Command::Kind::ScanAll ? "scan all" : "seek") +
                              " needs --device");
         if ((c.kind == Command::Kind::ScanUp || c.kind == Command::Kind::ScanDown) && !tuned)
             throw UsageError("scan starts from the frequency last tuned: tune one first");
@@ -400,6 +438,13 @@ Options:
                       mono; only the Aztech tune reads it
   --card-volume N     CardVolume to start with, 0 to 255 (default 1)
   --reveal-muted 0|1  the RadioReveal mute flag to start with (default 0)
+  --region REGION     the band a radio device's seek and scan cover: europe (the default,
+                      87.5-108 MHz), americas (87.9-107.9 MHz in 200 kHz steps), japan
+                      (76-95 MHz), oirt (65.8-74 MHz) or wide (76-108 MHz)
+  --sensitivity N     percent of full scale a radio device's scaled signal must reach to
+                      count as a station, 5 to 95 (default 40)
+  --ps-wait SECONDS   how long scan all waits on each station for its RDS name, 0 to 60
+                      (default 6; 0: no names)
   --audio-source DEV  the capture device the radio's sound arrives on, an ALSA name
                       (hw:1,0, plughw:CARD=Radio, the line input's device ...)
   --audio-output DEV  where listen plays it: an ALSA name (default: default, the
@@ -418,16 +463,26 @@ Commands:
   stereo              print "stereo 1" when the card reports stereo (always 1 but on Aztech)
   scan up|down        the program's station scan from the frequency last tuned (tune one
                       first): prints "found HZ", or "found none" after a whole turn of the band
+  seek up|down        with --device: the next station from the device's frequency, by the
+                      tuner's own seek where it works, else by the program's scan on the
+                      band's grid; prints found HZ (or found none), then by hardware seek
+                      or by scan (WHY: the seek did not move, failed, or there is none)
+  scan all            with --device: every station of the band, one a line:
+                      HZ signal N stereo 0|1 ps "NAME" (ps "" when none came), then
+                      stations N by hardware seek, or stations N by scan (WHY)
   list                one line per radio device: PATH card="CARD" tuner="TUNER NAME"
                       range=LOWHZ-HIGHHZ rds=0|1 (needs no --device)
   status              with --device: "frequency HZ signal N stereo 0|1 muted 0|1",
                       signal as the device reports it, 0 to 65535
   rds SECONDS         with --device: read RDS for up to SECONDS and print what arrived, one a
-                      line: pi 0xNNNN, ps "NAME", pty N, rt "TEXT"; "rds none" when nothing came
+                      line: pi 0xNNNN, ps "NAME" (then scrolls when it does), pty N "TYPE"
+                      (by RBDS's table with --region americas), tp 0|1 ta 0|1, rt "TEXT",
+                      artist "A" and title "T" (RadioText+), clock YYYY-MM-DD HH:MM;
+                      "rds none" when nothing came
   listen SECONDS      forward the sound from --audio-source to --audio-output for SECONDS
-  record FILE SECONDS record the sound from --audio-source to FILE for SECONDS; FLAC, WAV or
-                      Ogg Vorbis by the name's ending (.flac, .wav, .ogg); also forwarded
-                      when --audio-output is given
+  record FILE SECONDS record the sound from --audio-source to FILE for SECONDS; FLAC, WAV,
+                      Ogg Vorbis, MP3 or Ogg Opus by the name's ending (.flac, .wav, .ogg,
+                      .mp3, .opus); also forwarded when --audio-output is given
 
 With --bus sim the last line gives the simulated card's state.
 --bus hardware needs root or the cap_sys_rawio capability, and a port outside the six card
@@ -543,11 +598,22 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         device = std::make_unique<RadioDevice>(radioSystem);
         state.Card = LinuxRadioDevice;
         dispatch.setRadioDevice(device.get());
+        if (o.sensitivity) dispatch.setStationSensitivity(*o.sensitivity);
         if (!device->open(*o.device)) {
             err << "kelvarictl: " << device->error() << '\n';
             return 1;
         }
     }
+    // What seek and scan all need besides the device.
+    const auto findOptions = [&] {
+        RadioDeviceFind find;
+        find.path = *o.device;
+        find.region = o.region;
+        find.psWaitMs = int(o.psWaitSeconds) * 1000;
+        find.sleep = hooks.finderSleep;
+        find.cancelled = hooks.interrupted;
+        return find;
+    };
     const auto deviceFailed = [&] {
         if (!device || device->error().empty()) return false;
         out.flush();
@@ -597,6 +663,23 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;
             }
 #ifdef __linux__
+            case Command::Kind::SeekUp:
+            case Command::Kind::SeekDown:
+            case Command::Kind::ScanAll: {
+                const bool all = c.kind == Command::Kind::ScanAll;
+                const DeviceLines found =
+                    all ? radioDeviceScanAllLines(dispatch, *device, radioSystem, findOptions())
+                        : radioDeviceSeekLines(dispatch, *device, radioSystem, findOptions(),
+                                               c.kind == Command::Kind::SeekUp);
+                // What was found before a failure is still given.
+                for (const std::string& line : found.lines) out << line << '\n';
+                if (!found.error.empty()) {
+                    out.flush();
+                    err << "kelvarictl: " << found.error << '\n';
+                    return 1;
+                }
+                break;
+            }
             case Command::Kind::List:
                 results = radioDeviceListLines(radioSystem, err);
                 break;
@@ -607,8 +690,8 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 break;
             }
             case Command::Kind::Rds: {
-                auto lines =
-                    radioDeviceRdsLines(*o.device, *device, radioSystem, int(c.argument), err);
+                auto lines = radioDeviceRdsLines(*o.device, *device, radioSystem, int(c.argument),
+                                                 o.region == Region::Americas, err);
                 if (!lines) {
                     out.flush();
                     return 1;
@@ -620,6 +703,9 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             case Command::Kind::List:
             case Command::Kind::Status:
             case Command::Kind::Rds:
+            case Command::Kind::SeekUp:
+            case Command::Kind::SeekDown:
+            case Command::Kind::ScanAll:
                 break;  // none without a device; --device was refused above
 #endif
         }

@@ -29,6 +29,8 @@ struct CardToolHooks {
     // The scan's sampler sleep and the wait between two of its ticks (700 ms); null: the real.
     ScanTiming* scanTiming = nullptr;
     std::function<void()> scanTickWait;
+    // The waits while a tuner settles in seek and scan all (milliseconds); empty: real sleeps.
+    std::function<void(int ms)> finderSleep;
     // Where a radio device's own sound card is looked for ("/sys" but for tests).
     std::string sysfsRoot = "/sys";
 };

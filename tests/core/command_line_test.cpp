@@ -17,11 +17,27 @@ using Args = std::vector<std::string>;
 
 TEST(ProgramLine, OptionsAndCommandsInOrder) {
     ProgramLine line;
-    ASSERT_EQ(parseProgramLine(
-                  {"--simulate", "--port-log=/tmp/log", "--unmute", "--station", "3", "--volume=15",
-                   "--tune", "101.7", "-platform", "offscreen", "--next", "--previous",
-                   "--toggle-mute", "--mute", "--record", "--record=WAV", "--record=ogg", "--quit"},
-                  line),
+    ASSERT_EQ(parseProgramLine({"--simulate",
+                                "--port-log=/tmp/log",
+                                "--unmute",
+                                "--station",
+                                "3",
+                                "--volume=15",
+                                "--tune",
+                                "101.7",
+                                "-platform",
+                                "offscreen",
+                                "--next",
+                                "--previous",
+                                "--toggle-mute",
+                                "--mute",
+                                "--record",
+                                "--record=WAV",
+                                "--record=ogg",
+                                "--record=MP3",
+                                "--record=opus",
+                                "--quit"},
+                               line),
               "");
     EXPECT_TRUE(line.simulate);
     EXPECT_EQ(line.portLog, "/tmp/log");
@@ -37,6 +53,8 @@ TEST(ProgramLine, OptionsAndCommandsInOrder) {
                                                  {Kind::Record},
                                                  {Kind::Record, 0, 0, SoundFileFormat::Wav},
                                                  {Kind::Record, 0, 0, SoundFileFormat::OggVorbis},
+                                                 {Kind::Record, 0, 0, SoundFileFormat::Mp3},
+                                                 {Kind::Record, 0, 0, SoundFileFormat::OggOpus},
                                                  {Kind::Quit}};
     EXPECT_EQ(line.commands, expected);
 
@@ -77,8 +95,8 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--no-alarm", "21"}, "--no-alarm needs an alarm number from 1 to 20, not '21'"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
-        {{"--record=mp3"}, "--record records as flac, wav or ogg, not 'mp3'"},
-        {{"--record="}, "--record records as flac, wav or ogg, not ''"},
+        {{"--record=aac"}, "--record records as flac, wav, ogg, mp3 or opus, not 'aac'"},
+        {{"--record="}, "--record records as flac, wav, ogg, mp3 or opus, not ''"},
         {{"--mutes"}, "unknown option --mutes"},
         {{"next"}, "unexpected argument 'next'"},
         {{"-platform"}, "-platform needs a value"},
@@ -196,6 +214,19 @@ TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, "no station is stored in slot 4");
     EXPECT_TRUE(refused.calls.empty());
+
+    // Nothing to step to: refused the same way, not a silent success.
+    struct NoStations : RecordingPlayer {
+        bool isStationStored(int32_t) const override { return false; }
+    };
+    for (const Kind kind : {Kind::Next, Kind::Previous}) {
+        NoStations none;
+        const CommandOutcome stepped = runRemoteCommands({{Kind::Mute}, {kind}}, none);
+        EXPECT_EQ(stepped.status, 2);
+        EXPECT_EQ(stepped.message, std::string(kind == Kind::Next ? "--next" : "--previous") +
+                                       ": no station is stored to step to");
+        EXPECT_TRUE(none.calls.empty());
+    }
 }
 
 // The recording's answer reaches the second start: a refusal is exit status 1 with the reason and

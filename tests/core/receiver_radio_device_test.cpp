@@ -70,7 +70,10 @@ TEST(ReceiverRadioDevice, NoDevicePresentIsSaidNeverMadeUpAndNeverScanned) {
 
     r.applyProperties();
     EXPECT_EQ(rig.store.values.count(kRadioDevice), 0u) << "nothing the user did not choose";
+#ifdef __linux__
+    // Elsewhere the family has no driver, and the stored card gives way to the default.
     EXPECT_EQ(rig.stored(kFMSystem), LinuxRadioDevice);
+#endif
 
     // Plugged in and chosen: played, and the icon plays again.
     rig.devices.present = {{"/dev/radio0", "USB FM"}};
@@ -171,6 +174,22 @@ TEST(ReceiverRadioDevice, TheRdsNameFollowsTheStationInTheHintAndTheNameBox) {
     EXPECT_EQ(rig.view.trayHint, "101.0 MHz - ROCK");
     rig.view.setDialPosition(dialPositionFor(98500000));
     EXPECT_EQ(rig.view.trayHint, "Jazz - ROCK") << "back on the station chosen: its name";
+}
+
+// A name scrolling through fragments is shown as it comes but never offered as a preset's
+// name; the radio text goes on the hint's second line.
+TEST(ReceiverRadioDevice, AScrollingNameIsShownNotOfferedAndTheTextGoesUnderIt) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    rig.devices.scrolls = true;
+    rig.devices.send("Now on  ", "Miles Davis - So What");
+    r.trayTick();
+    EXPECT_EQ(rig.view.trayHint, "Jazz - Now on\nMiles Davis - So What");
+    EXPECT_EQ(rig.view.nameSuggestion, "");
+    rig.devices.scrolls = false;
+    rig.devices.send("JAZZ FM ", "Miles Davis - So What");
+    r.trayTick();
+    EXPECT_EQ(rig.view.nameSuggestion, "JAZZ FM");
 }
 
 // The players are told the service name and the radio text once per change, padding off, and

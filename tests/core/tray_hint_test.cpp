@@ -31,6 +31,16 @@ TEST(TrayHint, TextFromTheStationTheDeviceAndTheSleepTimer) {
     missed.alarmNote = "Alarm 07:00 missed (Mon 2027-01-04)";
     HintFacts onlyMissed;
     onlyMissed.alarmNote = missed.alarmNote;
+    HintFacts texting = onDevice("Jazz", true, "", "JAZZ FM");
+    texting.radioText = "Miles Davis - So What";
+    HintFacts textAsleep = texting;
+    textAsleep.sleepLeft = "Sleep in 5 min";
+    HintFacts longText = textAsleep;
+    // 64 characters of text, one of them two bytes long where the hint has to cut.
+    longText.stationName = std::string(40, 'S');
+    longText.radioText = std::string(57, 'r') + "\xc3\xa9" + "abcdef";
+    HintFacts textGone = texting;
+    textGone.deviceError = "/dev/radio0: gone";
     const struct {
         const char* what;
         HintFacts facts;
@@ -50,6 +60,14 @@ TEST(TrayHint, TextFromTheStationTheDeviceAndTheSleepTimer) {
         {"an alarm's note last", missed,
          "Jazz\nSleep in 15 min\nAlarm 07:00 missed (Mon 2027-01-04)"},
         {"an alarm's note alone", onlyMissed, "Alarm 07:00 missed (Mon 2027-01-04)"},
+        {"the radio text on a second line", texting, "Jazz - JAZZ FM\nMiles Davis - So What"},
+        {"the radio text before the sleep line", textAsleep,
+         "Jazz - JAZZ FM\nMiles Davis - So What\nSleep in 5 min"},
+        // 40 + 10 + 1 + 15 bytes leave 61 for the text, 58 before the "...", which would split
+        // the two-byte character: it goes whole.
+        {"the radio text cut to the hint's length", longText,
+         std::string(40, 'S') + " - JAZZ FM\n" + std::string(57, 'r') + "...\nSleep in 5 min"},
+        {"no radio text under the device's message", textGone, "Jazz - /dev/radio0: gone"},
     };
     for (const auto& c : cases) EXPECT_EQ(trayHintText(c.facts), c.hint) << c.what;
 }

@@ -264,11 +264,19 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         int state;
         int cell;
     };
+    // The current station has the radio mark alone; no item has a picture, so the host lines
+    // every label up.
     const Expected expected[] = {
-        {"Radio <One> && Co", "radio", 1, 1},  // the current station, with its picture
-        {"Jazz__FM", "radio", 0, -1},         {"", "", 0, -1},       {"_Mute", "checkmark", 0, 3},
-        {"Re_cord", "checkmark", 0, -1},      {"S_leep", "", 0, -1}, {"_Alarms...", "", 0, -1},
-        {"P_roperties...", "", 0, 2},         {"", "", 0, -1},       {"E_xit", "", 0, 0},
+        {"Radio <One> && Co", "radio", 1, -1},
+        {"Jazz__FM", "radio", 0, -1},
+        {"", "", 0, -1},
+        {"_Mute", "checkmark", 0, -1},
+        {"Re_cord", "checkmark", 0, -1},
+        {"S_leep", "", 0, -1},
+        {"_Alarms...", "", 0, -1},
+        {"P_roperties...", "", 0, -1},
+        {"", "", 0, -1},
+        {"E_xit", "", 0, -1},
     };
     QCOMPARE(items.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -337,8 +345,7 @@ void SniHostTest::menuItemsAct() {
     items = menuLayout(*d);
     QCOMPARE(items[0].properties.value("toggle-state").toInt(), 0);
     QCOMPARE(items[1].properties.value("toggle-state").toInt(), 1);
-    QCOMPARE(items[1].properties.value("icon-data").toByteArray().isEmpty(), false);
-    QCOMPARE(items[0].properties.value("icon-data").toByteArray().isEmpty(), true);
+    QVERIFY(!items[1].properties.contains("icon-data"));
     QCOMPARE(items[3].properties.value("toggle-state").toInt(), 0);
     QVERIFY(logSize() > before);
 

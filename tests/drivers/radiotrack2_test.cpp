@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(Words, RadioTrack2Tune,
                                            TuneCase{87550000, 7860, "001111010110100"},
                                            TuneCase{100000000, 8856, "010001010011000"},
                                            TuneCase{100100000, 8864, "010001010100000"},
-                                           TuneCase{108000000, 9496, "010010100011000"}));
+                                           TuneCase{108000000, 9496, "010010100011000"}),
+                         [](const auto& info) {
+                             return "Hz" + std::to_string(info.param.frequency);
+                         });
 
 TEST(RadioTrack2, MuteIsOneWriteUnmuteTwo) {
     CardBench bench(RadioTrack2);
@@ -66,7 +69,8 @@ TEST_P(RadioTrack2Probe, OnlyFAMeansNoSignalAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Reads, RadioTrack2Probe,
                          ::testing::Values(ProbeCase{0xFA, 1}, ProbeCase{0xFB, 0},
-                                           ProbeCase{0xF8, 0}, ProbeCase{0xFF, 0}));
+                                           ProbeCase{0xF8, 0}, ProbeCase{0xFF, 0}),
+                         [](const auto& info) { return "Read" + std::to_string(info.param.read); });
 
 }  // namespace
 }  // namespace kelvari

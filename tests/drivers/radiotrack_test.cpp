@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TuneCase{87500000, 0xA00F58}, TuneCase{87510000, 0xA00F58},
                       TuneCase{87519999, 0xA00F58}, TuneCase{87525000, 0xA00F58},
                       TuneCase{87550000, 0xA00F5A}, TuneCase{100000000, 0xA0114C},
-                      TuneCase{100100000, 0xA01150}, TuneCase{108000000, 0xA0128C}));
+                      TuneCase{100100000, 0xA01150}, TuneCase{108000000, 0xA0128C}),
+    [](const auto& info) { return "Hz" + std::to_string(info.param.frequency); });
 
 TEST(RadioTrack, TuneTo87500kHzSendsTheWorkedBitOrder) {
     CardBench bench(RadioTrack);
@@ -94,7 +95,8 @@ TEST_P(RadioTrackProbe, SamplesBetweenF8AndE8) {
 
 INSTANTIATE_TEST_SUITE_P(Reads, RadioTrackProbe,
                          ::testing::Values(ProbeCase{0xFF, 1}, ProbeCase{0xFE, 0},
-                                           ProbeCase{0x7F, 0}, ProbeCase{0x00, 0}));
+                                           ProbeCase{0x7F, 0}, ProbeCase{0x00, 0}),
+                         [](const auto& info) { return "Read" + std::to_string(info.param.read); });
 
 // The two AIMSLab families share the volume pulses, each from its own resting byte.
 struct VolumeCase {
@@ -127,8 +129,11 @@ TEST_P(AimsLabVolume, SixteenStepsDownThenLevelStepsUp) {
 INSTANTIATE_TEST_SUITE_P(Levels, AimsLabVolume,
                          ::testing::Values(VolumeCase{RadioTrack, 0}, VolumeCase{RadioTrack, 7},
                                            VolumeCase{RadioTrack, 15}, VolumeCase{RadioTrack2, 0},
-                                           VolumeCase{RadioTrack2, 7},
-                                           VolumeCase{RadioTrack2, 15}));
+                                           VolumeCase{RadioTrack2, 7}, VolumeCase{RadioTrack2, 15}),
+                         [](const auto& info) {
+                             return "Card" + std::to_string(info.param.card) + "Level" +
+                                    std::to_string(info.param.level);
+                         });
 
 TEST(AimsLabVolume, LevelAboveFifteenTouchesNoPort) {
     for (int32_t card : {int32_t(RadioTrack), int32_t(RadioTrack2)}) {

@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Words, ZoltrixTune,
                                            WordCase{100000000, 22140, 0xC4BE55AC10080000},
                                            WordCase{100009999, 22140, 0xC4BE55AC10080000},
                                            WordCase{100100000, 22160, 0xC4C855AC10080000},
-                                           WordCase{108000000, 23740, 0xC4DE572C10080000}));
+                                           WordCase{108000000, 23740, 0xC4DE572C10080000}),
+                         [](const auto& info) {
+                             return "Hz" + std::to_string(info.param.frequency);
+                         });
 
 TEST(Zoltrix, HundredMegahertzInSendingOrder) {
     EXPECT_EQ(bitsOf(tune(100000000, 9).word, 63, 19),
@@ -166,7 +169,11 @@ TEST_P(ZoltrixProbe, SignalOnlyWhenBothSamplesReadDF) {
 INSTANTIATE_TEST_SUITE_P(Samples, ZoltrixProbe,
                          ::testing::Values(ProbeCase{0xDF, 0xDF, 0}, ProbeCase{0xDF, 0xCF, 1},
                                            ProbeCase{0xCF, 0xDF, 1}, ProbeCase{0xCF, 0xCF, 1},
-                                           ProbeCase{0xEF, 0xEF, 1}, ProbeCase{0xFF, 0xFF, 1}));
+                                           ProbeCase{0xEF, 0xEF, 1}, ProbeCase{0xFF, 0xFF, 1}),
+                         [](const auto& info) {
+                             return "Reads" + std::to_string(info.param.first) + "Then" +
+                                    std::to_string(info.param.second);
+                         });
 
 }  // namespace
 }  // namespace kelvari

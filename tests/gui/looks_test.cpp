@@ -117,11 +117,16 @@ struct Seen {
     }
     // The drawn menu, made by a right click on the icon if it does not exist yet.
     TrayMenu* menu() const {
-        if (!window.findChild<TrayMenu*>()) {
+        // Not the Sleep submenu, which is drawn the same way and made at the start.
+        const auto drawn = [&] {
+            return first<TrayMenu>(
+                [](TrayMenu* m) { return m->objectName() != QStringLiteral("sleepMenu"); });
+        };
+        if (!drawn()) {
             icon()->handleActivation(QSystemTrayIcon::Context);
-            window.findChild<TrayMenu*>()->hide();
+            drawn()->hide();
         }
-        return window.findChild<TrayMenu*>();
+        return drawn();
     }
     // The menu's items exist before the menu does.
     QAction* menuItem(const std::function<bool(QAction*)>& is) const {

@@ -67,8 +67,9 @@ void TrayDbusMenuTest::followsTheDrawnMenu() {
         return l;
     };
     QCOMPARE(labels(), QStringList({"Station 1", "Station 3", "separator", "_Mute", "E_xit"}));
-    QVERIFY(!menu.itemProperties(menu.idOf(exitItem)).value("icon-data").toByteArray().isEmpty());
-    QVERIFY(!menu.itemProperties(menu.idOf(stations[0])).contains("icon-data"));
+    // No pictures: hosts draw them small and shift the labels beside them.
+    for (QAction* item : drawn.actions())
+        QVERIFY(!menu.itemProperties(menu.idOf(item)).contains("icon-data"));
 
     // The mark: one update, for Mute alone, with only what changed.
     kelvari::setMenuChecked(mute, true);
@@ -78,13 +79,13 @@ void TrayDbusMenuTest::followsTheDrawnMenu() {
     QCOMPARE(updated[0].id, menu.idOf(mute));
     QCOMPARE(updated[0].properties, QVariantMap({{"toggle-state", 1}}));
 
-    // The current station: its mark and its picture.
+    // The current station: its mark, the only one.
     kelvari::setMenuTag(stations[2], kelvari::TagCurrentStation);
     QTRY_COMPARE(updates.count(), 1);
     updated = updates.takeFirst().at(0).value<QList<kelvari::DBusMenuItem>>();
     QCOMPARE(updated.size(), 1);
     QCOMPARE(updated[0].properties.value("toggle-state").toInt(), 1);
-    QVERIFY(updated[0].properties.contains("icon-data"));
+    QVERIFY(!updated[0].properties.contains("icon-data"));
 
     // Many captions at once (the station list redone): one update for all of them.
     for (QAction* s : stations) s->setText(s->text() + " FM");

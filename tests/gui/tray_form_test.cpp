@@ -1,9 +1,12 @@
 // The tray through the real window: the 10 ms tick, the drawn menu and the icon's clicks.
+#include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 
 #include "app/tray/tray_fallback.h"
+#include "app/tray/tray_menu.h"
 #include "form_rig.h"
 
 using namespace kelvari;
@@ -67,6 +70,7 @@ class TrayFormTest : public QObject {
     void drawnMenuHoldsTheItemsInOrder();
     void itemParametersByTagOnTheRealMenu();
     void marginStripOfTheRealMenu();
+    void sleepSubmenuIsDrawnLikeTheTrayMenu();
     void trayClickTogglesMuteOncePerDoubleClick();
     void theMenuIsMadeOnTheFirstRightClick();
     void trayClickDuringTheAccessMessageWaits();
@@ -249,6 +253,51 @@ void TrayFormTest::itemParametersByTagOnTheRealMenu() {
     QCOMPARE(f.tray()->menu()->renderToImage(), playing);
 }
 
+// The Sleep submenu is drawn by the same hand as the menu it opens from: its font, its rows,
+// its face and frame, the chosen time as a pressed check picture, and no strip of its own.
+void TrayFormTest::sleepSubmenuIsDrawnLikeTheTrayMenu() {
+    FormRig rig;
+    MainWindow& f = rig.start();
+    TrayMenu* menu = f.tray()->menu();
+    auto* sleep = qobject_cast<TrayMenu*>(f.tray()->sleepMenu());
+    QVERIFY2(sleep, "a plain QMenu");
+    const QImage main = menu->renderToImage();
+    const QImage sub = sleep->renderToImage();
+    QCOMPARE(sleep->font(), menu->font());
+    QCOMPARE(sleep->marginRect(), QRect());
+    QAction* off = sleep->actions().value(0);
+    QAction* fifteen = sleep->actions().value(1);
+    QCOMPARE(sleep->actionGeometry(fifteen).height(),
+             menu->actionGeometry(f.tray()->exitItem()).height());
+    // Face and frame: the same colours at the same places.
+    const QRect mainItem = menu->actionGeometry(f.tray()->exitItem());
+    const QRect subItem = sleep->actionGeometry(fifteen);
+    QCOMPARE(sub.pixelColor(subItem.right() - 2, subItem.top() + 1),
+             main.pixelColor(mainItem.right() - 2, mainItem.top() + 1));
+    QCOMPARE(sub.pixelColor(0, 0), main.pixelColor(0, 0));
+    // The chosen time's picture pressed in; the others have none.
+    auto boxFace = [&](QAction* a) {
+        const QRect r = sleep->actionGeometry(a);
+        const QRect box(r.left() + 2, r.top() + (r.height() - TrayMenu::kPictureBox) / 2,
+                        TrayMenu::kPictureBox, TrayMenu::kPictureBox);
+        return sub.pixelColor(box.right() - 1, box.bottom() - 1);
+    };
+    QVERIFY(off->isChecked());
+    QCOMPARE(boxFace(off), QColor(TrayMenu::kPressedFace));
+    QCOMPARE(boxFace(fifteen), sub.pixelColor(subItem.right() - 2, subItem.top() + 1));
+    if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        QImage both(main.width() + sub.width() - 2, std::max(main.height(), sub.height()),
+                    QImage::Format_ARGB32);
+        both.fill(0xFF404040);
+        QPainter p(&both);
+        p.drawImage(0, 0, main);
+        p.drawImage(main.width() - 2, menu->actionGeometry(f.tray()->sleepItem()).top(), sub);
+        p.end();
+        QDir().mkpath(keep);
+        both.save(keep + QStringLiteral("/sleep-submenu.png"));
+    }
+}
+
 void TrayFormTest::marginStripOfTheRealMenu() {
     FormRig rig;
     rig.putStation(3, "Three", 95000000, 0);
@@ -312,10 +361,17 @@ void TrayFormTest::theMenuIsMadeOnTheFirstRightClick() {
     MainWindow& f = rig.start();
     f.tray()->muteItem()->trigger();  // the items work without the menu
     QVERIFY(f.tray()->muteMarked());
-    QVERIFY(f.findChildren<TrayMenu*>().isEmpty());
+    // Only the Sleep submenu is there, and it takes its fonts when first shown.
+    auto* sleep = qobject_cast<TrayMenu*>(f.tray()->sleepMenu());
+    auto drawnMenus = [&] {
+        QList<TrayMenu*> menus = f.findChildren<TrayMenu*>();
+        menus.removeAll(sleep);
+        return menus;
+    };
+    QVERIFY(drawnMenus().isEmpty());
     f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
-    QCOMPARE(f.findChildren<TrayMenu*>().size(), 1);
-    TrayMenu* menu = f.findChildren<TrayMenu*>().first();
+    QCOMPARE(drawnMenus().size(), 1);
+    TrayMenu* menu = drawnMenus().first();
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->defaultAction(), f.tray()->propertiesItem());
     QCOMPARE(visibleStations(f), std::vector<int>{4});
@@ -324,7 +380,7 @@ void TrayFormTest::theMenuIsMadeOnTheFirstRightClick() {
     // The next right click pops up the same menu.
     f.tray()->icon()->handleActivation(QSystemTrayIcon::Context);
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(f.findChildren<TrayMenu*>().size(), 1);
+    QCOMPARE(drawnMenus().size(), 1);
     menu->hide();
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -194,6 +196,97 @@ TEST(InstanceChannel, RootHandsOverOnlyToTheProgramOfTheSettingsOwner) {
     ::rmdir((folder + "/users").c_str());
     ::rmdir((folder + "/roots").c_str());
     ::rmdir(folder.c_str());
+}
+
+// Runs body in a child as uid (with no runtime folder of its own in the environment) and
+// returns what it wrote, or "failed".
+std::string asUser(uid_t uid, const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        const std::string text = body();
+        (void)!::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "failed";
+}
+
+// Another local user can neither hold a user's channel nor stand in for the program: a
+// squatter's claim lands in its own folder, and a folder it made in the user's name ahead of
+// time is refused, with why, rather than trusted.
+TEST(InstanceChannel, AnotherUserCanNeitherHoldNorBlockTheChannel) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run users side by side";
+    const std::string path = settingsPath("squatted");
+
+    // A squatter of user 65534 claims the same settings path first.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        auto channel = InstanceChannel::claim(path);
+        (void)!::write(ready[1], channel ? "y" : "n", 1);
+        char end;
+        (void)!::read(done[0], &end, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    // Ours all the same, and a start reaches us, not the squatter.
+    auto holder = InstanceChannel::claim(path);
+    ASSERT_TRUE(holder);
+    Start start(path, {"--next"});
+    EXPECT_EQ(serve(*holder, 1, {0, "ours"}).size(), 1u);
+    EXPECT_EQ(start.result(), "0 ours");
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(squatter, nullptr, 0);
+
+    // A folder in a user's name made by another user beforehand (/tmp is everyone's).
+    const uid_t user = uid_t(40000 + ::getpid() % 20000);
+    const std::string folder = "/tmp/kelvari-" + std::to_string(user);
+    std::filesystem::remove_all(folder);
+    const std::string made = asUser(65534, [&] {
+        if (::mkdir(folder.c_str(), 0777) != 0) return std::string("no folder");
+        ::chmod(folder.c_str(), 0777);
+        return std::string("made");
+    });
+    ASSERT_EQ(made, "made");
+    const std::string seen = asUser(user, [&] {
+        std::string problem;
+        const bool held = bool(InstanceChannel::claim(path, &problem));
+        const bool handed = bool(handOver(path, {"--quit"}, 500));
+        return std::string(held ? "held" : "not held") + (handed ? ", handed" : ", not handed") +
+               "; " + problem;
+    });
+    EXPECT_EQ(seen,
+              "not held, not handed; one program per user is not kept, there is no "
+              "folder of your own for its channel: " +
+                  folder + " belongs to another user");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(InstanceChannel, MoreArgumentsThanTheChannelTakesAreRefused) {
+    const std::string path = settingsPath("many");
+    auto holder = InstanceChannel::claim(path);
+    ASSERT_TRUE(holder);
+    Start start(path, std::vector<std::string>(300, "--next"));
+    serve(*holder, 0);
+    EXPECT_EQ(start.result(),
+              "2 at most 256 arguments can be handed to the running program, not 300");
 }
 
 }  // namespace

@@ -181,7 +181,9 @@ TEST(RadioDevice, StereoOrMonoGoesToTheAudioModeOnlyWhenItChanges) {
     EXPECT_EQ(b.system.callsSince(mark), 2u);
 }
 
-TEST(RadioDevice, NoSignalBelowHalfScaleAndStereoFromTheSubchannels) {
+// The default sensitivity is 40 % of full scale (26214): a scaled signal's station at 31 dBuV
+// of 75 passes, as the tuner chips' own seek takes it.
+TEST(RadioDevice, NoSignalBelowTheSensitivityAndStereoFromTheSubchannels) {
     struct Case {
         int32_t signal;
         uint32_t rxsubchans;
@@ -189,8 +191,9 @@ TEST(RadioDevice, NoSignalBelowHalfScaleAndStereoFromTheSubchannels) {
         int stereo;
     } cases[] = {
         {0, 0, 1, 0},
-        {32767, V4L2_TUNER_SUB_MONO, 1, 0},
-        {32768, V4L2_TUNER_SUB_STEREO, 0, 1},
+        {26213, V4L2_TUNER_SUB_MONO, 1, 0},
+        {26214, V4L2_TUNER_SUB_STEREO, 0, 1},
+        {27063, V4L2_TUNER_SUB_MONO, 0, 0},  // 31 dBuV on si470x's scale
         {65535, V4L2_TUNER_SUB_MONO | V4L2_TUNER_SUB_STEREO, 0, 1},
         {65535, V4L2_TUNER_SUB_MONO, 0, 0},
     };
@@ -540,6 +543,7 @@ TEST(Rds, DecodesServiceNameTextIdentificationAndType) {
 
     reader.reset();
     EXPECT_FALSE(reader.info().pi);
+    n.rds.clear();  // the old station's blocks went with it
     pushRdsStation(n, 0x1234, "NEWS 24 ", 1,
                    "0123456789012345678901234567890123456789012345678901234567890123");
     ASSERT_TRUE(reader.readFor(5000));

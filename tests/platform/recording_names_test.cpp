@@ -48,7 +48,9 @@ TEST(RecordingNames, TheFormatComesFromTheExtension) {
     EXPECT_EQ(soundFileFormatFromName("B.WAV"), SoundFileFormat::Wav);
     EXPECT_EQ(soundFileFormatFromName("c.ogg"), SoundFileFormat::OggVorbis);
     EXPECT_EQ(soundFileFormatFromName("c.oga"), SoundFileFormat::OggVorbis);
-    for (const char* name : {"c.mp3", "flac", "dir.flac/file", "c."})
+    EXPECT_EQ(soundFileFormatFromName("d.MP3"), SoundFileFormat::Mp3);
+    EXPECT_EQ(soundFileFormatFromName("e.opus"), SoundFileFormat::OggOpus);
+    for (const char* name : {"c.mp4", "flac", "dir.flac/file", "c."})
         EXPECT_EQ(soundFileFormatFromName(name), std::nullopt) << name;
 }
 

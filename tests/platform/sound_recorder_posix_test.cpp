@@ -94,6 +94,8 @@ TEST(SoundRecorder, WritesEachFormatAsAFileThatReadsBackWhole) {
         {SoundFileFormat::Flac, "a.flac", SF_FORMAT_FLAC, true},
         {SoundFileFormat::Wav, "a.wav", SF_FORMAT_WAV, true},
         {SoundFileFormat::OggVorbis, "a.ogg", SF_FORMAT_OGG, false},
+        {SoundFileFormat::Mp3, "a.mp3", SF_FORMAT_MPEG, false},
+        {SoundFileFormat::OggOpus, "a.opus", SF_FORMAT_OGG, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +127,56 @@ TEST(SoundRecorder, WritesEachFormatAsAFileThatReadsBackWhole) {
             }
             EXPECT_LT(error / power, 0.05);
         }
+    }
+}
+
+// What `file` makes of a file: the format as other programs see it.
+std::string fileSays(const std::string& path) {
+    const std::string command = "file -b '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "";
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    return read ? line : "";
+}
+
+// The station, the title and the date in the tags of each format that has them, read back by
+// libsndfile (an MP3's ID3 tag, the Ogg and FLAC comments, a WAV's INFO list); MP3 at 128
+// kbit/s and Ogg Opus as `file` sees them.
+TEST(SoundRecorder, TagsNameTheStationAndTheTitleWhereTheFormatHasThem) {
+    const struct {
+        SoundFileFormat format;
+        const char* name;
+        const char* fileSays;  // part of what `file` says; empty: not asked
+    } cases[] = {
+        {SoundFileFormat::Mp3, "t.mp3", "MPEG ADTS, layer III, v1, 128 kbps, 48 kHz"},
+        {SoundFileFormat::OggOpus, "t.opus", "Ogg data, Opus audio"},
+        {SoundFileFormat::OggVorbis, "t.ogg", "Ogg data, Vorbis audio"},
+        {SoundFileFormat::Flac, "t.flac", "FLAC audio"},
+        {SoundFileFormat::Wav, "t.wav", "WAVE audio"},
+    };
+    const RecordingTags tags{"Jazz FM", "Take Five", "2027-01-04 07:00"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir.file(c.name);
+        {
+            SoundRecorder recorder(path, c.format, {48000, 2}, {}, nullptr,
+                                   SoundRecorder::kDiskReserve, SoundRecorder::kWavDataLimit, tags);
+            pushInBlocks(recorder, sound(48000 * 5));
+            EXPECT_EQ(recorder.finish().message, "");
+        }
+        EXPECT_NE(fileSays(path).find(c.fileSays), std::string::npos) << fileSays(path);
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(f) << sf_strerror(nullptr);
+        const char* artist = sf_get_string(f, SF_STR_ARTIST);
+        const char* title = sf_get_string(f, SF_STR_TITLE);
+        EXPECT_STREQ(artist, "Jazz FM");
+        EXPECT_STREQ(title, "Take Five");
+        EXPECT_EQ(info.frames, 48000 * 5);
+        sf_close(f);
     }
 }
 

@@ -179,7 +179,7 @@ same "Quit port writes" "$(writes_since)" "$(trace mute)"
 # Nothing running: a command says so and ends with 1.
 "$program" --next 2>"$work/none"
 same "--next with none running" "$?" 1
-grep -qx "Kelvari is not running" "$work/none" || fail "--next with none running: $(cat "$work/none")"
+grep -qx "kelvari: Kelvari is not running" "$work/none" || fail "--next with none running: $(cat "$work/none")"
 
 # No session bus: the program runs without the player interfaces and says nothing about it;
 # later starts still reach it, beside its settings.

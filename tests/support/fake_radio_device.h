@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/radio_device/radio_device.h"
@@ -43,6 +47,93 @@ struct FakeNode {
     std::string group = "video";
     std::deque<uint8_t> rds;  // blocks waiting, 3 bytes each
     int rdsOwner = -1;        // the one descriptor that may read RDS
+
+    // A band of stations instead of the fixed reading above: what G_TUNER reports follows the
+    // frequency tuned, the way a kind of driver reports it.
+    enum class Shape {
+        Fixed,       // signal and rxsubchans as set above
+        TwoValued,   // tuned or not: 0 or 65535 (TEA575x)
+        ScaledRssi,  // RSSI in dBuV times 873 (si470x): 36 dBuV on a station
+        StereoOnly,  // 65535 only while in stereo (DSB-R100): a mono station reads 0
+        Afc          // falls to 0 at 50 kHz off, AFC the offset in tuner units (vivid)
+    };
+    struct Station {
+        uint32_t hz;
+        bool stereo = true;
+        std::string ps = {};  // sent as RDS while tuned within 12.5 kHz of it, when not empty
+    };
+    Shape shape = Shape::Fixed;
+    std::vector<Station> stations;
+    // VIDIOC_S_HW_FREQ_SEEK: seeks to the next station, stays where it is, fails with
+    // seekError, or hangs past the caller's bound. A seek also needs caps and the capability.
+    enum class Seek { Moves, Stays, Fails, Hangs };
+    Seek seek = Seek::Moves;
+    int seekError = EINVAL;
+    std::vector<v4l2_hw_freq_seek> seeks;  // every seek asked for
+    // VIDIOC_ENUM_FREQ_BANDS (with V4L2_TUNER_CAP_FREQ_BANDS): low, high in tuner units, FM.
+    std::vector<v4l2_frequency_band> bands;
+    bool hasDeemphasis = false;
+    int32_t deemphasis = 0;
+
+    uint32_t frequencyHz() const { return uint32_t((uint64_t(frequency) * 125 + 1) / 2); }
+    static uint32_t units(uint32_t hz) { return uint32_t((uint64_t(hz) * 2 + 62) / 125); }
+    // The station nearest the tuned frequency and how far off it is, in hertz.
+    std::optional<std::pair<Station, int64_t>> nearest() const {
+        std::optional<std::pair<Station, int64_t>> best;
+        for (const Station& s : stations) {
+            const int64_t off = int64_t(frequencyHz()) - int64_t(s.hz);
+            if (!best || std::llabs(off) < std::llabs(best->second)) best = {{s, off}};
+        }
+        return best;
+    }
+    // Fills signal, rxsubchans and afc as the shape reports them.
+    void report(v4l2_tuner& t) const {
+        const auto near = nearest();
+        const int64_t off = near ? std::llabs(near->second) : INT64_MAX;
+        const bool stereo = near && near->first.stereo;
+        switch (shape) {
+            case Shape::Fixed:
+                return;
+            case Shape::TwoValued:
+                t.signal = off <= 20000 ? 65535 : 0;
+                t.rxsubchans = off <= 20000 && stereo ? V4L2_TUNER_SUB_STEREO : V4L2_TUNER_SUB_MONO;
+                return;
+            case Shape::ScaledRssi: {
+                const int64_t dbuv = std::max<int64_t>(10, 36 - off / 5000);
+                t.signal = int32_t(std::min<int64_t>(65535, dbuv * 873));
+                t.rxsubchans = off <= 25000 && stereo ? V4L2_TUNER_SUB_STEREO : V4L2_TUNER_SUB_MONO;
+                return;
+            }
+            case Shape::StereoOnly:
+                t.signal = off <= 20000 && stereo ? 65535 : 0;
+                t.rxsubchans = off <= 20000 && stereo ? V4L2_TUNER_SUB_STEREO : V4L2_TUNER_SUB_MONO;
+                return;
+            case Shape::Afc:
+                t.signal = off >= 50000 ? 0 : int32_t(65535 - off * 65535 / 50000);
+                t.afc =
+                    off >= 50000 ? 0 : int32_t(units(uint32_t(off))) * (near->second < 0 ? -1 : 1);
+                t.rxsubchans = off <= 25000 && stereo ? V4L2_TUNER_SUB_STEREO : V4L2_TUNER_SUB_MONO;
+                return;
+        }
+    }
+    // The PS of the station tuned, made as it is read (as vivid does).
+    void sendStationRds();
+    // The next station up or down from the tuned frequency, round the band when wrap.
+    std::optional<uint32_t> nextStation(bool up, bool wrap) const {
+        const uint32_t from = frequencyHz();
+        const uint32_t low = (uint64_t(rangeLow) * 125 + 1) / 2,
+                       high = (uint64_t(rangeHigh) * 125 + 1) / 2;
+        std::optional<uint32_t> best, round;
+        for (const Station& s : stations) {
+            if (s.hz < low || s.hz > high) continue;
+            const bool ahead = up ? s.hz > from + 20000 : s.hz + 20000 < from;
+            if (ahead && (!best || (up ? s.hz < *best : s.hz > *best))) best = s.hz;
+            if (!round || (up ? s.hz < *round : s.hz > *round)) round = s.hz;
+        }
+        if (best) return best;
+        if (wrap) return round;
+        return std::nullopt;
+    }
 };
 
 class FakeRadioSystem : public RadioSystemCalls {
@@ -116,6 +207,16 @@ class FakeRadioSystem : public RadioSystemCalls {
                 t->signal = n->signal;
                 t->rxsubchans = n->rxsubchans;
                 t->audmode = n->audmode;
+                n->report(*t);
+                return 0;
+            }
+            case VIDIOC_ENUM_FREQ_BANDS: {
+                auto* b = static_cast<v4l2_frequency_band*>(argument);
+                calls.push_back("ENUM_FREQ_BANDS " + std::to_string(b->index));
+                if (b->index >= n->bands.size()) return -EINVAL;
+                const uint32_t index = b->index;
+                *b = n->bands[index];
+                b->index = index;
                 return 0;
             }
             case VIDIOC_S_TUNER: {
@@ -158,6 +259,11 @@ class FakeRadioSystem : public RadioSystemCalls {
                     q->step = n->volumeStep;
                     return 0;
                 }
+                if (id == V4L2_CID_TUNE_DEEMPHASIS && n->hasDeemphasis) {
+                    q->type = V4L2_CTRL_TYPE_MENU;
+                    q->maximum = 2;
+                    return 0;
+                }
                 if (id == V4L2_CID_USER_BASE + 0x1000) return 0;
                 return -EINVAL;
             }
@@ -181,6 +287,10 @@ class FakeRadioSystem : public RadioSystemCalls {
                 }
                 if (c->id == V4L2_CID_USER_BASE + 0x1000) {
                     n->otherControl = c->value;
+                    return 0;
+                }
+                if (c->id == V4L2_CID_TUNE_DEEMPHASIS && n->hasDeemphasis) {
+                    n->deemphasis = c->value;
                     return 0;
                 }
                 return -EINVAL;
@@ -207,6 +317,7 @@ class FakeRadioSystem : public RadioSystemCalls {
         FakeNode* n = nodeOf(fd);
         if (!n) return POLLNVAL;
         if (n->unplugged) return POLLERR | POLLHUP;
+        if (n->rds.empty()) n->sendStationRds();
         if (!n->rds.empty() || (n->rdsOwner >= 0 && n->rdsOwner != fd)) return POLLIN;
         clockMs += timeoutMs;  // nothing comes: the wait passes whole
         return 0;
@@ -228,6 +339,28 @@ class FakeRadioSystem : public RadioSystemCalls {
     CardName asClaimed(CardName card) const {
         card.key = claimPrefix_ + card.key;
         return card;
+    }
+    int hardwareSeek(const std::string& path, v4l2_hw_freq_seek& request, int) override {
+        calls.push_back(std::string("SEEK ") + (request.seek_upward ? "up" : "down") +
+                        (request.wrap_around ? " wrap" : ""));
+        auto it = nodes.find(resolvedPath(path));
+        if (it == nodes.end() || !it->second.present || it->second.unplugged) return -ENODEV;
+        FakeNode& n = it->second;
+        n.seeks.push_back(request);
+        switch (n.seek) {
+            case FakeNode::Seek::Stays:
+                return 0;
+            case FakeNode::Seek::Fails:
+                return -n.seekError;
+            case FakeNode::Seek::Hangs:
+                return -ETIMEDOUT;
+            case FakeNode::Seek::Moves:
+                break;
+        }
+        const auto next = n.nextStation(request.seek_upward != 0, request.wrap_around != 0);
+        if (!next) return -ENODATA;
+        n.frequency = FakeNode::units(*next);
+        return 0;
     }
     // Symbolic links: path to the node it leads to.
     std::map<std::string, std::string> links;
@@ -262,6 +395,16 @@ inline void pushRdsGroup(FakeNode& n, uint16_t a, uint16_t b, uint16_t c, uint16
         n.rds.push_back(uint8_t(words[i] >> 8));
         n.rds.push_back(uint8_t(i));  // V4L2_RDS_BLOCK_A to _D
     }
+}
+
+inline void FakeNode::sendStationRds() {
+    const auto near = nearest();
+    if (!near || near->first.ps.empty() || std::llabs(near->second) > 12500) return;
+    std::string ps = near->first.ps;
+    ps.resize(8, ' ');
+    for (int seg = 0; seg < 4; ++seg)
+        pushRdsGroup(*this, 0x1234, uint16_t(seg), 0xE0CD,
+                     uint16_t((uint8_t(ps[seg * 2]) << 8) | uint8_t(ps[seg * 2 + 1])));
 }
 
 // A station's PS (8 characters), PTY and a radio text (up to 64, padded with a carriage

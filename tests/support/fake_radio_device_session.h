@@ -26,6 +26,7 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     std::string error_;
     uint32_t errorGeneration_ = 0;
     std::string ps_;
+    bool scrolls = false;
     std::string rt_;
     uint32_t rdsGeneration_ = 0;
 
@@ -48,6 +49,8 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     std::string error() const override { return error_; }
     uint32_t errorGeneration() const override { return errorGeneration_; }
     std::string serviceName() const override { return ps_; }
+    // A test's name is stable unless it says it scrolls.
+    std::string stableServiceName() const override { return scrolls ? std::string() : ps_; }
     std::string radioText() const override { return rt_; }
     uint32_t rdsGeneration() const override { return rdsGeneration_; }
     void stationChanged() override { ++stationChanges; }

@@ -24,6 +24,7 @@ struct DeviceTool {
     ToolRun operator()(const std::vector<std::string>& args) {
         CardToolHooks hooks = timing.hooks();
         hooks.radioSystem = &system;
+        hooks.finderSleep = [](int) {};
         std::ostringstream out, err;
         const int status = runCardTool(args, out, err, hooks);
         return {status, out.str(), err.str()};
@@ -70,8 +71,14 @@ TEST(KelvarictlDevice, PrintsTheRdsThatArrived) {
     pushRdsStation(tool.system.node(), 0x8088, "KELVARI ", 10, "Evening jazz");
     ToolRun r = tool({"--device", "/dev/radio0", "rds", "5"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.lines(), (std::vector<std::string>{"pi 0x8088", "ps \"KELVARI \"", "pty 10",
-                                                   "rt \"Evening jazz\""}));
+    EXPECT_EQ(r.lines(),
+              (std::vector<std::string>{"pi 0x8088", "ps \"KELVARI \"", "pty 10 \"Pop Music\"",
+                                        "tp 0 ta 0", "rt \"Evening jazz\""}));
+    // North America's table names the same number otherwise.
+    tool.system.node().rds.clear();
+    pushRdsStation(tool.system.node(), 0x8088, "KELVARI ", 10, "Evening jazz");
+    r = tool({"--device", "/dev/radio0", "--region", "americas", "rds", "5"});
+    EXPECT_EQ(r.lines().at(2), "pty 10 \"Country\"");
 
     tool.system.node().rds.clear();  // what it left once it had all four
     r = tool({"--device", "/dev/radio0", "rds", "2"});
@@ -206,6 +213,92 @@ TEST(KelvarictlDevice, ScansWithTheProgramsOwnScan) {
         << err.str();
     // Down from 100.0 MHz it goes round the band's bottom, past the top and back to 100.0.
     EXPECT_EQ(out.str(), "found 100000000\nfound 100000000\n");
+}
+
+// seek and scan all: the tuner's seek where it moves, the program's scan where it stays, and
+// each time which was used; every station of the band with its RDS name.
+TEST(KelvarictlDevice, SeeksAndFindsAllStationsSayingHow) {
+    DeviceTool tool;
+    FakeNode& n = tool.system.node();
+    n.shape = FakeNode::Shape::ScaledRssi;
+    n.stations = {{89100000, true, "RADIO 1"}, {99000000, false, ""}, {104300000, true, "KISS"}};
+    n.caps |= V4L2_CAP_HW_FREQ_SEEK;
+    n.tunerCapability |= V4L2_TUNER_CAP_HWSEEK_WRAP;
+    n.seek = FakeNode::Seek::Stays;
+    n.frequency = FakeNode::units(98950000);
+    const std::string device[] = {"--device", "/dev/radio0"};
+    ToolRun r =
+        tool({device[0], device[1], "seek", "up", "seek", "down", "--ps-wait", "1", "scan", "all"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines(), (std::vector<std::string>{
+                             // From 98.95 MHz the grid's next step up is the station at 99.0 MHz.
+                             "found 99000000 by scan (the tuner's seek returned without moving)",
+                             "found 89100000 by scan (the tuner's seek returned without moving)",
+                             "89100000 signal 31428 stereo 1 ps \"RADIO 1\"",
+                             "99000000 signal 31428 stereo 0 ps \"\"",
+                             "104300000 signal 31428 stereo 1 ps \"KISS\"",
+                             "stations 3 by scan (the tuner's seek returned without moving)"}));
+    EXPECT_EQ(n.frequencyHz(), 89100000u) << "scan all goes back where it was";
+
+    n.seek = FakeNode::Seek::Moves;
+    r = tool({device[0], device[1], "seek", "down", "--ps-wait", "0", "scan", "all"});
+    EXPECT_EQ(r.lines(),
+              (std::vector<std::string>{
+                  "found 104300000 by hardware seek", "89100000 signal 31428 stereo 1 ps \"\"",
+                  "99000000 signal 31428 stereo 0 ps \"\"",
+                  "104300000 signal 31428 stereo 1 ps \"\"", "stations 3 by hardware seek"}));
+    // The program's scan finds none with a stricter sensitivity than these 36 dBuV; the tuner's
+    // own seek goes by its own threshold.
+    n.seek = FakeNode::Seek::Fails;
+    r = tool({device[0], device[1], "--sensitivity", "60", "--ps-wait", "0", "scan", "all"});
+    EXPECT_EQ(r.lines(), (std::vector<std::string>{
+                             "stations 0 by scan (the tuner's seek failed: Invalid argument)"}));
+}
+
+TEST(KelvarictlDevice, SeekAndScanAllRefuseWhatCannotWork) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"seek", "up"}, 2, "kelvarictl: seek needs --device\nTry 'kelvarictl --help'.\n"},
+        {{"--device", "/dev/radio0", "seek", "sideways"},
+         2,
+         "kelvarictl: seek needs up or down, not 'sideways'\nTry 'kelvarictl --help'.\n"},
+        {{"--device", "/dev/radio0", "--region", "mars", "scan", "all"},
+         2,
+         "kelvarictl: --region must be europe, americas, japan, oirt or wide, not 'mars'\n"
+         "Try 'kelvarictl --help'.\n"},
+        {{"--device", "/dev/radio0", "--sensitivity", "99", "scan", "all"},
+         2,
+         "kelvarictl: --sensitivity must be a number from 5 to 95, not '99'\n"
+         "Try 'kelvarictl --help'.\n"},
+        {{"--device", "/dev/radio0", "--region", "oirt", "scan", "all"},
+         1,
+         "kelvarictl: /dev/radio0: the device cannot receive the oirt band (65.8 to 74 MHz): it "
+         "tunes 87.5 to 108 MHz\n"},
+    };
+    for (const Case& c : cases) {
+        DeviceTool tool;
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back();
+        EXPECT_EQ(r.err, c.err) << c.args.back();
+    }
+    // Unplugged during the pass: what was found is printed, then the reason, status 1.
+    DeviceTool tool;
+    FakeNode& n = tool.system.node();
+    n.shape = FakeNode::Shape::TwoValued;
+    n.stations = {{88000000}, {107000000}};
+    int tunes = 0;
+    tool.system.onIoctl = [&](unsigned long request) {
+        if (request == VIDIOC_S_FREQUENCY && ++tunes == 20) tool.system.node().unplugged = true;
+    };
+    const ToolRun r = tool({"--device", "/dev/radio0", "--ps-wait", "0", "scan", "all"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "88000000 signal 65535 stereo 1 ps \"\"\n");
+    EXPECT_EQ(r.err,
+              "kelvarictl: /dev/radio0: No such device (the receiver was unplugged or its driver "
+              "unloaded)\n");
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST(KelvarictlSound, BadSoundArgumentsTouchNothing) {
         {{"record", "a.flac", "5"},
          "record needs --audio-source DEVICE, the capture device to take the sound from (or "
          "--device, whose own sound card is found)"},
-        {{"--audio-source", "hw:1", "record", "a.mp3", "5"},
-         "record a.mp3: the file's name must end in .flac, .wav or .ogg"},
+        {{"--audio-source", "hw:1", "record", "a.mp4", "5"},
+         "record a.mp4: the file's name must end in .flac, .wav, .ogg, .mp3 or .opus"},
         {{"--audio-source", "hw:1", "record", "a.flac"}, "record needs FILE SECONDS"},
         {{"--audio-source", "hw:1", "listen", "86401"},
          "listen SECONDS must be a number from 0 to 86400, not '86401'"},

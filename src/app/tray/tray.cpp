@@ -55,8 +55,8 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     setMenuChecked(muteItem_, false);
     recordItem_ = command(this, "Re&cord", "record", TagRecord);
     setMenuChecked(recordItem_, false);
-    // The sleep choices: a plain menu of its own, one choice marked.
-    sleepMenu_ = new QMenu(window);
+    // The sleep choices: a submenu drawn as the tray menu is, one choice marked.
+    sleepMenu_ = new TrayMenu(window, TrayMenu::Strip::None);
     sleepMenu_->setObjectName(QStringLiteral("sleepMenu"));
     auto* sleepChoices = new QActionGroup(sleepMenu_);
     for (const int minutes : SleepTimer::kMenuMinutes) {

@@ -127,25 +127,6 @@ QString dbusMenuLabel(const QString& caption) {
 
 namespace {
 
-// The picture of a menu cell as the host gets it: a PNG at the screen's pixel ratio.
-QByteArray cellPng(int cell) {
-    static QByteArray cache[artwork::kMenuCellCount];
-    static qreal cachedRatio = 0;
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    if (ratio != cachedRatio) {
-        for (QByteArray& png : cache) png.clear();
-        cachedRatio = ratio;
-    }
-    if (cell < 0 || cell >= artwork::kMenuCellCount) return {};
-    QByteArray& png = cache[cell];
-    if (png.isEmpty()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        artwork::menuCell(cell, ratio).save(&buffer, "PNG");
-    }
-    return png;
-}
-
 QVariantMap filtered(const QVariantMap& properties, const QStringList& names) {
     if (names.isEmpty()) return properties;
     QVariantMap kept;
@@ -310,11 +291,10 @@ QVariantMap TrayDbusMenu::propertiesOf(const QAction* action) const {
         return p;
     }
 
-    const int cell = TrayMenu::pictureCell(menuTag(action));
-    if (cell >= 0) p.insert(QStringLiteral("icon-data"), cellPng(cell));
-
-    // The marks the drawn menu shows: Mute's pressed picture as a check mark, the current
-    // station's picture as the chosen one of the stations.
+    // No pictures: a host draws our 10-pixel ones at about 8, beside its own marks, and shifts
+    // the labels of the items that have one. The marks the drawn menu shows are the host's own:
+    // Mute's and Record's pressed pictures as check marks, the current station as the chosen
+    // one of the stations, its only mark.
     switch (menuTag(action)) {
         case TagMute:
         case TagRecord:

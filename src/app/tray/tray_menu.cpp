@@ -66,13 +66,22 @@ int textLeft() { return 2 + std::max(TrayMenu::kMinTextOffset, TrayMenu::kPictur
 
 }  // namespace
 
-TrayMenu::TrayMenu(QWidget* parent) : QMenu(parent) {
+TrayMenu::TrayMenu(QWidget* parent, Strip strip) : QMenu(parent), strip_(strip) {
     auto* style = new TrayMenuStyle(this);
     style->setParent(this);
     setStyle(style);
-    setFont(itemFont());
-    setContentsMargins(kLeftMargin, 0, 0, 0);
+    if (strip_ == Strip::Shown)
+        useItemFont();
+    else
+        connect(this, &QMenu::aboutToShow, this, &TrayMenu::useItemFont);
+    setContentsMargins(strip_ == Strip::Shown ? kLeftMargin : 0, 0, 0, 0);
     setSeparatorsCollapsible(false);
+}
+
+void TrayMenu::useItemFont() {
+    if (fontSet_) return;
+    fontSet_ = true;
+    setFont(itemFont());
 }
 
 int TrayMenu::pictureCell(int tag) {
@@ -94,6 +103,8 @@ TrayMenu::ItemLook TrayMenu::itemLook(const QAction* item) const {
     ItemLook look;
     look.font = itemFont();
     look.cell = pictureCell(menuTag(item));
+    // A choice among others (the Sleep times): the check mark, pressed on the one chosen.
+    if (look.cell < 0 && item->isCheckable()) look.cell = 1;
     return look;
 }
 
@@ -139,10 +150,12 @@ QSize TrayMenu::itemSize(const QStyleOptionMenuItem& item, QSize styleSize) cons
 
 QRect TrayMenu::marginRect() const {
     const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
+    if (strip_ == Strip::None) return {};
     return QRect(frame, frame, kLeftMargin, height() - 2 * frame);
 }
 
 QImage TrayMenu::renderToImage() {
+    useItemFont();
     ensurePolished();
     resize(sizeHint());
     QImage image(size(), QImage::Format_ARGB32);
@@ -159,7 +172,7 @@ void TrayMenu::paintEvent(QPaintEvent* event) {
     // (Filled, not stroked: a line at a whole coordinate spills over at a pixel ratio of 2.)
     painter.fillRect(rect(), QColor(kFrameColour));
     painter.fillRect(rect().adjusted(frame, frame, -frame, -frame), palette().window());
-    paintMargin(painter, marginRect());
+    if (strip_ == Strip::Shown) paintMargin(painter, marginRect());
     for (QAction* action : actions()) {
         const QRect r = actionGeometry(action);
         if (!action->isVisible() || r.isEmpty() || !event->region().intersects(r)) continue;
@@ -187,7 +200,7 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
     // the top and left, light along the bottom and right, picture one pixel in.
     const QRect box(rect.left() + 2, rect.top() + (rect.height() - kPictureBox) / 2, kPictureBox,
                     kPictureBox);
-    const bool pressed = menuChecked(action);
+    const bool pressed = action->isCheckable() ? action->isChecked() : menuChecked(action);
     if (pressed && (look.cell >= 0 || menuTag(action) == TagRecord)) {
         painter.fillRect(box, QColor(kPressedLight));
         painter.fillRect(box.adjusted(0, 0, -1, -1), QColor(kPressedShadow));
@@ -203,7 +216,7 @@ void TrayMenu::drawItem(QPainter& painter, QAction* action, const QRect& rect) {
         painter.drawEllipse(centre, 3.5, 3.5);
         painter.restore();
     }
-    if (look.cell >= 0) {
+    if (look.cell >= 0 && (pressed || !action->isCheckable())) {
         const QImage picture = artwork::menuCell(look.cell, devicePixelRatioF());
         const QPoint at = box.topLeft() + QPoint(2, 2) + (pressed ? QPoint(1, 1) : QPoint());
         painter.drawImage(at, picture);

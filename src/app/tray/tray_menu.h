@@ -27,7 +27,9 @@ class TrayMenu : public QMenu {
     static constexpr QRgb kPressedShadow = 0xFF404040;
     static constexpr QRgb kPressedLight = 0xFFF4F4F4;
 
-    explicit TrayMenu(QWidget* parent = nullptr);
+    // The tray menu itself has the strip; its submenu (Sleep) is drawn the same way without.
+    enum class Strip { Shown, None };
+    explicit TrayMenu(QWidget* parent = nullptr, Strip strip = Strip::Shown);
 
     // Items carry their Tag and Checked mark as menu_item.h keeps them (menuTag, menuChecked).
 
@@ -46,7 +48,7 @@ class TrayMenu : public QMenu {
     // The default margin painter: a top-to-bottom gradient between two colours.
     static void fillGradient(QPainter& painter, const QRect& rect, QColor top, QColor bottom);
 
-    // The strip's rectangle in the menu's coordinates.
+    // The strip's rectangle in the menu's coordinates (empty without one).
     QRect marginRect() const;
     // The menu as it would be shown, for tests and screenshots.
     QImage renderToImage();
@@ -60,6 +62,12 @@ class TrayMenu : public QMenu {
 
   private:
     void drawItem(QPainter& painter, QAction* action, const QRect& rect);
+    // The fonts cost the start more than anything: a submenu made at start-up loads them only
+    // when first shown.
+    void useItemFont();
+
+    Strip strip_;
+    bool fontSet_ = false;
 };
 
 }  // namespace kelvari

@@ -74,6 +74,8 @@ SoundPanel::SoundPanel(SoundSystem* system, const std::string& musicFolder, QWid
     format_->addItem(QStringLiteral("FLAC"), int(SoundFileFormat::Flac));
     format_->addItem(QStringLiteral("WAV"), int(SoundFileFormat::Wav));
     format_->addItem(QStringLiteral("Ogg Vorbis"), int(SoundFileFormat::OggVorbis));
+    format_->addItem(QStringLiteral("MP3"), int(SoundFileFormat::Mp3));
+    format_->addItem(QStringLiteral("Ogg Opus"), int(SoundFileFormat::OggOpus));
 
     usePanelLook(this);
     hide();

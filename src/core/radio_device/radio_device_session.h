@@ -39,6 +39,9 @@ class RadioDeviceSession {
     // The station's RDS service name as sent (8 characters, often padded), empty when none;
     // rdsGeneration() counts the changes.
     virtual std::string serviceName() const = 0;
+    // The service name once it is a stable one (sent whole twice, not scrolling through
+    // fragments): what may be offered as a preset's name. Empty otherwise.
+    virtual std::string stableServiceName() const = 0;
     // The radio text as sent (up to 64 characters, often padded), empty when none; counted in
     // rdsGeneration() too.
     virtual std::string radioText() const = 0;

@@ -45,6 +45,10 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         if (!monitor_) return {};
         return monitor_->current().ps.value_or(std::string());
     }
+    std::string stableServiceName() const override {
+        if (!monitor_) return {};
+        return monitor_->current().stablePs.value_or(std::string());
+    }
     std::string radioText() const override {
         if (!monitor_) return {};
         return monitor_->current().rt.value_or(std::string());

@@ -344,12 +344,12 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
     }
     Handler handler(*this);
     if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
-    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()));
+    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()), rdsText());
 }
 
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
-    recordings_->start(state(), stations_, format.value_or(recordFormat()));
+    recordings_->start(state(), stations_, format.value_or(recordFormat()), rdsText());
 }
 
 void Receiver::stopRecording() {
@@ -487,9 +487,9 @@ void Receiver::saveClicked() {
     const RadioState& s = state();
     const int slot = view().editorSlot();
     // The in-memory change stays even when the write fails.
-    // An empty name box stores the station's RDS name it offered.
+    // An empty name box stores the station's RDS name it offered (a stable one only).
     std::string name = view().nameBoxText();
-    if (name.empty()) name = rdsName();
+    if (name.empty()) name = rdsStableName();
     stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
     stations_.setFrequencyPrefixes(s.FreqInNames);
@@ -605,6 +605,11 @@ std::string Receiver::rdsName() const {
     return trimmedServiceName(deps_.radioDevices->serviceName());
 }
 
+std::string Receiver::rdsStableName() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return trimmedServiceName(deps_.radioDevices->stableServiceName());
+}
+
 std::string Receiver::rdsText() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->radioText());
@@ -626,15 +631,17 @@ void Receiver::refreshHint() {
         // Also when none is found: the hint says so, on one line.
         facts.deviceError = missingDeviceText();
         std::replace(facts.deviceError.begin(), facts.deviceError.end(), '\n', ' ');
-        suggestion = rdsName();
-        facts.serviceName = suggestion;
+        // Shown as it comes; offered as a name only once it is stable.
+        facts.serviceName = rdsName();
+        facts.radioText = rdsText();
+        suggestion = rdsStableName();
     }
     facts.recording = recordingSign_.line();
     facts.sleepLeft = sleep_.hint();
     facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
     view().showNameSuggestion(suggestion);
-    std::pair<std::string, std::string> rds{suggestion, deviceChosen() ? rdsText() : ""};
+    std::pair<std::string, std::string> rds{facts.serviceName, facts.radioText};
     if (rds != rdsTold_) {
         rdsTold_ = std::move(rds);
         playersSeeChange();

@@ -167,6 +167,8 @@ class Receiver : private RadioSound::Listener {
     // What the station sends over RDS (the Linux radio device family), without the padding;
     // empty when none.
     std::string rdsName() const;
+    // The service name once stable: the one offered as a preset's name.
+    std::string rdsStableName() const;
     std::string rdsText() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }

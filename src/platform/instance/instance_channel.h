@@ -1,11 +1,13 @@
 #pragma once
 // One program per settings file. The first program to start for a settings file holds its
-// channel, a Unix socket in the abstract namespace named after the file's path: only one can
-// hold the name, and the kernel drops it when the holder ends, however it ends, so there is no
-// leftover file to clean up and no race between two starts. A later start hands its command
-// line over the channel and prints the answer. Both ends check the other's user: commands come
-// only from the holder's own user (or root), and are handed only to a program of ours (or, for
-// root, to one of the user whose folder the settings are in).
+// channel, a Unix socket named after the file's path in a folder only the user can write (the
+// user's runtime folder, $XDG_RUNTIME_DIR, else /tmp/kelvari-UID, each checked for its owner
+// and mode), under a lock the kernel drops when the holder ends, however it ends: a later
+// holder clears what a killed one left, and another user can neither hold nor block the
+// channel. A later start hands its command line over the channel and prints the answer. Both
+// ends check the other's user: commands come only from the holder's own user (or root), and
+// are handed only to a program of ours (or, for root, to one of the user whose folder the
+// settings are in, in that user's folder).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,8 +25,10 @@ class InstanceChannel {
   public:
     using Handler = std::function<HandOverReply(const std::vector<std::string>& commandLine)>;
 
-    // Holds the channel for the settings file; none when another program holds it.
-    static std::unique_ptr<InstanceChannel> claim(const std::string& settingsPath);
+    // Holds the channel for the settings file; none when another program holds it, or when
+    // there is no folder of the user's own to hold it in (problem then says why).
+    static std::unique_ptr<InstanceChannel> claim(const std::string& settingsPath,
+                                                  std::string* problem = nullptr);
     ~InstanceChannel();
     InstanceChannel(const InstanceChannel&) = delete;
     InstanceChannel& operator=(const InstanceChannel&) = delete;
@@ -36,18 +40,29 @@ class InstanceChannel {
     void serveOne(const Handler& handler);
 
   private:
-    explicit InstanceChannel(int fd) : fd_(fd) {}
+    InstanceChannel(int fd, int lock, std::string path) : fd_(fd), lock_(lock), path_(path) {}
     int fd_;
+    int lock_;
+    std::string path_;
 };
 
+// The most arguments one start can hand over.
+inline constexpr size_t kMaxHandedArguments = 256;
+
 // Hands the command line to the program holding the channel of the settings file and waits for
-// its answer (at most `timeoutMs`). None when no program of ours holds it. A holder that does
-// not answer in time gives status 1 and says so.
+// its answer (at most `timeoutMs`). None when no program of ours holds it. A holder whose
+// queue is full is tried again for a while; one that does not answer in time gives status 1
+// and says so. More than kMaxHandedArguments are refused with status 2.
 std::optional<HandOverReply> handOver(const std::string& settingsPath,
                                       const std::vector<std::string>& commandLine,
                                       int timeoutMs = 10000);
 
 // The channel's name for a settings file (for tests and messages).
 std::string instanceChannelName(const std::string& settingsPath);
+
+// The folder the channel of the settings file is in, or "" with problem set when there is none
+// fit for it. create: make /tmp/kelvari-UID when it is missing.
+std::string instanceChannelFolder(const std::string& settingsPath, bool create,
+                                  std::string* problem = nullptr);
 
 }  // namespace kelvari

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/instance/instance_channel.h"
 
@@ -20,7 +21,7 @@ namespace kelvari {
 
 namespace {
 
-constexpr uint32_t kMaxArguments = 256;
+constexpr uint32_t kMaxArguments = uint32_t(kMaxHandedArguments);
 constexpr uint32_t kMaxText = 64 * 1024;
 
 // The same file under two spellings is one file: its folder resolved, when it exists.
@@ -32,12 +33,32 @@ std::string canonicalPath(const std::string& path) {
     return ec ? p.string() : (folder / p.filename()).string();
 }
 
-socklen_t channelAddress(const std::string& settingsPath, sockaddr_un& address) {
-    const std::string name = instanceChannelName(settingsPath);
+// The socket's address: its path in the channel's folder; 0 when the path is too long for one.
+socklen_t channelAddress(const std::string& socketPath, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (socketPath.size() >= sizeof address.sun_path) return 0;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    return socklen_t(offsetof(sockaddr_un, sun_path) + socketPath.size() + 1);
+}
+
+// Whose channel it is: the user's own; for root on a user's settings (sudo -E), that user's.
+uid_t channelUser(const std::string& settingsPath) {
+    const uid_t self = ::geteuid();
+    if (self != 0) return self;
+    struct stat folder {};
+    const std::string path = std::filesystem::path(settingsPath).parent_path().string();
+    return ::stat(path.c_str(), &folder) == 0 ? folder.st_uid : self;
+}
+
+// A folder only `user` may write: theirs, a folder (not a link), no one else's rights.
+std::string unfitFolder(const std::string& path, uid_t user) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
+    if (st.st_uid != user) return path + " belongs to another user";
+    if (st.st_mode & 022) return path + " may be written by other users";
+    return {};
 }
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -113,6 +134,17 @@ bool ownerOfSettings(int fd, const std::string& settingsPath) {
            ::stat(path.c_str(), &folder) == 0 && folder.st_uid == peer.uid;
 }
 
+// A lock on the whole lock file, of its open file description: the kernel drops it when the
+// holder ends, and a start can see it without taking it (F_OFD_GETLK). True when taken, or for
+// F_OFD_GETLK when someone holds it.
+bool lockWhole(int fd, int command) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, command, &whole) != 0) return false;
+    return command == F_OFD_SETLK || whole.l_type != F_UNLCK;
+}
+
 struct Fd {
     int fd;
     ~Fd() {
@@ -132,21 +164,93 @@ std::string instanceChannelName(const std::string& settingsPath) {
     return text;
 }
 
-std::unique_ptr<InstanceChannel> InstanceChannel::claim(const std::string& settingsPath) {
-    sockaddr_un address;
-    const socklen_t length = channelAddress(settingsPath, address);
-    // Close-on-exec: programs we start must not keep the channel.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return nullptr;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-        ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return nullptr;
+std::string instanceChannelFolder(const std::string& settingsPath, bool create,
+                                  std::string* problem) {
+    const uid_t user = channelUser(settingsPath);
+    std::string why;
+    if (user == ::geteuid()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime && runtime[0] == '/') {
+            why = unfitFolder(runtime, user);
+            if (why.empty()) return runtime;
+        }
+    } else {
+        // Root on a user's settings: where that user's program holds it.
+        const std::string theirs = "/run/user/" + std::to_string(user);
+        if (unfitFolder(theirs, user).empty()) return theirs;
     }
-    return std::unique_ptr<InstanceChannel>(new InstanceChannel(fd));
+    const std::string fallback = "/tmp/kelvari-" + std::to_string(user);
+    if (create && user == ::geteuid()) ::mkdir(fallback.c_str(), 0700);
+    const std::string unfit = unfitFolder(fallback, user);
+    if (unfit.empty()) return fallback;
+    if (problem) *problem = (why.empty() ? "" : why + "; ") + unfit;
+    return {};
 }
 
-InstanceChannel::~InstanceChannel() { ::close(fd_); }
+std::unique_ptr<InstanceChannel> InstanceChannel::claim(const std::string& settingsPath,
+                                                        std::string* problem) {
+    std::string why;
+    const std::string folder = instanceChannelFolder(settingsPath, true, &why);
+    if (folder.empty()) {
+        if (problem)
+            *problem =
+                "one program per user is not kept, there is no folder of your own for its "
+                "channel: " +
+                why;
+        return nullptr;
+    }
+    const std::string path = folder + "/" + instanceChannelName(settingsPath);
+    // Whoever holds the lock holds the channel; a holder's end, however it ends, lets it go. A
+    // holder that ends as asked removes the lock file: one locked after that is not the file
+    // at the path any more, and is given up for a fresh one.
+    const std::string lockPath = path + ".lock";
+    int lock = -1;
+    for (int attempt = 0; lock < 0 && attempt < 5; ++attempt) {
+        lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock < 0) {
+            if (problem) *problem = "cannot hold the channel " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (!lockWhole(lock, F_OFD_SETLK)) {
+            ::close(lock);
+            return nullptr;
+        }
+        struct stat locked {
+        }, named{};
+        if (::fstat(lock, &locked) != 0 || ::stat(lockPath.c_str(), &named) != 0 ||
+            locked.st_ino != named.st_ino || locked.st_dev != named.st_dev) {
+            ::close(lock);
+            lock = -1;
+        }
+    }
+    if (lock < 0) return nullptr;
+    sockaddr_un address;
+    const socklen_t length = channelAddress(path, address);
+    if (length == 0) {
+        if (problem) *problem = "the channel's path " + path + " is too long for a socket";
+        return nullptr;
+    }
+    // Close-on-exec: programs we start must not keep the channel.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // What a killed holder left behind.
+    ::unlink(path.c_str());
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
+        if (problem) *problem = "cannot hold the channel " + path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        ::close(lock);
+        return nullptr;
+    }
+    return std::unique_ptr<InstanceChannel>(new InstanceChannel(fd, lock, path));
+}
+
+InstanceChannel::~InstanceChannel() {
+    // Still under the lock: no later holder's files are removed.
+    ::unlink(path_.c_str());
+    ::unlink((path_ + ".lock").c_str());
+    ::close(fd_);
+    ::close(lock_);
+}
 
 void InstanceChannel::serveOne(const Handler& handler) {
     Fd client{::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)};
@@ -166,19 +270,39 @@ void InstanceChannel::serveOne(const Handler& handler) {
 
 std::optional<HandOverReply> handOver(const std::string& settingsPath,
                                       const std::vector<std::string>& commandLine, int timeoutMs) {
+    const std::string folder = instanceChannelFolder(settingsPath, false);
+    if (folder.empty()) return std::nullopt;
+    const std::string socketPath = folder + "/" + instanceChannelName(settingsPath);
     sockaddr_un address;
-    const socklen_t length = channelAddress(settingsPath, address);
-    Fd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
-    if (fd.fd < 0) return std::nullopt;
+    const socklen_t length = channelAddress(socketPath, address);
+    if (length == 0) return std::nullopt;
     const Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        // A full queue: the holder is there but busy.
-        if (errno != EAGAIN) return std::nullopt;
-        return HandOverReply{1, "Kelvari is running but does not answer"};
+    // A full queue: the holder is there but busy with others; tried again for a while.
+    const Deadline queueWait =
+        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    Fd fd{-1};
+    for (;;) {
+        fd.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd.fd < 0) return std::nullopt;
+        if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
+        if (errno != EAGAIN) {
+            // A holder that has just taken the lock binds its socket a moment later.
+            const Fd lock{::open((socketPath + ".lock").c_str(), O_RDONLY | O_CLOEXEC)};
+            if (lock.fd < 0 || !lockWhole(lock.fd, F_OFD_GETLK)) return std::nullopt;
+        }
+        ::close(fd.fd);
+        fd.fd = -1;
+        if (std::chrono::steady_clock::now() >= queueWait)
+            return HandOverReply{1, "Kelvari is running but does not answer"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!peerTrusted(fd.fd, false) && !ownerOfSettings(fd.fd, settingsPath)) return std::nullopt;
-    const uint32_t count = uint32_t(std::min<size_t>(commandLine.size(), kMaxArguments));
+    if (commandLine.size() > kMaxArguments)
+        return HandOverReply{2, "at most " + std::to_string(kMaxArguments) +
+                                    " arguments can be handed to the running program, not " +
+                                    std::to_string(commandLine.size())};
+    const uint32_t count = uint32_t(commandLine.size());
     bool sent = sendAll(fd.fd, &count, sizeof count, deadline);
     for (uint32_t i = 0; sent && i < count; ++i) sent = sendText(fd.fd, commandLine[i], deadline);
     int32_t status = 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "platform/card/card_owner.h"
+#include "platform/radio_device/rds_groups.h"
 
 struct v4l2_rds;
+struct v4l2_hw_freq_seek;
 
 namespace kelvari {
 
@@ -49,9 +52,21 @@ class RadioSystemCalls {
     virtual std::string resolvedPath(const std::string& path) = 0;
     // The machine-wide claim on a card: throws CardInUse while another process holds it.
     virtual CardClaim claim(const CardName& card) = 0;
+    // VIDIOC_S_HW_FREQ_SEEK on a blocking descriptor of its own (a seek blocks until the tuner
+    // is through), given up after timeoutMs: 0, -errno, or -ETIMEDOUT. request comes back as
+    // the driver left it.
+    virtual int hardwareSeek(const std::string& path, v4l2_hw_freq_seek& request,
+                             int timeoutMs) = 0;
 };
 
 RadioSystemCalls& realRadioSystemCalls();
+
+// One of the tuner's frequency bands (VIDIOC_ENUM_FREQ_BANDS).
+struct RadioBand {
+    uint32_t lowHz = 0;
+    uint32_t highHz = 0;
+    bool fm = false;
+};
 
 struct RadioDeviceInfo {
     std::string card;   // VIDIOC_QUERYCAP's card name
@@ -59,11 +74,34 @@ struct RadioDeviceInfo {
     uint32_t lowHz = 0;
     uint32_t highHz = 0;
     bool rds = false;  // RDS in block reads
+    // The tuner seeks by itself: stopping at the band's edge, or going round it.
+    bool seekBounded = false;
+    bool seekWraps = false;
+    // Empty when the driver lists none (most do not): then only the range above is known.
+    std::vector<RadioBand> bands;
+    bool hasDeemphasis = false;
 };
 
 struct TunerReading {
     uint32_t signal = 0;  // 0 to 65535, as the device reports it
     bool stereo = false;
+    // How far off the station the tuner stands (negative: too low), where it says; 0 otherwise.
+    int32_t afcHz = 0;
+};
+
+// How a hardware seek ended.
+enum class SeekOutcome {
+    Moved,        // on a station: hz
+    Stayed,       // said it was done but stands where it started (vivid does this)
+    NoStation,    // searched and found none (ENODATA)
+    Failed,       // refused or timed out: error
+    Unsupported,  // the tuner cannot seek
+    DeviceFailed  // the device itself failed (unplugged ...): RadioDevice::error()
+};
+struct SeekResult {
+    SeekOutcome outcome = SeekOutcome::Unsupported;
+    uint32_t hz = 0;
+    int error = 0;  // errno for Failed
 };
 
 // Below this signal a frequency counts as no station. Drivers that only know "tuned or not"
@@ -126,9 +164,15 @@ class RadioDevice {
     std::optional<uint32_t> frequency();
     // The device's own mute: its mute control, else the volume at its bottom.
     std::optional<bool> readMuted();
+    // The tuner's own seek from where it stands, up or down; round the band when wrap is asked
+    // for and the tuner can. Bounded by timeoutMs: a seek that hangs counts as failed.
+    SeekResult seek(bool up, bool wrap, int timeoutMs = kSeekTimeoutMs);
+    // 50 or 75 (microseconds) where the device has the control; true when it has none.
+    bool setDeemphasis(int microseconds);
 
     static constexpr int64_t kReopenEveryMs = 3000;
     static constexpr int64_t kRecentForMs = 250;
+    static constexpr int kSeekTimeoutMs = 8000;
 
   private:
     // Open, or opened again if it has gone and an attempt is due now.
@@ -183,24 +227,37 @@ std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system = realRadioSyst
 struct RdsInfo {
     std::optional<uint16_t> pi;
     std::optional<std::string> ps;
+    // The name once it came twice the same and does not scroll through fragments.
+    std::optional<std::string> stablePs;
+    bool psScrolls = false;
     std::optional<int> pty;
+    std::string ptyName;  // by RDS's table, or RBDS's in North America; empty for none
     std::optional<std::string> rt;
+    std::optional<bool> tp, ta;    // traffic programme, traffic announcement now
+    std::optional<int64_t> clock;  // the station's time (seconds since 1970), where it sends it
+    std::optional<std::string> artist, title;  // RadioText+
     bool complete() const { return pi && ps && pty && rt; }
+    bool operator==(const RdsInfo&) const = default;
 };
 
-// Decodes RDS blocks (3 bytes each, as read from the device) with libv4l2rds.
+// Decodes RDS blocks (3 bytes each, as read from the device) with libv4l2rds into groups, and
+// the texts from those (rds_groups.h).
 class RdsDecoder {
   public:
-    RdsDecoder();
+    // rbds: the North American programme types.
+    explicit RdsDecoder(bool rbds = false);
     ~RdsDecoder();
     RdsDecoder(const RdsDecoder&) = delete;
     RdsDecoder& operator=(const RdsDecoder&) = delete;
     void add(const uint8_t* blocks, size_t bytes);
     void reset();
+    void setRbds(bool rbds);
     const RdsInfo& info() const { return info_; }
 
   private:
     v4l2_rds* handle_;
+    RdsTexts texts_;
+    RdsGroupAssembler groups_;
     RdsInfo info_;
 };
 
@@ -217,11 +274,14 @@ class RdsReader {
     // Reads for up to ms milliseconds, returning early once every field arrived. False, with
     // error() set, when the device could not be read (busy, gone, refused).
     bool readFor(int ms);
+    // The same, returning early once done says what arrived is enough.
+    bool readUntil(int ms, const std::function<bool(const RdsInfo&)>& done);
     // Waits up to ms for blocks and decodes what is there. False, with error() set, as above;
     // the next call opens the device again.
     bool readSome(int ms);
     // Forget what was decoded: the station changed.
     void reset() { decoder_.reset(); }
+    void setRbds(bool rbds) { decoder_.setRbds(rbds); }
     const RdsInfo& info() const { return decoder_.info(); }
     const std::string& error() const { return error_; }
     // The errno behind error(), 0 when none.

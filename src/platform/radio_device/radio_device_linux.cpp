@@ -12,13 +12,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "platform/radio_device/radio_device.h"
+#include "platform/radio_device/rds_groups.h"
 
 namespace kelvari {
 namespace {
@@ -117,6 +122,43 @@ class RealRadioSystemCalls : public RadioSystemCalls {
         return result;
     }
     CardClaim claim(const CardName& card) override { return claimCard(card); }
+    int hardwareSeek(const std::string& path, v4l2_hw_freq_seek& request, int timeoutMs) override {
+        // The seek blocks on a descriptor of its own; one that hangs is left to end (and close
+        // its descriptor) on its thread while the caller goes on.
+        struct Seek {
+            std::mutex lock;
+            std::condition_variable done;
+            bool finished = false;
+            int result = 0;
+            v4l2_hw_freq_seek request;
+        };
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return -errno;
+        auto seek = std::make_shared<Seek>();
+        seek->request = request;
+        try {
+            std::thread([seek, fd] {
+                int result;
+                do result = ::ioctl(fd, VIDIOC_S_HW_FREQ_SEEK, &seek->request);
+                while (result < 0 && errno == EINTR);
+                const int error = result < 0 ? -errno : 0;
+                ::close(fd);
+                std::lock_guard guard(seek->lock);
+                seek->result = error;
+                seek->finished = true;
+                seek->done.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+            return -EAGAIN;
+        }
+        std::unique_lock guard(seek->lock);
+        if (!seek->done.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return seek->finished; }))
+            return -ETIMEDOUT;
+        request = seek->request;
+        return seek->result;
+    }
 };
 
 std::string text(const uint8_t* bytes, size_t size) {
@@ -284,6 +326,26 @@ bool RadioDevice::openNow() {
     info_.lowHz = toHz(tunerCapability_, tuner.rangelow);
     info_.highHz = toHz(tunerCapability_, tuner.rangehigh);
     info_.rds = (caps & V4L2_CAP_RDS_CAPTURE) && (tuner.capability & V4L2_TUNER_CAP_RDS_BLOCK_IO);
+    info_.seekBounded =
+        (caps & V4L2_CAP_HW_FREQ_SEEK) && (tuner.capability & V4L2_TUNER_CAP_HWSEEK_BOUNDED);
+    info_.seekWraps =
+        (caps & V4L2_CAP_HW_FREQ_SEEK) && (tuner.capability & V4L2_TUNER_CAP_HWSEEK_WRAP);
+    // A driver that says it seeks without saying how seeks bounded.
+    if ((caps & V4L2_CAP_HW_FREQ_SEEK) && !info_.seekBounded && !info_.seekWraps)
+        info_.seekBounded = true;
+    info_.bands.clear();
+    if (tuner.capability & V4L2_TUNER_CAP_FREQ_BANDS) {
+        for (uint32_t index = 0; index < 16; ++index) {
+            v4l2_frequency_band band{};
+            band.tuner = 0;
+            band.type = V4L2_TUNER_RADIO;
+            band.index = index;
+            if (system_.ioctl(fd_, VIDIOC_ENUM_FREQ_BANDS, &band) < 0) break;
+            info_.bands.push_back({toHz(band.capability, band.rangelow),
+                                   toHz(band.capability, band.rangehigh),
+                                   (band.modulation & V4L2_BAND_MODULATION_FM) != 0});
+        }
+    }
 
     // Only these two controls matter; whatever else a driver offers is left alone.
     auto query = [&](uint32_t id, v4l2_queryctrl& q) {
@@ -300,6 +362,7 @@ bool RadioDevice::openNow() {
         volumeMax_ = q.maximum;
         volumeStep_ = q.step > 0 ? q.step : 1;
     }
+    info_.hasDeemphasis = query(V4L2_CID_TUNE_DEEMPHASIS, q);
     setError({});
     if (onOpened_) onOpened_();
     return true;
@@ -400,8 +463,13 @@ std::optional<TunerReading> RadioDevice::readTuner() {
         fail(-r);
         return std::nullopt;
     }
+    // The AFC in the tuner's own frequency unit, the one unit the API gives.
+    const int64_t afcUnits = t.afc;
+    const int64_t afcHz = afcUnits < 0 ? -int64_t(toHz(tunerCapability_, uint64_t(-afcUnits)))
+                                       : int64_t(toHz(tunerCapability_, uint64_t(afcUnits)));
     TunerReading reading{uint32_t(std::clamp<int32_t>(t.signal, 0, 65535)),
-                         (t.rxsubchans & V4L2_TUNER_SUB_STEREO) != 0};
+                         (t.rxsubchans & V4L2_TUNER_SUB_STEREO) != 0,
+                         int32_t(std::clamp<int64_t>(afcHz, INT32_MIN, INT32_MAX))};
     recent_ = reading;
     recentAtMs_ = system_.nowMs();
     return reading;
@@ -435,6 +503,39 @@ std::optional<bool> RadioDevice::readMuted() {
     return hasMute_ ? c.value != 0 : c.value <= volumeMin_;
 }
 
+SeekResult RadioDevice::seek(bool up, bool wrap, int timeoutMs) {
+    if (!ready(true)) return {SeekOutcome::DeviceFailed};
+    if (!info_.seekBounded && !info_.seekWraps) return {SeekOutcome::Unsupported};
+    const auto before = frequency();
+    if (!before) return {SeekOutcome::DeviceFailed};
+    v4l2_hw_freq_seek request{};
+    request.tuner = 0;
+    request.type = V4L2_TUNER_RADIO;
+    request.seek_upward = up ? 1 : 0;
+    // Only what the tuner can: a bounded-only tuner refuses a wrap (EINVAL) and the other way.
+    request.wrap_around = (wrap && info_.seekWraps) || !info_.seekBounded ? 1 : 0;
+    const int r = system_.hardwareSeek(path_, request, timeoutMs);
+    recent_.reset();
+    if (r == -ENODEV || r == -ENXIO || r == -EIO) {
+        fail(-r);
+        return {SeekOutcome::DeviceFailed};
+    }
+    if (r == -ENODATA) return {SeekOutcome::NoStation};
+    if (r < 0) return {SeekOutcome::Failed, 0, -r};
+    const auto after = frequency();
+    if (!after) return {SeekOutcome::DeviceFailed};
+    if (*after == *before) return {SeekOutcome::Stayed, *after};
+    hz_ = *after;
+    return {SeekOutcome::Moved, *after};
+}
+
+bool RadioDevice::setDeemphasis(int microseconds) {
+    if (!ready(true)) return false;
+    if (!info_.hasDeemphasis) return true;
+    return setControl(V4L2_CID_TUNE_DEEMPHASIS,
+                      microseconds == 75 ? V4L2_DEEMPHASIS_75_uS : V4L2_DEEMPHASIS_50_uS);
+}
+
 std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system) {
     std::vector<RadioNode> nodes;
     for (const std::string& path : system.radioNodes()) {
@@ -450,7 +551,7 @@ std::vector<RadioNode> listRadioDevices(RadioSystemCalls& system) {
     return nodes;
 }
 
-RdsDecoder::RdsDecoder() : handle_(v4l2_rds_create(false)) {
+RdsDecoder::RdsDecoder(bool rbds) : handle_(v4l2_rds_create(rbds)) {
     if (!handle_) throw std::bad_alloc();
 }
 
@@ -458,6 +559,18 @@ RdsDecoder::~RdsDecoder() { v4l2_rds_destroy(handle_); }
 
 void RdsDecoder::reset() {
     v4l2_rds_reset(handle_, true);
+    texts_.reset();
+    groups_ = {};
+    info_ = {};
+}
+
+void RdsDecoder::setRbds(bool rbds) {
+    if (handle_->is_rbds == rbds) return;
+    v4l2_rds* fresh = v4l2_rds_create(rbds);
+    if (!fresh) throw std::bad_alloc();
+    v4l2_rds_destroy(handle_);
+    handle_ = fresh;
+    texts_.reset();
     info_ = {};
 }
 
@@ -465,19 +578,27 @@ void RdsDecoder::add(const uint8_t* blocks, size_t bytes) {
     for (size_t at = 0; at + 3 <= bytes; at += 3) {
         v4l2_rds_data block{blocks[at], blocks[at + 1], blocks[at + 2]};
         v4l2_rds_add(handle_, &block);
+        // libv4l2rds gives the fields it keeps (PI, PTY, TP, TA, the clock); the texts are
+        // built here from the groups, so only whole ones are shown.
+        if (const auto group = groups_.add(blocks[at], blocks[at + 1], blocks[at + 2]))
+            texts_.add(*group);
     }
     const uint32_t valid = handle_->valid_fields;
     if (valid & V4L2_RDS_PI) info_.pi = handle_->pi;
-    if (valid & V4L2_RDS_PTY) info_.pty = handle_->pty;
-    if ((valid & V4L2_RDS_PS) && handle_->ps[0] != 0)
-        info_.ps = text(handle_->ps, sizeof handle_->ps);
-    // A text the decoder has only begun, after a change of the A/B flag, is empty.
-    if ((valid & V4L2_RDS_RT) && handle_->rt[0] != 0) {
-        // The text ends at a carriage return when shorter than 64 characters.
-        std::string rt = text(handle_->rt, sizeof handle_->rt);
-        if (const size_t cr = rt.find('\r'); cr != std::string::npos) rt.resize(cr);
-        info_.rt = rt;
+    if (valid & V4L2_RDS_PTY) {
+        info_.pty = handle_->pty;
+        const char* name = handle_->pty ? v4l2_rds_get_pty_str(handle_) : nullptr;
+        info_.ptyName = name ? name : "";
     }
+    if (valid & V4L2_RDS_TP) info_.tp = handle_->tp;
+    if (valid & V4L2_RDS_TA) info_.ta = handle_->ta;
+    if (valid & V4L2_RDS_TIME) info_.clock = int64_t(handle_->time);
+    info_.ps = texts_.serviceName();
+    info_.stablePs = texts_.stableServiceName();
+    info_.psScrolls = texts_.serviceNameScrolls();
+    info_.rt = texts_.radioText();
+    info_.artist = texts_.artist();
+    info_.title = texts_.title();
 }
 
 RdsReader::RdsReader(std::string path, RadioSystemCalls& system)
@@ -526,10 +647,14 @@ bool RdsReader::readSome(int ms) {
 }
 
 bool RdsReader::readFor(int ms) {
+    return readUntil(ms, [](const RdsInfo& info) { return info.complete(); });
+}
+
+bool RdsReader::readUntil(int ms, const std::function<bool(const RdsInfo&)>& done) {
     const int64_t end = system_.nowMs() + ms;
     do {
         if (!readSome(int(std::max<int64_t>(0, end - system_.nowMs())))) return false;
-    } while (!info().complete() && system_.nowMs() < end);
+    } while (!done(info()) && system_.nowMs() < end);
     return true;
 }
 
@@ -573,9 +698,7 @@ void RdsMonitor::run() {
     std::unique_ptr<RdsReader> reader;
     std::unique_lock guard(lock_);
     auto publish = [&](const RdsInfo& info) {
-        if (info.pi == current_.pi && info.ps == current_.ps && info.pty == current_.pty &&
-            info.rt == current_.rt)
-            return;
+        if (info == current_) return;
         current_ = info;
         generation_.fetch_add(1);
     };

@@ -20,6 +20,8 @@ std::optional<SoundFileFormat> soundFileFormatFromName(const std::string& path) 
     if (ext == "flac") return SoundFileFormat::Flac;
     if (ext == "wav") return SoundFileFormat::Wav;
     if (ext == "ogg" || ext == "oga") return SoundFileFormat::OggVorbis;
+    if (ext == "mp3") return SoundFileFormat::Mp3;
+    if (ext == "opus") return SoundFileFormat::OggOpus;
     return {};
 }
 
@@ -29,6 +31,10 @@ const char* soundFileExtension(SoundFileFormat format) {
             return "wav";
         case SoundFileFormat::OggVorbis:
             return "ogg";
+        case SoundFileFormat::Mp3:
+            return "mp3";
+        case SoundFileFormat::OggOpus:
+            return "opus";
         case SoundFileFormat::Flac:
             break;
     }
@@ -63,8 +69,7 @@ std::string recordingFileName(const std::string& stationName, uint32_t frequency
 std::optional<SoundFileFormat> soundFileFormatNamed(const std::string& name) {
     std::string lower;
     for (char c : name) lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (SoundFileFormat f :
-         {SoundFileFormat::Flac, SoundFileFormat::Wav, SoundFileFormat::OggVorbis})
+    for (SoundFileFormat f : kSoundFileFormats)
         if (lower == soundFileExtension(f)) return f;
     return std::nullopt;
 }

@@ -9,11 +9,16 @@
 
 namespace kelvari {
 
-enum class SoundFileFormat { Flac, Wav, OggVorbis };
+enum class SoundFileFormat { Flac, Wav, OggVorbis, Mp3, OggOpus };
+// Every format, in the order the Sound panel offers them.
+inline constexpr SoundFileFormat kSoundFileFormats[] = {
+    SoundFileFormat::Flac, SoundFileFormat::Wav, SoundFileFormat::OggVorbis, SoundFileFormat::Mp3,
+    SoundFileFormat::OggOpus};
 
-// From the name's extension (.flac, .wav, .ogg or .oga, in any case); nothing for another.
+// From the name's extension (.flac, .wav, .ogg or .oga, .mp3, .opus, in any case); nothing for
+// another.
 std::optional<SoundFileFormat> soundFileFormatFromName(const std::string& path);
-// "flac", "wav", "ogg".
+// "flac", "wav", "ogg", "mp3", "opus".
 const char* soundFileExtension(SoundFileFormat format);
 // From those names, in any case; nothing for another.
 std::optional<SoundFileFormat> soundFileFormatNamed(const std::string& name);

@@ -39,6 +39,14 @@ class RecordingFile {
 // Creates (or empties) the file at path; throws SoundError saying why it cannot.
 std::unique_ptr<RecordingFile> createRecordingFile(const std::string& path);
 
+// What the file's tags say, where its format has them (the Ogg and FLAC comments, an MP3's ID3
+// tag, a WAV's INFO list); empty ones are left out.
+struct RecordingTags {
+    std::string artist;  // the station's name, or its frequency
+    std::string title;   // what the station sends as its title (RDS radio text), else artist
+    std::string date;    // "2026-12-24 21:05"
+};
+
 struct RecordingResult {
     std::string path;
     uint64_t frames = 0;  // what the file holds
@@ -61,7 +69,7 @@ class SoundRecorder {
     // created or the format cannot take this sound.
     SoundRecorder(std::string path, SoundFileFormat fileFormat, SoundFormat sound, Ended ended = {},
                   std::unique_ptr<RecordingFile> file = nullptr, int64_t diskReserve = kDiskReserve,
-                  uint64_t wavDataLimit = kWavDataLimit);
+                  uint64_t wavDataLimit = kWavDataLimit, const RecordingTags& tags = {});
     ~SoundRecorder();
     SoundRecorder(const SoundRecorder&) = delete;
     SoundRecorder& operator=(const SoundRecorder&) = delete;

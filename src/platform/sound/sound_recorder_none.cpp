@@ -12,7 +12,8 @@ struct SoundRecorder::Impl {
 };
 
 SoundRecorder::SoundRecorder(std::string, SoundFileFormat, SoundFormat, Ended,
-                             std::unique_ptr<RecordingFile>, int64_t, uint64_t) {
+                             std::unique_ptr<RecordingFile>, int64_t, uint64_t,
+                             const RecordingTags&) {
     throw SoundError("Recording is not available in this build.");
 }
 SoundRecorder::~SoundRecorder() = default;

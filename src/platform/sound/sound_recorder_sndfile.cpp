@@ -28,10 +28,12 @@ struct SndfileCalls {
     decltype(&::sf_open_virtual) sf_open_virtual = nullptr;
     decltype(&::sf_readf_short) sf_readf_short = nullptr;
     decltype(&::sf_writef_short) sf_writef_short = nullptr;
+    decltype(&::sf_writef_float) sf_writef_float = nullptr;
     decltype(&::sf_close) sf_close = nullptr;
     decltype(&::sf_strerror) sf_strerror = nullptr;
     decltype(&::sf_error_number) sf_error_number = nullptr;
     decltype(&::sf_command) sf_command = nullptr;
+    decltype(&::sf_set_string) sf_set_string = nullptr;
 };
 
 const SndfileCalls& sndfile() {
@@ -41,10 +43,12 @@ const SndfileCalls& sndfile() {
         resolveSoundCall(library, kSndfileLibrary, "sf_open_virtual", c.sf_open_virtual);
         resolveSoundCall(library, kSndfileLibrary, "sf_readf_short", c.sf_readf_short);
         resolveSoundCall(library, kSndfileLibrary, "sf_writef_short", c.sf_writef_short);
+        resolveSoundCall(library, kSndfileLibrary, "sf_writef_float", c.sf_writef_float);
         resolveSoundCall(library, kSndfileLibrary, "sf_close", c.sf_close);
         resolveSoundCall(library, kSndfileLibrary, "sf_strerror", c.sf_strerror);
         resolveSoundCall(library, kSndfileLibrary, "sf_error_number", c.sf_error_number);
         resolveSoundCall(library, kSndfileLibrary, "sf_command", c.sf_command);
+        resolveSoundCall(library, kSndfileLibrary, "sf_set_string", c.sf_set_string);
         return c;
     }();
     return calls;
@@ -165,6 +169,11 @@ int sndfileFormat(SoundFileFormat format) {
             return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         case SoundFileFormat::OggVorbis:
             return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        // libsndfile's default: 128 kbit/s at 48 kHz stereo.
+        case SoundFileFormat::Mp3:
+            return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        case SoundFileFormat::OggOpus:
+            return SF_FORMAT_OGG | SF_FORMAT_OPUS;
         case SoundFileFormat::Flac:
             break;
     }
@@ -246,6 +255,16 @@ struct SoundRecorder::Impl {
     RecordingResult result;
     std::thread thread;
 
+    std::vector<float> floats;
+    // libsndfile 1.2.0 (Debian 12) garbles an MP3 written from 16-bit samples (half the level,
+    // the rest noise) and encodes floats right: MP3 gets floats.
+    sf_count_t write(const int16_t* frames, sf_count_t count) {
+        if (format != SoundFileFormat::Mp3) return sndfile().sf_writef_short(sf, frames, count);
+        floats.resize(size_t(count) * sound.channels);
+        for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(frames[i]) / 32768.0f;
+        return sndfile().sf_writef_float(sf, floats.data(), count);
+    }
+
     void run() {
         std::string message;
         uint64_t frames = 0;
@@ -271,7 +290,7 @@ struct SoundRecorder::Impl {
                               path + " was stopped there.";
                     break;
                 }
-                if (sndfile().sf_writef_short(sf, b.data(), count) != count) {
+                if (write(b.data(), count) != count) {
                     message = "Cannot write the recording " + path + ": " +
                               (io.lastError ? errnoText(io.lastError) : sndfile().sf_strerror(sf)) +
                               "; it was stopped.";
@@ -341,7 +360,7 @@ struct SoundRecorder::Impl {
 
 SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, SoundFormat sound,
                              Ended ended, std::unique_ptr<RecordingFile> file, int64_t diskReserve,
-                             uint64_t wavDataLimit)
+                             uint64_t wavDataLimit, const RecordingTags& tags)
     : impl_(std::make_unique<Impl>()) {
     sndfile();  // before any file is made: without the library there is no recording to start
     Impl& d = *impl_;
@@ -372,6 +391,12 @@ SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, Sound
             "Cannot record to " + d.path + ": " +
             (d.io.lastError ? errnoText(d.io.lastError) : sndfile().sf_strerror(nullptr)) + ".");
     }
+    // Before the first sound is written: the headers that hold them come first. A format
+    // without tags refuses them, which is no error.
+    for (const auto& [kind, text] :
+         {std::pair{SF_STR_ARTIST, &tags.artist}, std::pair{SF_STR_TITLE, &tags.title},
+          std::pair{SF_STR_DATE, &tags.date}})
+        if (!text->empty()) sndfile().sf_set_string(d.sf, kind, text->c_str());
     d.thread = std::thread([&d] { d.run(); });
 }
 

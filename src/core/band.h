@@ -1,0 +1,41 @@
+#pragma once
+// The FM bands of the world's regions, and the one a radio device can receive of them: its dial,
+// the grid a scan steps on and the de-emphasis. The ISA families keep their fixed band.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/radio_device/radio_device.h"
+
+namespace kelvari {
+
+enum class Region { Europe, Americas, Japan, Oirt, Wide };
+
+struct FmBand {
+    uint32_t lowHz = 0;
+    uint32_t highHz = 0;
+    uint32_t stepHz = 100000;  // the grid, from lowHz up
+    int deemphasisUs = 50;
+};
+
+FmBand regionBand(Region region);
+// "europe", "americas", "japan", "oirt", "wide".
+std::string regionKey(Region region);
+std::optional<Region> regionFromKey(const std::string& key);
+// "europe, americas, japan, oirt or wide".
+std::string regionChoices();
+
+// The region's band cut to what the device receives (its FM band where it lists bands), or
+// the reason there is none.
+struct BandChoice {
+    std::optional<FmBand> band;
+    std::string error;
+};
+BandChoice bandForDevice(Region region, const RadioDeviceInfo& device);
+
+// The grid step nearest hz, inside the band.
+uint32_t snapToGrid(uint32_t hz, const FmBand& band);
+// "98.0 MHz", "87.95 MHz": as many decimals as the band's steps need.
+std::string bandFrequencyText(uint32_t hz, const FmBand& band);
+
+}  // namespace kelvari
