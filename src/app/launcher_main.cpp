@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     if (const auto status = handOverToRunning(makePlatformSettingsStore()->location(), commandLine))
         return *status;
     if (!options.commands.empty()) {
-        std::fputs("Kelvari is not running\n", stderr);
+        std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }
     std::string why = "not found";
