@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     std::string why = "not found";
     for (const std::string& place : windowProgramPlaces()) {
         if (::access(place.c_str(), F_OK) != 0) continue;
-        void* window = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Global, as if linked in: Qt and its plugins, and tools preloaded into the program
+        // (profilers, accessibility), then find the Qt libraries as they would.
+        void* window = ::dlopen(place.c_str(), RTLD_NOW | RTLD_GLOBAL);
         const auto run =
             window ? reinterpret_cast<WindowMain>(::dlsym(window, "kelvariWindowMain")) : nullptr;
         if (run) return run(argc, argv);
