@@ -1,6 +1,14 @@
 #include "app/exit_signals.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -50,5 +58,58 @@ void watchExitSignals(QObject* parent, std::function<void()> onExit) {
 void installExitSignals() {}
 void watchExitSignals(QObject*, std::function<void()>) {}
 #endif
+
+bool saysDisplayLost(std::string_view message) {
+    // Qt's own words for a display connection that cannot go on (Wayland, then X11).
+    for (const std::string_view words :
+         {std::string_view("The Wayland connection broke"),
+          std::string_view("The Wayland connection experienced a fatal error"),
+          std::string_view("The X11 connection broke")})
+        if (message.substr(0, words.size()) == words) return true;
+    return false;
+}
+
+namespace {
+
+QtMessageHandler earlierHandler = nullptr;
+QPointer<QObject> lossOwner;
+std::function<void()> onDisplayLost;
+std::atomic<bool> lost{false};
+bool exitRun = false;  // the event loop's thread only
+
+// Runs the exit path once and ends the process: nothing of the display may be used after.
+[[noreturn]] void exitForLostDisplay() {
+    if (!exitRun) {
+        exitRun = true;
+        if (onDisplayLost) onDisplayLost();
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (earlierHandler) earlierHandler(type, context, message);
+    if (type == QtDebugMsg || type == QtInfoMsg || !saysDisplayLost(message.toStdString())) return;
+    lost = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !lossOwner) return;
+    if (QThread::currentThread() == app->thread()) exitForLostDisplay();
+    // Qt's reading thread noticed: the path runs on the event loop's thread, and this one
+    // must not return meanwhile (Qt ends the process when it does). Should the loop be stuck,
+    // Qt's own end comes after a while.
+    QMetaObject::invokeMethod(
+        lossOwner, [] { exitForLostDisplay(); }, Qt::QueuedConnection);
+    for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace
+
+void watchDisplayLoss(QObject* parent, std::function<void()> onExit) {
+    lossOwner = parent;
+    onDisplayLost = std::move(onExit);
+    if (!earlierHandler) earlierHandler = qInstallMessageHandler(watchMessages);
+}
+
+bool displayLost() { return lost; }
 
 }  // namespace kelvari

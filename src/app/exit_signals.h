@@ -1,7 +1,10 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP end the program the way the exit item does. The handler only
-// writes a byte to a pipe; the event loop reads it and runs the exit path.
+// writes a byte to a pipe; the event loop reads it and runs the exit path. A lost display
+// (the compositor or the X server gone, as at a logout that takes the display first) takes
+// the same path: Qt ends the process right after saying so, so the path runs then.
 #include <functional>
+#include <string_view>
 
 class QObject;
 
@@ -13,5 +16,14 @@ void installExitSignals();
 
 // Once the window exists: onExit runs in the event loop for each signal caught.
 void watchExitSignals(QObject* parent, std::function<void()> onExit);
+
+// Whether one of Qt's messages says the connection to the display broke for good.
+bool saysDisplayLost(std::string_view message);
+
+// Once the window exists: when Qt reports the display lost, onExit runs on the event loop's
+// thread before the process ends, which it then does with status 0. The window must not be
+// touched by then (displayLost() tells).
+void watchDisplayLoss(QObject* parent, std::function<void()> onExit);
+bool displayLost();
 
 }  // namespace kelvari

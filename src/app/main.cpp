@@ -255,6 +255,8 @@ int main(int argc, char** argv) {
     // The icon shows once start-up has set its picture and hint.
     window.tray()->showIcon();
     watchExitSignals(&window, [&receiver] { receiver.quit(); });
+    // A logout that takes the display first must still mute and close the recordings.
+    watchDisplayLoss(&window, [&receiver] { receiver.quit(); });
     // For screenshots and manual checks: the window shown right away, as Properties would.
     if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) receiver.showWindow();
     return app.exec();

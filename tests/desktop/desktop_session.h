@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,74 +37,45 @@ struct Preset {
     int32_t frequency;
 };
 
-class DesktopSession {
+// What every throwaway desktop has: a folder of its own (settings, runtime, data, the port
+// log), a private session bus, the processes it started (ended with it), and the program.
+class SessionBase {
   public:
-    DesktopSession() {
+    SessionBase() {
         QDir(dir_.path()).mkpath(QStringLiteral("config"));
         QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
         QDir(dir_.path()).mkpath(QStringLiteral("data"));
         QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner |
                                                                    QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner);
-        // The display: Xvfb picks a free number and tells it on the descriptor given.
-        QProcess* xvfb =
-            launch(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")},
-                   false);
-        display_ = QStringLiteral(":") + readLine(xvfb, 10000);
-        // The bus: its address on stdout.
-        QProcess* bus = launch(QStringLiteral("dbus-daemon"),
-                               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")},
-                               false);
-        busAddress_ = readLine(bus, 10000);
-        if (display_.size() > 1 && !busAddress_.isEmpty()) {
-            bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-                busAddress_, QStringLiteral("desktop-%1").arg(++count())));
-        }
     }
 
-    ~DesktopSession() {
+    virtual ~SessionBase() {
         if (bus_) QDBusConnection::disconnectFromBus(bus_->name());
         for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) end(it->get());
     }
 
-    DesktopSession(const DesktopSession&) = delete;
-    DesktopSession& operator=(const DesktopSession&) = delete;
+    SessionBase(const SessionBase&) = delete;
+    SessionBase& operator=(const SessionBase&) = delete;
 
     // Whether the display and the bus came up; what went wrong if not.
     bool ready() const { return bus_ && bus_->isConnected(); }
-    QString problem() const {
-        return QStringLiteral("display '%1', bus '%2': %3").arg(display_, busAddress_, errors_);
-    }
     QDBusConnection& bus() { return *bus_; }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString portLog() const { return path(QStringLiteral("port.log")); }
 
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display_);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
-            env.insert(it.key(), it.value());
-        return env;
-    }
+    // The environment of every program started in the desktop.
+    virtual QProcessEnvironment environment() const = 0;
     // A variable for every program started from now on.
     void setEnvironment(const QString& name, const QString& value) {
         extraEnvironment_.insert(name, value);
     }
 
     // The settings the program starts with: the presets, the current one, no animation unless
-    // asked (a still picture is what the screenshots compare).
-    void writeSettings(const std::vector<Preset>& presets, int current, bool animate = false) {
+    // asked (a still picture is what the screenshots compare), the radio left as it is on exit
+    // unless asked to mute.
+    void writeSettings(const std::vector<Preset>& presets, int current, bool animate = false,
+                       bool muteOnExit = false) {
         qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toLocal8Bit());
         RegFileStore store(RegFileStore::defaultPath());
         auto key = store.openKey();
@@ -117,7 +89,188 @@ class DesktopSession {
         key->WriteInteger("TuneOnStartup", 1);
         key->WriteInteger("FreqInNames", 0);
         key->WriteInteger("AnimTray", animate ? 1 : 0);
+        if (muteOnExit) key->WriteInteger("MuteOnExit", 0);
         key->commit();
+    }
+
+    QProcess* startKelvari() {
+        kelvari_ = launch(QStringLiteral(KELVARI_PROGRAM),
+                          {QStringLiteral("--simulate"), QStringLiteral("--port-log"), portLog()});
+        return kelvari_;
+    }
+    QProcess* kelvari() const { return kelvari_; }
+
+    // The program's unique bus name, once it holds one.
+    QString kelvariBusName() {
+        if (!kelvari_) return {};
+        QDBusMessage list = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+        list << QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(kelvari_->processId());
+        const QDBusMessage reply = bus().call(list, QDBus::Block, 2000);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().at(0).toString()
+                                                          : QString();
+    }
+
+    // The volume slider's position (0 to 15), as the players read it (MPRIS Volume); -1 when
+    // it cannot be read.
+    int volumePosition() {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.kelvari"),
+            QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume");
+        const QDBusMessage reply = bus().call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return -1;
+        const double volume = reply.arguments().at(0).value<QDBusVariant>().variant().toDouble();
+        return int(std::lround(volume * 15));
+    }
+    QVariant watcherProperty(const QString& name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << name;
+        const QDBusMessage reply = bus().call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().at(0).value<QDBusVariant>().variant();
+    }
+    bool hostRegistered() {
+        return watcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool();
+    }
+    // The bus names the watcher has items from.
+    QStringList registeredItems() {
+        return watcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
+    }
+
+    // A screenshot by `program`, given the file to write last.
+    QImage takeScreenshot(const QString& program, QStringList args, const QString& name) {
+        const QString file = path(name + QStringLiteral(".png"));
+        run(program, args << file);
+        QImage image(file);
+        // Kept beside the build when asked, to be looked at.
+        if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+            QDir().mkpath(keep);
+            image.save(keep + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+
+    QString run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, args);
+        if (!p.waitForFinished(15000)) errors_ += program + QStringLiteral(" did not finish; ");
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+
+    // In the desktop, with its output dropped (or kept in `log`); the program's complaints go
+    // to the test's.
+    QProcess* launch(const QString& program, const QStringList& args, bool inDesktop = true,
+                     const QString& log = {}) {
+        auto p = std::make_unique<QProcess>();
+        if (inDesktop) {
+            p->setProcessEnvironment(environment());
+            // The hosts talk a lot; only the program's own complaints are worth reading.
+            p->setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log);
+            if (program != QStringLiteral(KELVARI_PROGRAM))
+                p->setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log);
+            else
+                p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
+        p->start(program, args);
+        if (!p->waitForStarted(10000))
+            errors_ += program + QStringLiteral(" did not start: ") + p->errorString() +
+                       QStringLiteral("; ");
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+
+    // SIGTERM, then SIGKILL after a while.
+    static void end(QProcess* p) {
+        if (!p || p->state() == QProcess::NotRunning) return;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+    }
+
+  protected:
+    // The bus: its address on stdout.
+    void startBus() {
+        QProcess* bus = launch(QStringLiteral("dbus-daemon"),
+                               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                QStringLiteral("--print-address=1")},
+                               false);
+        busAddress_ = readLine(bus, 10000);
+        if (!busAddress_.isEmpty()) {
+            bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+                busAddress_, QStringLiteral("desktop-%1").arg(++count())));
+        }
+    }
+    // The variables every desktop sets, then the test's own.
+    QProcessEnvironment commonEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        return env;
+    }
+    void addTestEnvironment(QProcessEnvironment& env) const {
+        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
+            env.insert(it.key(), it.value());
+    }
+    static QString readLine(QProcess* p, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!p->canReadLine() && t.elapsed() < ms && p->state() == QProcess::Running)
+            p->waitForReadyRead(100);
+        return QString::fromLocal8Bit(p->readLine()).trimmed();
+    }
+
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    std::unique_ptr<QDBusConnection> bus_;
+    QString busAddress_;
+    QString errors_;
+    QHash<QString, QString> extraEnvironment_;
+    QProcess* kelvari_ = nullptr;
+
+  private:
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
+};
+
+class DesktopSession : public SessionBase {
+  public:
+    DesktopSession() {
+        // The display: Xvfb picks a free number and tells it on the descriptor given.
+        QProcess* xvfb =
+            launch(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")},
+                   false);
+        display_ = QStringLiteral(":") + readLine(xvfb, 10000);
+        if (display_.size() > 1) startBus();
+    }
+
+    QString problem() const {
+        return QStringLiteral("display '%1', bus '%2': %3").arg(display_, busAddress_, errors_);
+    }
+
+    QProcessEnvironment environment() const override {
+        QProcessEnvironment env = commonEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        addTestEnvironment(env);
+        return env;
     }
 
     // The StatusNotifierItem watcher and the host that shows items, both from Debian.
@@ -163,53 +316,9 @@ class DesktopSession {
         return false;
     }
 
-    QProcess* startKelvari() {
-        kelvari_ = launch(QStringLiteral(KELVARI_PROGRAM),
-                          {QStringLiteral("--simulate"), QStringLiteral("--port-log"), portLog()});
-        return kelvari_;
-    }
-    QProcess* kelvari() const { return kelvari_; }
-
-    QVariant watcherProperty(const QString& name) {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.StatusNotifierWatcher"),
-            QStringLiteral("/StatusNotifierWatcher"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << QStringLiteral("org.kde.StatusNotifierWatcher") << name;
-        const QDBusMessage reply = bus().call(get, QDBus::Block, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return reply.arguments().at(0).value<QDBusVariant>().variant();
-    }
-    bool hostRegistered() {
-        return watcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool();
-    }
-    // The bus names the watcher has items from.
-    QStringList registeredItems() {
-        return watcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
-    }
-    // The program's unique bus name, once it holds one.
-    QString kelvariBusName() {
-        if (!kelvari_) return {};
-        QDBusMessage list = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-        list << QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(kelvari_->processId());
-        const QDBusMessage reply = bus().call(list, QDBus::Block, 2000);
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().at(0).toString()
-                                                          : QString();
-    }
-
     QImage screenshot(const QString& name) {
-        const QString file = path(name + QStringLiteral(".png"));
-        run(QStringLiteral("/usr/bin/import"),
-            {QStringLiteral("-window"), QStringLiteral("root"), file});
-        QImage image(file);
-        // Kept beside the build when asked, to be looked at.
-        if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
-            QDir().mkpath(keep);
-            image.save(keep + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-        return image.convertToFormat(QImage::Format_RGB32);
+        return takeScreenshot(QStringLiteral("/usr/bin/import"),
+                              {QStringLiteral("-window"), QStringLiteral("root")}, name);
     }
 
     // xdotool on the display; its output.
@@ -221,66 +330,10 @@ class DesktopSession {
                     .isEmpty();
     }
 
-    QString run(const QString& program, const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(program, args);
-        if (!p.waitForFinished(15000)) errors_ += program + QStringLiteral(" did not finish; ");
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
-    }
-
-    QProcess* launch(const QString& program, const QStringList& args, bool inDesktop = true) {
-        auto p = std::make_unique<QProcess>();
-        if (inDesktop) {
-            p->setProcessEnvironment(environment());
-            // The hosts talk a lot; only the program's own complaints are worth reading.
-            p->setStandardOutputFile(QProcess::nullDevice());
-            if (program != QStringLiteral(KELVARI_PROGRAM))
-                p->setStandardErrorFile(QProcess::nullDevice());
-            else
-                p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        }
-        p->start(program, args);
-        if (!p->waitForStarted(10000))
-            errors_ += program + QStringLiteral(" did not start: ") + p->errorString() +
-                       QStringLiteral("; ");
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
-    }
-
-    // SIGTERM, then SIGKILL after a while.
-    static void end(QProcess* p) {
-        if (!p || p->state() == QProcess::NotRunning) return;
-        p->terminate();
-        if (!p->waitForFinished(5000)) {
-            p->kill();
-            p->waitForFinished(2000);
-        }
-    }
-
   private:
-    static int& count() {
-        static int n = 0;
-        return n;
-    }
-    QString readLine(QProcess* p, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!p->canReadLine() && t.elapsed() < ms && p->state() == QProcess::Running)
-            p->waitForReadyRead(100);
-        return QString::fromLocal8Bit(p->readLine()).trimmed();
-    }
-
-    QTemporaryDir dir_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
-    std::unique_ptr<QDBusConnection> bus_;
     QString display_;
-    QString busAddress_;
-    QString errors_;
-    QHash<QString, QString> extraEnvironment_;
     QProcess* watcher_ = nullptr;
     QProcess* host_ = nullptr;
-    QProcess* kelvari_ = nullptr;
 };
 
 // The box of pixels in `area` that differ from `background`.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 #include "app/widgets/artwork.h"
 #include "desktop_session.h"
@@ -80,6 +81,7 @@ class SniHostTest : public QObject {
     void menuItemsAct();
     void hostDrawsTheIconAndTheMenu();
     void doubleClickTogglesOnce();
+    void wheelStepsTheVolumeAndTheMiddleButtonShowsTheWindow();
     void emptyHintGivesNoToolTip();
     void registersAgainWhenAWatcherComes();
     void stillIconCostsTheBusNothing_data();
@@ -212,13 +214,16 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         arg.endStructure();
         QCOMPARE(pictures, 0);
     }
-    QCOMPARE(title, QString("Radio <One> & Co"));  // as typed, no markup
+    QCOMPARE(title, QString("Radio <One> & Co"));  // this host shows it as typed: no markup
     QCOMPARE(text, QString());
 
     QCOMPARE(itemProperty(*d, "ItemIsMenu").toBool(), false);
     QCOMPARE(itemProperty(*d, "Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
     QCOMPARE(itemProperty(*d, "Status").toString(), QString("Active"));
     QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
+    // In words for screen readers (GNOME's AppIndicator fails on every picture without them).
+    QCOMPARE(itemProperty(*d, "IconAccessibleDesc").toString(), QString("Kelvari, playing"));
+    QCOMPARE(itemProperty(*d, "AttentionAccessibleDesc").toString(), QString("Kelvari, playing"));
     // The name, and pixels beside it. Not installed by a package, the pictures are put in the
     // user's own icon folder, where the host's theme finds them; no folder of our own to scan.
     {
@@ -253,8 +258,24 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
                 kelvari::artwork::trayIconImage(index, px).convertToFormat(QImage::Format_ARGB32));
         }
     }
-    // A shared tree gets no index of ours: it would hide the system's hicolor theme.
-    QVERIFY(!QFile::exists(d->path("data/icons/hicolor/index.theme")));
+    // The shared tree's index lists every folder of the system's hicolor theme (a host that
+    // takes the first index it finds must still see them) and ours (a host that looks only
+    // in folders with an index must find them).
+    {
+        const auto directories = [](const QString& file) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly)) return QStringList();
+            for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+                if (line.startsWith("Directories="))
+                    return line.mid(12).split(',', Qt::SkipEmptyParts);
+            return QStringList();
+        };
+        const QStringList ours = directories(d->path("data/icons/hicolor/index.theme"));
+        for (const QString& system : directories("/usr/share/icons/hicolor/index.theme"))
+            QVERIFY2(ours.contains(system), qPrintable(system));
+        for (int px : {16, 22, 24, 32, 48, 64})
+            QVERIFY(ours.contains(QStringLiteral("%1x%1/apps").arg(px)));
+    }
 
     const QList<Item> items = menuLayout(*d, &signature);
     QCOMPARE(signature, QString("u(ia{sv}av)"));
@@ -327,6 +348,7 @@ void SniHostTest::menuItemsAct() {
     QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-1"),
                               5000);
     QTRY_COMPARE_WITH_TIMEOUT(menuLayout(*d)[3].properties.value("toggle-state").toInt(), 1, 5000);
+    QCOMPARE(itemProperty(*d, "IconAccessibleDesc").toString(), QString("Kelvari, muted"));
     QTRY_VERIFY_WITH_TIMEOUT(updates.count > 0, 5000);
     QCOMPARE(updates.last.signature(), QString("a(ia{sv})a(ias)"));
     QVERIFY(logSize() > before);
@@ -432,6 +454,46 @@ void SniHostTest::doubleClickTogglesOnce() {
     d->xdotool({"click", "1"});
     QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"),
                               5000);
+}
+
+// The host's own wheel over the icon (gtk-sni-tray sends Scroll(-1) for a turn away from the
+// user, as GTK counts), then Scroll and SecondaryActivate as KDE sends them (+120 a notch away):
+// a volume step a notch, the vertical wheel only; the middle button shows the window (the left
+// one is the mute toggle).
+void SniHostTest::wheelStepsTheVolumeAndTheMiddleButtonShowsTheWindow() {
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1);
+    QVERIFY(d);
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(*d, "sni-icon-wheel")).width() >= 12, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 1, 5000);
+    d->xdotool({"mousemove", QString::number(box.center().x()), QString::number(box.center().y()),
+                "click", "4"});
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 2, 5000);
+    d->xdotool({"click", "--repeat", "3", "--delay", "100", "5"});
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 0, 5000);
+
+    auto scroll = [&](int delta, const char* orientation) {
+        QDBusMessage call = QDBusMessage::createMethodCall(busName_, "/StatusNotifierItem",
+                                                           kItemInterface, "Scroll");
+        call << delta << QString(orientation);
+        const QDBusMessage reply = d->bus().call(call, QDBus::Block, 5000);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    };
+    scroll(240, "vertical");  // two notches as KDE counts them
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 2, 5000);
+    scroll(120, "horizontal");
+    scroll(60, "Vertical");  // half a notch, once whole ones came
+    QTest::qWait(300);
+    QCOMPARE(d->volumePosition(), 2);
+    scroll(60, "vertical");
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 3, 5000);
+
+    QVERIFY(!d->windowShown(kWindowTitle));
+    QDBusMessage middle = QDBusMessage::createMethodCall(busName_, "/StatusNotifierItem",
+                                                         kItemInterface, "SecondaryActivate");
+    middle << box.center().x() << box.center().y();
+    QCOMPARE(d->bus().call(middle, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown(kWindowTitle), 5000);
 }
 
 // With no station there is no hint: the tooltip is empty, not an empty paragraph.

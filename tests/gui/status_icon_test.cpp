@@ -22,7 +22,34 @@ class StatusIconTest : public QObject {
     void rightButtonRequestsTheMenu();
     void hintIsPlainText();
     void withoutATrayTheWindowStandsIn();
+    void wheelNotchesAsEachKindOfHostCountsThem();
+    void sharedIndexKeepsTheSystemsFolders_data();
+    void sharedIndexKeepsTheSystemsFolders();
 };
+
+// What the host sends per call, and the notches that come of it (positive: away from the user).
+void StatusIconTest::wheelNotchesAsEachKindOfHostCountsThem() {
+    const struct {
+        const char* host;
+        QList<int> deltas;
+        QList<int> notches;
+    } cases[] = {
+        {"GTK: one a notch, negative away", {-1, -1, 1}, {1, 1, -1}},
+        {"GTK, fast: a few at once", {-3}, {1}},
+        {"KDE: 120ths, positive away", {120, 240, -120}, {1, 2, -1}},
+        {"a touchpad after a whole notch: small steps add up", {120, 60, 30, 30}, {1, 1}},
+        {"turning back drops what was left the other way", {120, 90, -60, -60}, {1, -1}},
+        {"nothing", {0}, {}},
+    };
+    for (const auto& c : cases) {
+        StatusIcon icon;
+        QSignalSpy turned(&icon, &StatusIcon::wheelTurned);
+        for (int delta : c.deltas) icon.handleWheel(delta);
+        QList<int> got;
+        for (const QList<QVariant>& args : turned) got << args.at(0).toInt();
+        QVERIFY2(got == c.notches, c.host);
+    }
+}
 
 void StatusIconTest::passesOnlyChanges() {
     StatusIcon icon;
@@ -200,6 +227,40 @@ void StatusIconTest::withoutATrayTheWindowStandsIn() {
     available = false;
     QTest::qWait(40);
     QCOMPARE(changes.count(), 2);
+}
+
+void StatusIconTest::sharedIndexKeepsTheSystemsFolders_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addRow("none") << QString();
+    QTest::addRow("the system's, two of ours listed") << QString(
+        "[Icon Theme]\nName=Hicolor\nComment=Fallback\n"
+        "Directories=16x16/apps,22x22/apps,scalable/apps,symbolic/apps\n\n"
+        "[16x16/apps]\nSize=16\nType=Threshold\n\n[scalable/apps]\nSize=128\n"
+        "Type=Scalable\n");
+    QTest::addRow("no Directories") << QString("[Icon Theme]\nName=Hicolor\n");
+}
+
+// The user's hicolor index lists every folder the base did, with its sections as they were,
+// and ours; written twice it is the same.
+void StatusIconTest::sharedIndexKeepsTheSystemsFolders() {
+    QFETCH(QString, base);
+    const QString index = kelvari::sharedThemeIndex(base);
+    QCOMPARE(kelvari::sharedThemeIndex(index), index);
+    const auto directories = [](const QString& text) {
+        for (const QString& line : text.split('\n'))
+            if (line.startsWith("Directories=")) return line.mid(12).split(',', Qt::SkipEmptyParts);
+        return QStringList();
+    };
+    const QStringList listed = directories(index);
+    for (const QString& d : directories(base)) QVERIFY2(listed.contains(d), qPrintable(d));
+    for (int px : {16, 22, 24, 32, 48, 64}) {
+        const QString ours = QString("%1x%1/apps").arg(px);
+        QCOMPARE(listed.count(ours), 1);
+        QCOMPARE(index.count("[" + ours + "]"), 1);
+    }
+    for (const QString& line : base.split('\n'))
+        if (!line.startsWith("Directories=")) QVERIFY2(index.contains(line), qPrintable(line));
+    QVERIFY(index.startsWith("[Icon Theme]\n"));
 }
 
 QTEST_MAIN(StatusIconTest)

@@ -12,6 +12,7 @@ class WindowShapeTest : public QObject {
     Q_OBJECT
   private slots:
     void regionIsTheNonBlackPixels();
+    void cutOutIsTransparentExactlyOutside();
     void cutsTheWindow();
     void dragsOnTheBackgroundOnly();
 };
@@ -35,11 +36,32 @@ void WindowShapeTest::regionIsTheNonBlackPixels() {
     QCOMPARE(kelvari::regionFromPicture(hi), QRegion(1, 1, 1, 1));
 }
 
+void WindowShapeTest::cutOutIsTransparentExactlyOutside() {
+    // The window's picture at the ratios desktops scale by: transparent where the mask colour
+    // is, the picture's own colours everywhere else, at the picture's ratio.
+    for (const qreal dpr : {1.0, 2.0}) {
+        const QImage picture = kelvari::artwork::background(dpr);
+        const QImage cut = kelvari::cutOutPicture(picture);
+        QCOMPARE(cut.size(), picture.size());
+        QCOMPARE(cut.devicePixelRatio(), dpr);
+        const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < cut.height(); ++y)
+            for (int x = 0; x < cut.width(); ++x) {
+                const QRgb in = source.pixel(x, y), out = cut.pixel(x, y);
+                if (in == qRgb(0, 0, 0) ? out != 0 : out != in)
+                    QFAIL(qPrintable(QString("ratio %1 at %2,%3").arg(dpr).arg(x).arg(y)));
+            }
+    }
+}
+
 void WindowShapeTest::cutsTheWindow() {
     QWidget window;
     WindowShaper::makeShapedWindow(&window);
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    // See-through, with no background filled over the transparent pixels.
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!window.autoFillBackground());
     window.setFixedSize(kelvari::artwork::kBackgroundSize);
     WindowShaper shaper(&window);
     shaper.setMaskColour(qRgb(0, 0, 0));

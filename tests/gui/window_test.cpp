@@ -116,17 +116,22 @@ void WindowTest::nothingIsDrawnOutsideTheShape() {
                 QVERIFY2(shape.intersected(r) == QRegion(r),
                          qPrintable(child->objectName() + child->metaObject()->className()));
             }
-        // Drawn without the cut, the window shows the background's black outside the outline
-        // and nothing else; inside, the body's grey where no control is.
+        // Drawn without the mask, the window leaves everything outside the outline
+        // transparent (a compositor that ignores the mask shows the desktop there) and fills
+        // all inside; inside, the body's grey where no control is.
         QImage image(f.size(), QImage::Format_ARGB32);
-        image.fill(Qt::magenta);
+        image.fill(Qt::transparent);
         f.clearMask();
         f.render(&image);
         f.applyShape();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (!shape.contains(QPoint(x, y)) && image.pixel(x, y) != qRgb(0, 0, 0))
-                    QFAIL(qPrintable(QString("drawn outside the shape at %1,%2").arg(x).arg(y)));
+                if (shape.contains(QPoint(x, y)) != (qAlpha(image.pixel(x, y)) == 255))
+                    QFAIL(qPrintable(
+                        QString("%1 the shape at %2,%3")
+                            .arg(shape.contains(QPoint(x, y)) ? "a hole inside" : "drawn outside")
+                            .arg(x)
+                            .arg(y)));
         QCOMPARE(image.pixel(20, 250), artwork::kBodyGrey);
         click(picture);
     }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -277,6 +280,71 @@ TEST(InstanceChannel, AnotherUserCanNeitherHoldNorBlockTheChannel) {
               "folder of your own for its channel: " +
                   folder + " belongs to another user");
     std::filesystem::remove_all(folder);
+}
+
+// A command line sent on the socket at socketPath by hand, as the protocol has it; whether an
+// answer came.
+std::string sendByHand(const std::string& socketPath, const std::vector<std::string>& line) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return std::string("not connected: ") + std::strerror(errno);
+    const auto put = [fd](const void* data, size_t size) {
+        (void)!::send(fd, data, size, MSG_NOSIGNAL);
+    };
+    const uint32_t count = uint32_t(line.size());
+    put(&count, sizeof count);
+    for (const std::string& arg : line) {
+        const uint32_t size = uint32_t(arg.size());
+        put(&size, sizeof size);
+        put(arg.data(), size);
+    }
+    pollfd p{fd, POLLIN, 0};
+    int32_t status = 0;
+    const bool answered = ::poll(&p, 1, 3000) == 1 && ::recv(fd, &status, sizeof status, 0) > 0;
+    ::close(fd);
+    return answered ? "answered" : "connected, not answered";
+}
+
+// The holder serves only its own user and root: a client of another user that reaches the
+// socket all the same (made reachable by hand here) is dropped unheard.
+TEST(InstanceChannel, TheHolderServesNoClientOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run users side by side";
+    std::string runtime = "/tmp/kelvari-channel-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);  // others may enter, not write
+    const char* given = ::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> before =
+        given ? std::optional<std::string>(given) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string path = settingsPath("strangers");
+    auto holder = InstanceChannel::claim(path);
+    if (before) {
+        ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ASSERT_TRUE(holder);
+    const std::string socketPath = runtime + "/" + instanceChannelName(path);
+    ASSERT_EQ(::chmod(socketPath.c_str(), 0777), 0);
+
+    bool served = false;
+    std::thread server([&] {
+        pollfd p{holder->descriptor(), POLLIN, 0};
+        if (::poll(&p, 1, 3000) == 1)
+            holder->serveOne([&](const std::vector<std::string>&) {
+                served = true;
+                return HandOverReply{0, "done"};
+            });
+    });
+    EXPECT_EQ(asUser(65534, [&] { return sendByHand(socketPath, {"--quit"}); }),
+              "connected, not answered");
+    server.join();
+    EXPECT_FALSE(served);
+    holder.reset();
+    std::filesystem::remove_all(runtime);
 }
 
 TEST(InstanceChannel, MoreArgumentsThanTheChannelTakesAreRefused) {

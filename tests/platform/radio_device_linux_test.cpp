@@ -12,6 +12,7 @@
 #include "core/dispatch.h"
 #include "core/radio_device/radio_device_session.h"
 #include "platform/ports/recording_bus.h"
+#include "platform/radio_device/rds.h"
 #include "support/fake_radio_device.h"
 
 namespace kelvari {
@@ -283,6 +284,9 @@ TEST(RadioDevice, WhatIsNoRadioReceiverIsRefusedOnceAndNotTriedAgain) {
          "/dev/radio0 is not a radio device", false},
         {"a camera", [](FakeNode& n) { n.caps = V4L2_CAP_VIDEO_CAPTURE; },
          "/dev/radio0 is not a radio device", false},
+        // A TV card's node typed in by hand: a tuner, but for pictures.
+        {"a TV tuner", [](FakeNode& n) { n.caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_TUNER; },
+         "/dev/radio0 is not a radio device", false},
         {"a transmitter",
          [](FakeNode& n) { n.caps = V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT | V4L2_CAP_RADIO; },
          "/dev/radio0 is a radio transmitter, not a receiver", false},
@@ -319,6 +323,56 @@ TEST(RadioDevice, WhatIsNoRadioReceiverIsRefusedOnceAndNotTriedAgain) {
         EXPECT_TRUE(b.open());
         EXPECT_TRUE(b.device.ownsCard());
     }
+}
+
+// What the node itself can do decides, not what its device can: vivid's receiver shares a
+// device with a camera and a transmitter. Drivers older than device_caps tell only the one.
+TEST(RadioDevice, WhatTheNodeItselfCanDoDecides) {
+    constexpr uint32_t kReceiver = V4L2_CAP_RADIO | V4L2_CAP_TUNER | V4L2_CAP_RDS_CAPTURE;
+    constexpr uint32_t kTransmitter = V4L2_CAP_RADIO | V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT;
+    struct Case {
+        const char* name;
+        uint32_t caps, otherNodesCaps;
+        bool givesDeviceCaps;
+        const char* message;  // nullptr: opened
+    } cases[] = {
+        {"a receiver beside a camera and a transmitter", kReceiver,
+         V4L2_CAP_VIDEO_CAPTURE | kTransmitter, true, nullptr},
+        {"a transmitter beside a receiver", kTransmitter, kReceiver, true,
+         "/dev/radio0 is a radio transmitter, not a receiver"},
+        {"a camera beside a receiver", V4L2_CAP_VIDEO_CAPTURE, kReceiver, true,
+         "/dev/radio0 is not a radio device"},
+        {"a receiver of an older driver", kReceiver, 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RadioBench b;
+        FakeNode& n = b.system.node();
+        n.caps = c.caps;
+        n.otherNodesCaps = c.otherNodesCaps;
+        n.givesDeviceCaps = c.givesDeviceCaps;
+        EXPECT_EQ(b.open(), c.message == nullptr);
+        EXPECT_EQ(b.device.error(), c.message ? c.message : "");
+        ASSERT_EQ(listRadioDevices(b.system).size(), 1u);
+        EXPECT_EQ(listRadioDevices(b.system)[0].receiver, c.message == nullptr);
+    }
+}
+
+// Another node chosen: the claim goes with the choice, the old card free for others at once.
+TEST(RadioDevice, TheClaimFollowsTheNodeChosen) {
+    RadioBench b;
+    b.system.node("/dev/radio1");
+    ASSERT_TRUE(b.open("/dev/radio0"));
+    ASSERT_TRUE(b.open("/dev/radio1"));
+    RadioDevice other(b.system);
+    EXPECT_FALSE(other.open("/dev/radio1")) << "the node chosen is held";
+    EXPECT_NE(other.error().find("is in use by process"), std::string::npos) << other.error();
+    EXPECT_TRUE(other.open("/dev/radio0")) << other.error();
+    // And back: the first is now the other's, the second free again.
+    EXPECT_FALSE(b.open("/dev/radio0"));
+    EXPECT_FALSE(b.device.ownsCard());
+    RadioDevice third(b.system);
+    EXPECT_TRUE(third.open("/dev/radio1")) << third.error();
 }
 
 // Each reopen looks at what the path is now: a file put where the receiver was is not opened.
@@ -674,6 +728,23 @@ TEST(RdsMonitor, TheProgramReadsOnlyTheRdsOfADeviceItOwns) {
     system.clockMs += RadioDevice::kReopenEveryMs;
     dispatch.StereoPresent();  // the tray's read takes it over
     EXPECT_EQ(session->error(), "");
+    for (int i = 0; i < 300 && session->radioText().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(session->serviceName(), "KELVARI ");
+    EXPECT_EQ(session->radioText(), "Evening jazz");
+}
+
+// The first device chosen in a run: its RDS is read from the start, not only after a reopen.
+TEST(RdsMonitor, TheFirstDeviceChosenShowsItsServiceName) {
+    FakeRadioSystem system;
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io};
+    dispatch.setCard(LinuxRadioDevice);
+    const auto session = makeRadioDeviceSession(dispatch, &system);
+    ASSERT_TRUE(session->use("/dev/radio0")) << session->error();
     for (int i = 0; i < 300 && session->radioText().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(session->serviceName(), "KELVARI ");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 #include "support/fake_sound_system.h"
 
@@ -137,6 +138,14 @@ TEST(SoundForwarder, AnHourOfDriftLeavesTheDelayWhereItWas) {
     }
 }
 
+// Overruns at the reads `at` picks of the first hundred.
+std::map<unsigned long, int> overrunsAt(bool (*at)(unsigned long read)) {
+    std::map<unsigned long, int> errors;
+    for (unsigned long read = 0; read < 100; ++read)
+        if (at(read)) errors[read] = EPIPE;
+    return errors;
+}
+
 TEST(SoundForwarder, RecoversFromAnOverrunAndEndsWithAMessageWhenADeviceFails) {
     struct Case {
         const char* what;
@@ -150,6 +159,11 @@ TEST(SoundForwarder, RecoversFromAnOverrunAndEndsWithAMessageWhenADeviceFails) {
     // clang-format off
     const Case cases[] = {
         {"an overrun", {{5, EPIPE}}, 1000000, "", 1},
+        // Hours of scattered overruns add up; only a run of them with no sound between ends it.
+        {"overruns, three in a row at most", overrunsAt([](unsigned long r) { return r % 4 != 3; }),
+         1000000, "", 75},
+        {"a source that overruns on every read", overrunsAt([](unsigned long) { return true; }),
+         1000000, "The sound source 'fake-in' stopped: Broken pipe", 50},
         {"a source that fails with an I/O error", {{7, EIO}}, 1000000,
          "The sound source 'fake-in' stopped: Input/output error", 0},
         {"an output that goes away", {}, 20,

@@ -20,24 +20,13 @@
 
 #include "platform/sound/sound_recorder.h"
 #include "support/slow_disk.h"
+#include "support/temp_folder.h"
 
 namespace kelvari {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kelvari-rec-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    fs::path path;
-};
 
 // Stereo: a 1 kHz tone on the left; on the right noise, so the file does not compress away.
 std::vector<int16_t> sound(size_t frames, uint32_t seed = 1) {
@@ -402,6 +391,28 @@ TEST(SoundRecorder, StopReturnsAtOnceAndTheThreadFinishesTheFileAndReportsIt) {
         EXPECT_EQ(back.error, "");
         EXPECT_EQ(back.samples, s);
     }
+}
+
+// A disk slower than the sound: what does not fit in the queue (twenty seconds) is dropped, the
+// rest kept in order, and the recording ends saying how much is missing.
+TEST(SoundRecorder, ADiskTooSlowForTheSoundSaysHowMuchIsMissing) {
+    TempFolder dir;
+    const std::string path = dir.file("gaps.wav");
+    SlowDisk disk;
+    SoundRecorder recorder(path, SoundFileFormat::Wav, {48000, 2}, {}, disk.file(path));
+    disk.shut();
+    const std::vector<int16_t> s = sound(48000 * 20 + 12000);
+    recorder.push(s.data(), 480);
+    ASSERT_TRUE(disk.waitUntilHeld(path));  // that block taken, its write waiting
+    pushInBlocks(recorder, s);
+    disk.open();
+    const RecordingResult result = recorder.finish();
+    EXPECT_EQ(result.message,
+              "The disk was too slow: 250 ms of sound are missing from " + path + ".");
+    EXPECT_EQ(result.frames, 480u + 48000 * 20);
+    const ReadBack back = readBack(path);
+    ASSERT_TRUE(back.opened) << back.error;
+    EXPECT_EQ(uint64_t(back.info.frames), result.frames);
 }
 
 // Frames (of 16-bit stereo) sox decodes from a file: it believes a WAV header's count, as

@@ -4,10 +4,11 @@
 # against kelvarictl's trace of the same operation) and in the settings file. Also the property
 # values, their change signals (dbus-monitor) whoever made the change, and a second start.
 #
-#   mpris.sh PATH_TO_KELVARI PATH_TO_KELVARICTL
+#   mpris.sh PATH_TO_KELVARI PATH_TO_KELVARICTL PATH_TO_SILENT_STARTS
 set -uo pipefail
 program=$1
 ctl=$2
+silent=$3
 . "$(dirname "$0")/../lib/checks.bash"
 . "$(dirname "$0")/../../scripts/lib/desktop.bash"
 need_tools mpris dbus-daemon dbus-monitor dbus-send playerctl
@@ -155,6 +156,18 @@ same "--volume 16 status" "$?" 2
 # A plain second start shows the window and ends; one player stays on the bus.
 "$program" --simulate || fail "second start: status $?"
 same players "$(playerctl -l 2>/dev/null | grep -c kelvari)" 1
+
+# Starts that connect and never send (17 of them, for 8 s) hold up neither a later start nor
+# the players: each is answered long before the silent ones are given up.
+"$silent" "$settings" 17 8 >"$work/silent" &
+silent_pid=$!
+pids+=($silent_pid)
+for _ in $(seq 100); do grep -q ready "$work/silent" && break; sleep 0.05; done
+grep -q ready "$work/silent" || fail "the silent starts did not connect"
+timeout 3 "$program" --simulate || fail "a start beside 17 silent ones: status $?"
+timeout 1 playerctl -p kelvari status >/dev/null || fail "a player call beside 17 silent starts: status $?"
+kill "$silent_pid" 2>/dev/null
+wait "$silent_pid" 2>/dev/null
 
 # Every change was signalled, whoever made it: the commands' too.
 for part in 'string "PlaybackStatus" variant string "Paused"' \

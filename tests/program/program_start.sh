@@ -67,4 +67,30 @@ started=$(grep -E 'execve\(|fork\(|clone3?\(' "$work/trace" | grep -v CLONE_THRE
 [ -z "$started" ] || fail "kelvari started processes with no session bus:
 $started"
 
+# The X server going away (a logout that takes the display first) takes the exit path as
+# SIGTERM does: the on-exit mute reaches the card, and the program ends with status 0.
+kill "$DISPLAY_PID" 2>/dev/null
+wait "$DISPLAY_PID" 2>/dev/null
+DISPLAY_PID=""
+mkdir -p "$XDG_CONFIG_HOME/kelvari"
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\n"MuteOnExit"=dword:00000000\n"AnimTray"=dword:00000000\n' \
+  >"$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+rm -f "$work/ports"
+start_display "$work" 800x600 || exit 1
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$DISPLAY" \
+  XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS=disabled: \
+  "$program" --simulate --port-log "$work/ports" >"$work/out" 2>"$work/err" </dev/null &
+kelvari=$!
+for _ in $(seq 200); do [ -s "$work/ports" ] && break; sleep 0.1; done
+sleep 2
+before=$(grep -c '^out ' "$work/ports")
+kill "$DISPLAY_PID"
+wait "$DISPLAY_PID" 2>/dev/null
+DISPLAY_PID=""
+wait $kelvari
+status=$?
+[ "$status" -eq 0 ] || fail "kelvari after the X server went: status $status; stderr: $(cat "$work/err")"
+after=$(grep -c '^out ' "$work/ports")
+[ "$after" -gt "$before" ] || fail "kelvari after the X server went: no on-exit mute in the port log"
+
 finish program_start

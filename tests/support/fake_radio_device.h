@@ -30,6 +30,10 @@ struct FakeNode {
     bool unplugged = false;  // every call on an open descriptor gets ENODEV
     bool answersQuerycap = true;
     uint32_t caps = V4L2_CAP_RADIO | V4L2_CAP_TUNER | V4L2_CAP_RDS_CAPTURE | V4L2_CAP_READWRITE;
+    // What the device's other nodes can do: a driver's capabilities cover all of its nodes, and
+    // only device_caps says what this one can (an older driver gives no device_caps at all).
+    uint32_t otherNodesCaps = 0;
+    bool givesDeviceCaps = true;
     std::string card = "Fake Radio";
     std::string tunerName = "FM Receiver";
     uint32_t tunerCapability = V4L2_TUNER_CAP_LOW | V4L2_TUNER_CAP_STEREO | V4L2_TUNER_CAP_RDS |
@@ -189,8 +193,12 @@ class FakeRadioSystem : public RadioSystemCalls {
                 *cap = {};
                 std::strncpy(reinterpret_cast<char*>(cap->card), n->card.c_str(),
                              sizeof cap->card - 1);
-                cap->capabilities = n->caps | V4L2_CAP_DEVICE_CAPS;
-                cap->device_caps = n->caps;
+                if (n->givesDeviceCaps) {
+                    cap->capabilities = n->caps | n->otherNodesCaps | V4L2_CAP_DEVICE_CAPS;
+                    cap->device_caps = n->caps;
+                } else {
+                    cap->capabilities = n->caps;
+                }
                 return 0;
             }
             case VIDIOC_G_TUNER: {

@@ -6,6 +6,9 @@
 
 #include "support/fake_sound_system.h"
 #include "support/kelvarictl_example.h"
+#ifndef _WIN32
+#include "support/temp_folder.h"
+#endif
 #include "tools/card_tool.h"
 
 namespace kelvari {
@@ -60,9 +63,8 @@ TEST(KelvarictlSound, ListenPlaysOnTheDefaultOutputAndEndsEarlyWhenTheSourceGoes
 
 #ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(KelvarictlSound, RecordWritesTheFileInTheFormatOfItsNameAndStopsWhenInterrupted) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kelvari-ctl-rec";
-    std::filesystem::create_directories(dir);
-    const std::string file = (dir / "tone.wav").string();
+    const TempFolder dir("kelvari-ctl-rec");
+    const std::string file = dir.file("tone.wav");
     SoundToolFixture f;
     f.world.readTakes = 10ms;
     std::thread stopper([&] {
@@ -77,7 +79,6 @@ TEST(KelvarictlSound, RecordWritesTheFileInTheFormatOfItsNameAndStopsWhenInterru
     const uint64_t frames = f.world.reads * 480;
     EXPECT_EQ(r.out, "recorded " + std::to_string(frames) + " frames to " + file + "\n");
     EXPECT_EQ(std::filesystem::file_size(file), 44 + frames * 4);  // a WAV header and 16-bit stereo
-    std::filesystem::remove_all(dir);
 }
 #endif
 

@@ -1,7 +1,9 @@
 #pragma once
 // The running program's end of the channel: a later start's command line is read here and run
-// through the player's actions; its answer goes back to that start.
+// through the player's actions; its answer goes back to that start. Each start is read as its
+// bytes arrive, so one that is slow or silent holds up neither the others nor the interface.
 #include <QObject>
+#include <map>
 #include <memory>
 
 #include "platform/instance/instance_channel.h"
@@ -20,9 +22,20 @@ class InstanceServer : public QObject {
     ~InstanceServer() override;
 
   private:
+    void acceptStarts();
+    void watch(std::unique_ptr<PendingStart> start);
+    void readFrom(PendingStart* start);
+    void drop(PendingStart* start);
+
+    struct Watched {
+        std::unique_ptr<PendingStart> start;
+        QSocketNotifier* notifier;
+        QObject* timer;
+    };
     std::unique_ptr<InstanceChannel> channel_;
     PlayerControl& player_;
     QSocketNotifier* notifier_;
+    std::map<PendingStart*, Watched> starts_;
 };
 
 }  // namespace kelvari

@@ -13,11 +13,14 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
+#include <memory>
 
 #include "app/tray/tray_dbus_menu.h"
 #include "app/widgets/artwork.h"
@@ -73,6 +76,7 @@ constexpr int kPixmapSizes[] = {16, 22, 32};
 constexpr int kMaxRefusals = 10;
 constexpr int kRetryMs = 300;
 constexpr int kThemeRescanMs = 6000;
+constexpr int kInstallSettleMs = 1000;
 // Longer than a tick of the animation timer (10 ms), short enough to look immediate.
 constexpr int kIconSettleMs = 40;
 
@@ -92,6 +96,8 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionIconName READ empty)
     Q_PROPERTY(QList<kelvari::SniPixmap> AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(QString IconAccessibleDesc READ iconAccessibleDesc)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ iconAccessibleDesc)
     Q_PROPERTY(kelvari::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
@@ -108,6 +114,9 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     int windowId() const { return 0; }
     QString iconThemePath() const { return item_->iconThemePath(); }
     QString iconName() const { return item_->iconName(); }
+    // For screen readers; GNOME's AppIndicator reads it on every new picture. There is no
+    // attention picture: the same words serve.
+    QString iconAccessibleDesc() const { return item_->iconDescription(); }
     QList<SniPixmap> iconPixmap() const { return item_->iconPixmaps(); }
     QString empty() const { return {}; }
     QList<SniPixmap> noPixmaps() const { return {}; }
@@ -125,8 +134,14 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     void ContextMenu(int, int) {
         QTimer::singleShot(0, item_, &StatusNotifierItem::contextMenuRequested);
     }
-    void SecondaryActivate(int, int) {}
-    void Scroll(int, const QString&) {}
+    void SecondaryActivate(int, int) {
+        QTimer::singleShot(0, item_, &StatusNotifierItem::secondaryActivated);
+    }
+    // Only the vertical wheel is the volume's.
+    void Scroll(int delta, const QString& orientation) {
+        if (orientation.compare(QLatin1String("vertical"), Qt::CaseInsensitive) != 0) return;
+        QTimer::singleShot(0, item_, [item = item_, delta] { emit item->scrolled(delta); });
+    }
 
   signals:
     void NewIcon();
@@ -203,8 +218,15 @@ QString StatusNotifierItem::iconName() const {
     return themed_ && !recording_ ? trayPictureName(index_) : QString();
 }
 
+QString StatusNotifierItem::iconDescription() const {
+    // The same words through the animation: a screen reader need not hear every frame.
+    return index_ == 1 ? QStringLiteral("Kelvari, muted") : QStringLiteral("Kelvari, playing");
+}
+
 QString StatusNotifierItem::iconThemePath() const {
-    return pictures_ ? pictures_->path() : QString();
+    if (pictures_) return pictures_->path();
+    // The user's own folder, for a host that found no theme there when it started.
+    return ownFolderAsThemePath_ ? ownPictures_ : QString();
 }
 
 QList<SniPixmap> StatusNotifierItem::iconPixmaps() const {
@@ -232,36 +254,135 @@ QList<SniPixmap> StatusNotifierItem::pixmapsFor(int index, bool recording) {
     return pixmaps;
 }
 
-SniToolTip StatusNotifierItem::toolTip() const { return {QString(), {}, toolTip_, QString()}; }
+SniToolTip StatusNotifierItem::toolTip() const {
+    return {QString(), {}, toolTipAsMarkup_ ? escapedForMarkup(toolTip_) : toolTip_, QString()};
+}
 
-int writeTrayPictures(const QString& root, bool withIndex) {
+bool hostReadsToolTipAsMarkup(const QString& processName) {
+    // The kernel keeps 15 characters of a process name.
+    static const QString asTyped[] = {QStringLiteral("gtk-sni-tray-standalone")};
+    for (const QString& name : asTyped)
+        if (!processName.isEmpty() && name.startsWith(processName)) return false;
+    return true;
+}
+
+QString escapedForMarkup(const QString& text) { return text.toHtmlEscaped(); }
+
+bool hostReadsThemesOnlyAtStart(const QString& processName) {
+    return processName == QStringLiteral("swaybar");
+}
+
+void StatusNotifierItem::hostsKnown(const QStringList& processNames) {
+    bool markup = false, themePath = false;
+    for (const QString& name : processNames) {
+        // A host that cannot be told is taken to read markup.
+        if (name.isEmpty() || hostReadsToolTipAsMarkup(name)) markup = true;
+        if (hostReadsThemesOnlyAtStart(name)) themePath = true;
+    }
+    if (markup != toolTipAsMarkup_) {
+        toolTipAsMarkup_ = markup;
+        if (registered_ && !toolTip_.isEmpty()) emit NewToolTip();
+    }
+    if (themePath != ownFolderAsThemePath_) {
+        ownFolderAsThemePath_ = themePath;
+        if (registered_ && !ownPictures_.isEmpty()) emit NewIcon();
+    }
+}
+
+void StatusNotifierItem::askHostKinds() {
+    const int question = ++hostKindQuestion_;
+    QDBusMessage list = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(list), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, question](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                const QDBusPendingReply<QStringList> names = *answer;
+                if (question != hostKindQuestion_ || names.isError()) return;
+                // Each host holds a name of this form while it shows items.
+                QStringList hosts;
+                for (const QString& name : names.value())
+                    if (name.startsWith(QStringLiteral("org.kde.StatusNotifierHost-")) ||
+                        name.startsWith(QStringLiteral("org.freedesktop.StatusNotifierHost-")))
+                        hosts << name;
+                if (hosts.isEmpty()) return;
+                auto processNames = std::make_shared<QStringList>();
+                auto left = std::make_shared<int>(int(hosts.size()));
+                for (const QString& host : hosts) {
+                    QDBusMessage pid = QDBusMessage::createMethodCall(
+                        QStringLiteral("org.freedesktop.DBus"),
+                        QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus"),
+                        QStringLiteral("GetConnectionUnixProcessID"));
+                    pid << host;
+                    auto* asked = new QDBusPendingCallWatcher(bus_.asyncCall(pid), this);
+                    connect(asked, &QDBusPendingCallWatcher::finished, this,
+                            [this, question, processNames, left](QDBusPendingCallWatcher* reply) {
+                                reply->deleteLater();
+                                const QDBusPendingReply<uint> id = *reply;
+                                QString name;
+                                if (!id.isError()) {
+                                    QFile comm(QStringLiteral("/proc/%1/comm").arg(id.value()));
+                                    if (comm.open(QIODevice::ReadOnly))
+                                        name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+                                }
+                                *processNames << name;
+                                if (--*left == 0 && question == hostKindQuestion_)
+                                    hostsKnown(*processNames);
+                            });
+                }
+            });
+}
+
+namespace {
+
+// Writes `image` as a PNG file unless the file already holds it: a host's theme need not look
+// again for nothing. 1 when written, 0 when left, -1 when it cannot be written.
+int putPicture(const QString& path, const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == png) return 0;
+    file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size())
+        return -1;
+    return 1;
+}
+
+}  // namespace
+
+int writeTrayPictures(const QString& root, bool withIndex, bool loose) {
     // A hicolor tree for hosts that look up a themed name at the size they draw. Its own index
     // only where it is a theme of its own: in a shared tree it would hide the system's.
     const QDir dir(root);
     QString directories;
     QString sections;
     int written = 0;
+    const auto put = [&written](const QString& path, const QImage& image) {
+        const int n = putPicture(path, image);
+        if (n > 0) ++written;
+        return n >= 0;
+    };
     for (int px : kPictureSizes) {
         const QString sub = QStringLiteral("%1x%1/apps").arg(px);
         directories += (directories.isEmpty() ? QString() : QStringLiteral(",")) + sub;
         sections += QStringLiteral("\n[%1]\nSize=%2\nType=Fixed\n").arg(sub).arg(px);
         if (!dir.mkpath(QStringLiteral("hicolor/") + sub)) return -1;
-        for (int i = 0; i < artwork::kTrayIconCount; ++i) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            artwork::trayIconImage(i, px).save(&buffer, "PNG");
-            QFile file(
-                dir.filePath(QStringLiteral("hicolor/%1/%2.png").arg(sub, trayPictureName(i))));
-            // Written only when it differs: a host's theme need not look again for nothing.
-            if (file.open(QIODevice::ReadOnly) && file.readAll() == png) continue;
-            file.close();
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(png) != png.size())
+        for (int i = 0; i < artwork::kTrayIconCount; ++i)
+            if (!put(dir.filePath(QStringLiteral("hicolor/%1/%2.png").arg(sub, trayPictureName(i))),
+                     artwork::trayIconImage(i, px)))
                 return -1;
-            ++written;
-        }
     }
+    // Unthemed pictures in the folder itself, which hosts search last and on every look-up
+    // (swaybar reads themes only when it starts).
+    if (loose)
+        for (int i = 0; i < artwork::kTrayIconCount; ++i)
+            if (!put(dir.filePath(trayPictureName(i) + QStringLiteral(".png")),
+                     artwork::trayIconImage(i, 22)))
+                return -1;
     if (withIndex) {
         QFile index(dir.filePath(QStringLiteral("hicolor/index.theme")));
         if (!index.open(QIODevice::WriteOnly)) return -1;
@@ -272,6 +393,82 @@ int writeTrayPictures(const QString& root, bool withIndex) {
     }
     return written;
 }
+
+QString sharedThemeIndex(const QString& base) {
+    // Our folders, each with its section, into the [Icon Theme] group's Directories.
+    QStringList lines = base.split(QLatin1Char('\n'));
+    if (!base.contains(QStringLiteral("[Icon Theme]")))
+        lines = {QStringLiteral("[Icon Theme]"), QStringLiteral("Name=Hicolor"),
+                 QStringLiteral("Directories=")};
+    qsizetype directoriesLine = -1;
+    bool inTheme = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inTheme = line == QStringLiteral("[Icon Theme]");
+        else if (inTheme && line.startsWith(QStringLiteral("Directories=")))
+            directoriesLine = i;
+    }
+    if (directoriesLine < 0) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].trimmed() == QStringLiteral("[Icon Theme]")) {
+                lines.insert(i + 1, QStringLiteral("Directories="));
+                directoriesLine = i + 1;
+                break;
+            }
+    }
+    QStringList directories =
+        lines[directoriesLine].trimmed().mid(12).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QString sections;
+    for (int px : kPictureSizes) {
+        const QString sub = QStringLiteral("%1x%1/apps").arg(px);
+        if (!directories.contains(sub)) directories << sub;
+        if (!lines.contains(QLatin1Char('[') + sub + QLatin1Char(']')))
+            sections += QStringLiteral("\n[%1]\nSize=%2\nType=Fixed\n").arg(sub).arg(px);
+    }
+    lines[directoriesLine] = QStringLiteral("Directories=") + directories.join(QLatin1Char(','));
+    QString text = lines.join(QLatin1Char('\n'));
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    return text + sections;
+}
+
+bool writeSharedThemeIndex(const QString& root, const QStringList& systemRoots) {
+    QFile index(QDir(root).filePath(QStringLiteral("hicolor/index.theme")));
+    QString base;
+    bool there = false;
+    if (index.open(QIODevice::ReadOnly)) {
+        base = QString::fromUtf8(index.readAll());
+        index.close();
+        there = true;
+    } else {
+        for (const QString& system : systemRoots) {
+            QFile found(QDir(system).filePath(QStringLiteral("hicolor/index.theme")));
+            if (found.open(QIODevice::ReadOnly)) {
+                base = QString::fromUtf8(found.readAll());
+                break;
+            }
+        }
+    }
+    const QString text = sharedThemeIndex(base);
+    // Left alone when it already lists ours: hosts watch the folder.
+    if (there && text == base) return true;
+    return index.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           index.write(text.toUtf8()) >= 0 && index.flush();
+}
+
+namespace {
+
+// The icon folders of the desktop's data folders other than the user's own.
+QStringList systemIconRoots() {
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QStringList roots;
+    for (const QString& base :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (base != own) roots << base + QStringLiteral("/icons");
+    return roots;
+}
+
+}  // namespace
 
 bool trayPicturesInstalled() {
     // Where the package puts them; the user's own folder is kept up to date by the program.
@@ -288,21 +485,52 @@ bool trayPicturesInstalled() {
     return true;
 }
 
+void StatusNotifierItem::watchInstalledPictures() {
+    if (installWatch_) return;
+    // The package's picture folders, and their parents where they are not there yet: a
+    // package installed or removed while the program runs changes one of them.
+    installWatch_ = new QFileSystemWatcher(this);
+    for (const QString& root : systemIconRoots())
+        for (const QString& folder : {root + QStringLiteral("/hicolor/22x22/apps"),
+                                      root + QStringLiteral("/hicolor"), root})
+            if (QFileInfo(folder).isDir()) {
+                installWatch_->addPath(folder);
+                break;
+            }
+    connect(installWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        // A package manager changes a folder many times: decided once it is through.
+        QTimer::singleShot(kInstallSettleMs, this, [this] {
+            if (trayPicturesInstalled() == installed_) return;
+            picturesTried_ = false;
+            preparePictures();
+            if (registered_) emit NewIcon();
+        });
+    });
+}
+
 bool StatusNotifierItem::preparePictures() {
     if (picturesTried_) return themed_;
     picturesTried_ = true;
+    watchInstalledPictures();
     // Installed in the icon theme: the host finds them by name in the theme it has loaded.
-    if (trayPicturesInstalled()) {
+    installed_ = trayPicturesInstalled();
+    ownPictures_.clear();
+    if (installed_) {
         themed_ = true;
         return true;
     }
-    // Not installed (a run from the build): put them in the user's own icon folder, which the
-    // desktop's theme also reads. A folder the host is told of instead (IconThemePath) costs
-    // gtk-sni a new theme for each picture, about half a core while the icon animates.
+    // Not installed (a run from the build, or the package removed meanwhile): put them in the
+    // user's own icon folder, which the desktop's theme also reads, with an index there
+    // (swaybar looks only in folders with one) that lists the system's folders too (GTK takes
+    // the first index it finds for the whole theme). A folder the host is told of instead
+    // (IconThemePath) costs gtk-sni a new theme for each picture, about half a core while
+    // the icon animates.
     const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!own.isEmpty()) {
-        const int written = writeTrayPictures(own + QStringLiteral("/icons"), false);
-        if (written >= 0) {
+        const QString root = own + QStringLiteral("/icons");
+        const int written = writeTrayPictures(root, false, true);
+        if (written >= 0 && writeSharedThemeIndex(root, systemIconRoots())) {
+            ownPictures_ = root;
             themed_ = true;
             // A host's theme notices new files a few seconds later: ask it to look once more.
             if (written > 0)
@@ -315,11 +543,7 @@ bool StatusNotifierItem::preparePictures() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) base = QDir::tempPath();
     auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/kelvari-tray-XXXXXX"));
-    if (!dir->isValid() || writeTrayPictures(dir->path(), true) < 0) return false;
-    // And loose files for hosts that look in the folder itself.
-    for (int i = 0; i < artwork::kTrayIconCount; ++i)
-        if (!artwork::trayIconImage(i, 22).save(dir->filePath(trayPictureName(i) + ".png"), "PNG"))
-            return false;
+    if (!dir->isValid() || writeTrayPictures(dir->path(), true, true) < 0) return false;
     pictures_ = std::move(dir);
     themed_ = true;
     return true;
@@ -440,11 +664,14 @@ void StatusNotifierItem::askForHost() {
                 // A watcher that cannot say is taken to come with its host.
                 const bool hosted = reply.isError() || reply.value().variant().toBool();
                 setState(hosted ? HostState::Hosted : HostState::NoHost);
+                if (hosted) askHostKinds();
             });
 }
 
 void StatusNotifierItem::hostRegistered() {
-    if (started_ && registered_) setState(HostState::Hosted);
+    if (!started_ || !registered_) return;
+    setState(HostState::Hosted);
+    askHostKinds();
 }
 
 void StatusNotifierItem::hostUnregistered() {

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
+class QFileSystemWatcher;
 class QAction;
 class QTemporaryDir;
 
@@ -45,10 +46,28 @@ void registerStatusNotifierTypes();
 // The tray pictures by themed name: "kelvari-tray-0" to "kelvari-tray-6".
 QString trayPictureName(int index);
 // Writes them as an icon theme tree under `root` (root/hicolor/22x22/apps/...), with the tree's
-// own index.theme if asked; how many files changed, or -1 when one cannot be written.
-int writeTrayPictures(const QString& root, bool withIndex);
+// own index.theme if asked, and as loose files in `root` itself if asked; how many files
+// changed, or -1 when one cannot be written.
+int writeTrayPictures(const QString& root, bool withIndex, bool loose = false);
 // Whether the package installed them where the desktop's icon theme finds them.
 bool trayPicturesInstalled();
+// An index.theme for the user's own hicolor folder: `base` (the one there, else the system's)
+// with our picture folders added to its Directories, so hosts that read only folders with an
+// index find them and those that take the first index found still see every system folder.
+QString sharedThemeIndex(const QString& base);
+// Writes it under `root` (root/hicolor/index.theme) from the index there or the first of
+// `systemRoots`; false when it cannot be written.
+bool writeSharedThemeIndex(const QString& root, const QStringList& systemRoots);
+
+// Whether a host, by its process name, shows the tooltip's title as markup (then it gets the
+// text escaped) rather than as typed. Most do (waybar, with a warning and the previous text
+// for a lone '&'); the few that show it as typed are listed.
+bool hostReadsToolTipAsMarkup(const QString& processName);
+// Whether a host reads the icon themes only when it starts (swaybar): it is told of the
+// user's own folder, whose theme may be newer than the host.
+bool hostReadsThemesOnlyAtStart(const QString& processName);
+// The text as markup that shows it as typed.
+QString escapedForMarkup(const QString& text);
 
 class StatusNotifierItem : public QObject {
     Q_OBJECT
@@ -74,8 +93,10 @@ class StatusNotifierItem : public QObject {
     void setIconIndex(int index);
     // With the recording's dot, or without; it goes out with the picture's changes.
     void setRecording(bool recording);
-    // The tooltip's title, plain text; empty: no tooltip.
+    // The tooltip's title, plain text; empty: no tooltip. Sent escaped while a host that
+    // reads it as markup shows the item.
     void setToolTip(const QString& title);
+    bool toolTipAsMarkup() const { return toolTipAsMarkup_; }
 
     // Takes the item's bus name and registers with the watcher, now or when one appears.
     void start();
@@ -86,6 +107,8 @@ class StatusNotifierItem : public QObject {
     // connection's unique one.
     QString serviceName() const;
     QString iconName() const;
+    // What the picture shows, in words (IconAccessibleDesc).
+    QString iconDescription() const;
     QString iconThemePath() const;
     QList<SniPixmap> iconPixmaps() const;
     SniToolTip toolTip() const;
@@ -100,6 +123,10 @@ class StatusNotifierItem : public QObject {
     // A host's Activate and ContextMenu, after the call has been answered.
     void activated();
     void contextMenuRequested();
+    // SecondaryActivate (the middle button), answered first too.
+    void secondaryActivated();
+    // Scroll on the vertical: its delta as the host sends it (positive: away from the user).
+    void scrolled(int delta);
 
     // Relayed to the bus while registered.
     void NewIcon();
@@ -116,7 +143,13 @@ class StatusNotifierItem : public QObject {
     void askWatcher();
     void askForHost();
     void watcherOwnerChanged(const QString& newOwner);
+    // Looks at the hosts on the bus (their process names) for how they read the tooltip.
+    void askHostKinds();
+    // How the hosts on the bus, by process name, read the tooltip and the pictures.
+    void hostsKnown(const QStringList& processNames);
     bool preparePictures();
+    // Decides again when the installed pictures change, not only at start.
+    void watchInstalledPictures();
     void askToAnnounce();
     void announceIcon();
 
@@ -133,10 +166,16 @@ class StatusNotifierItem : public QObject {
     bool wantedRecording_ = false;
     mutable QList<SniPixmap> pixmapCache_[2][7];  // without and with the recording's dot
     QString toolTip_;
+    bool toolTipAsMarkup_ = false;
+    bool ownFolderAsThemePath_ = false;
+    QString ownPictures_;       // the user's icon folder, when the pictures were put there
+    int hostKindQuestion_ = 0;  // answers to an older question are dropped
     TrayDbusMenu* menu_ = nullptr;
     QDBusServiceWatcher* watcher_ = nullptr;
     std::unique_ptr<QTemporaryDir> pictures_;
     bool picturesTried_ = false;
+    bool installed_ = false;
+    QFileSystemWatcher* installWatch_ = nullptr;
     bool themed_ = false;  // pictures go by name
 };
 

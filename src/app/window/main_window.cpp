@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/exit_signals.h"
 #include "app/tray/tray.h"
 #include "app/widgets/artwork.h"
 #include "app/widgets/picture_button.h"
@@ -32,19 +33,17 @@
 namespace kelvari {
 namespace {
 
-// The background picture, drawn when first painted and again for a new pixel ratio.
+// The background picture, drawn when first painted and again for a new pixel ratio; outside
+// the outline it is transparent.
 class BackgroundPicture : public QWidget {
   public:
-    explicit BackgroundPicture(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::NoFocus);
-    }
+    explicit BackgroundPicture(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         const qreal dpr = devicePixelRatioF();
         if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
-            picture_ = artwork::background(dpr);
+            picture_ = cutOutPicture(artwork::background(dpr), qRgb(0, 0, 0));
         QPainter(this).drawImage(QPoint(0, 0), picture_);
     }
 
@@ -102,7 +101,6 @@ void MainWindow::build() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setAutoFillBackground(true);
     setFocusPolicy(Qt::ClickFocus);
     setFont(fontWithPixelSize(QStringLiteral("MS Sans Serif"), 11));
 
@@ -254,7 +252,8 @@ void MainWindow::stopTicks() {
 }
 
 void MainWindow::finishExit() {
-    close();
+    // With the display gone there is no window left to close.
+    if (!displayLost()) close();
     emit exitFinished();
 }
 

@@ -1,6 +1,8 @@
 #include "app/window/window_shape.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -42,12 +44,50 @@ QRegion regionFromPicture(const QImage& picture, QRgb maskColour) {
     return region;
 }
 
+QImage cutOutPicture(const QImage& picture, QRgb maskColour) {
+    if (picture.isNull()) return {};
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = maskColour | 0xFF000000;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xFF000000) == key) line[x] = 0;
+    }
+    image.setDevicePixelRatio(picture.devicePixelRatio());
+    return image;
+}
+
 WindowShaper::WindowShaper(QWidget* window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
 }
 
+void WindowShaper::endUnseenRelease(QObject* watched, QEvent* event) {
+    if (!releaseUnseen_) return;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        // A real one: Qt's view of the button is right again.
+        releaseUnseen_ = false;
+        qApp->removeEventFilter(this);
+        return;
+    }
+    if (type != QEvent::MouseMove || watched != window_->windowHandle()) return;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->buttons() & Qt::LeftButton) return;
+    // The move is over and the pointer back with the button up: the release the compositor
+    // kept, so that the pressed widget lets the pointer go (hover hints, other widgets).
+    releaseUnseen_ = false;
+    qApp->removeEventFilter(this);
+    QMouseEvent release(QEvent::MouseButtonRelease, mouse->position(), mouse->scenePosition(),
+                        mouse->globalPosition(), Qt::LeftButton, Qt::NoButton, mouse->modifiers());
+    QApplication::sendEvent(watched, &release);
+}
+
 void WindowShaper::makeShapedWindow(QWidget* window) {
     window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // Where the compositor ignores the mask for drawing (Wayland, Xwayland, a compositing X11
+    // desktop) the transparent pixels are what cuts the window; elsewhere the mask does.
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAutoFillBackground(false);
 }
 
 void WindowShaper::setActive(bool active) {
@@ -71,6 +111,7 @@ bool WindowShaper::isDragSpot(QPoint windowPos) const {
 // Presses on the background picture and on the bare window reach the window by propagation
 // (neither handles them), so watching the window is enough; childAt tells which it was.
 bool WindowShaper::eventFilter(QObject* watched, QEvent* event) {
+    endUnseenRelease(watched, event);
     if (watched != window_ || !active_) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -81,6 +122,12 @@ bool WindowShaper::eventFilter(QObject* watched, QEvent* event) {
             emit moveStarted();
             QWindow* handle = window_->windowHandle();
             manualMove_ = !(handle && handle->startSystemMove());
+            // X11 gets the release; a Wayland compositor keeps it.
+            if (!manualMove_ && !releaseUnseen_ &&
+                QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+                releaseUnseen_ = true;
+                qApp->installEventFilter(this);
+            }
             grabOffset_ = mouse->globalPosition().toPoint() - window_->frameGeometry().topLeft();
             return true;
         }

@@ -1,7 +1,10 @@
 #pragma once
 // The window shaper: cuts a borderless window to a picture's pixels that are not the mask
-// colour, and moves the window with the pointer while the left button is held on the
-// background or on no control (the window has no title bar to drag).
+// colour, both ways a desktop may need: the window's mask, which on X11 also decides what is
+// drawn but on Wayland only where clicks land, and a see-through window whose picture leaves
+// the mask colour transparent, which every compositor draws as cut. It also moves the window with
+// the pointer while the left button is held on the background or on no control (the window has no
+// title bar to drag).
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -16,6 +19,8 @@ namespace kelvari {
 // ratio above 1 a logical pixel counts when any of its device pixels does. Beware: pixels of
 // the mask colour inside the outline are cut out too.
 QRegion regionFromPicture(const QImage& picture, QRgb maskColour = 0xFF000000);
+// The picture with its pixels of the mask colour made transparent, at the same ratio.
+QImage cutOutPicture(const QImage& picture, QRgb maskColour = 0xFF000000);
 
 class WindowShaper : public QObject {
     Q_OBJECT
@@ -23,7 +28,9 @@ class WindowShaper : public QObject {
     // Installs itself on `window` (its parent); inactive until setActive(true).
     explicit WindowShaper(QWidget* window);
 
-    // Frameless, no taskbar entry. Call before the window is first shown.
+    // Frameless, no taskbar entry, see-through where nothing is painted: the window paints its
+    // picture with cutOutPicture and fills no background. Call before the window is first
+    // shown.
     static void makeShapedWindow(QWidget* window);
 
     void setMaskColour(QRgb colour) { maskColour_ = colour; }
@@ -46,6 +53,10 @@ class WindowShaper : public QObject {
 
   private:
     bool isDragSpot(QPoint windowPos) const;
+    // A compositor that moves the window keeps the button's release (Wayland): the pressed
+    // widget then keeps the pointer, no other widget sees it come and no hint wakes until the
+    // next click. The first move with the button up after the move gets that release.
+    void endUnseenRelease(QObject* watched, QEvent* event);
 
     QWidget* window_;
     QRgb maskColour_ = 0xFF000000;
@@ -56,6 +67,7 @@ class WindowShaper : public QObject {
     // Without window-manager moves (offscreen, some platforms) the window is moved by hand.
     bool manualMove_ = false;
     QPoint grabOffset_;
+    bool releaseUnseen_ = false;
 };
 
 }  // namespace kelvari

@@ -21,6 +21,34 @@ struct HandOverReply {
     std::string message;
 };
 
+// One start handing over its command line, read as it arrives without waiting for it, so a
+// slow or silent start holds up no one (the running program reads it on its interface thread).
+class PendingStart {
+  public:
+    ~PendingStart();
+    PendingStart(const PendingStart&) = delete;
+    PendingStart& operator=(const PendingStart&) = delete;
+
+    // Readable when more of it has arrived.
+    int descriptor() const { return fd_; }
+    enum class Read { More, Complete, Drop };
+    // Takes what has arrived: More to wait for, the whole line (Complete), or garbage or a
+    // start that went away (Drop).
+    Read readAvailable();
+    const std::vector<std::string>& commandLine() const { return line_; }
+    // The answer, once the line is complete.
+    void answer(const HandOverReply& reply);
+    // How long a start may take to send its line before it is dropped.
+    static constexpr int kTimeoutMs = 1000;
+
+  private:
+    friend class InstanceChannel;
+    explicit PendingStart(int fd) : fd_(fd) {}
+    int fd_;
+    std::string received_;
+    std::vector<std::string> line_;
+};
+
 class InstanceChannel {
   public:
     using Handler = std::function<HandOverReply(const std::vector<std::string>& commandLine)>;
@@ -35,8 +63,12 @@ class InstanceChannel {
 
     // Readable when a start is waiting to hand over; for the event loop's watcher.
     int descriptor() const { return fd_; }
+    // Takes one waiting start: false when none waits; start is left empty when the one taken
+    // is not trusted (another user's) and was dropped.
+    bool acceptStart(std::unique_ptr<PendingStart>& start);
     // Takes one waiting start (if any), reads its command line, answers with the handler's reply.
-    // A start that sends nothing within a second, or garbage, is dropped.
+    // A start that sends nothing within a second, or garbage, is dropped. Waits for that start:
+    // the program serves through acceptStart instead.
     void serveOne(const Handler& handler);
 
   private:

@@ -252,20 +252,75 @@ InstanceChannel::~InstanceChannel() {
     ::close(lock_);
 }
 
-void InstanceChannel::serveOne(const Handler& handler) {
-    Fd client{::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)};
-    if (client.fd < 0 || !peerTrusted(client.fd, true)) return;
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+bool InstanceChannel::acceptStart(std::unique_ptr<PendingStart>& start) {
+    start.reset();
+    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (client < 0) return false;
+    if (!peerTrusted(client, true)) {
+        ::close(client);
+        return true;
+    }
+    start.reset(new PendingStart(client));
+    return true;
+}
+
+PendingStart::~PendingStart() { ::close(fd_); }
+
+PendingStart::Read PendingStart::readAvailable() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        if (n <= 0) return Read::Drop;
+        received_.append(buffer, size_t(n));
+        // The most a line can take, with its sizes.
+        if (received_.size() > sizeof(uint32_t) + kMaxArguments * (sizeof(uint32_t) + kMaxText))
+            return Read::Drop;
+    }
+    // The count, then each argument as its size and its bytes.
+    size_t at = 0;
+    auto number = [&](uint32_t& value) {
+        if (received_.size() - at < sizeof value) return false;
+        std::memcpy(&value, received_.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    };
     uint32_t count = 0;
-    if (!receiveAll(client.fd, &count, sizeof count, deadline) || count > kMaxArguments) return;
-    std::vector<std::string> commandLine(count);
-    for (std::string& arg : commandLine)
-        if (!receiveText(client.fd, arg, deadline)) return;
-    const HandOverReply reply = handler(commandLine);
+    if (!number(count)) return Read::More;
+    if (count > kMaxArguments) return Read::Drop;
+    std::vector<std::string> line;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = 0;
+        if (!number(size)) return Read::More;
+        if (size > kMaxText) return Read::Drop;
+        if (received_.size() - at < size) return Read::More;
+        line.emplace_back(received_.data() + at, size);
+        at += size;
+    }
+    line_ = std::move(line);
+    return Read::Complete;
+}
+
+void PendingStart::answer(const HandOverReply& reply) {
+    // The start waits for it; a small answer fits the socket's buffer at once.
     const int32_t status = reply.status;
-    const Deadline answer = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    if (sendAll(client.fd, &status, sizeof status, answer))
-        sendText(client.fd, reply.message, answer);
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    if (sendAll(fd_, &status, sizeof status, deadline)) sendText(fd_, reply.message, deadline);
+}
+
+void InstanceChannel::serveOne(const Handler& handler) {
+    std::unique_ptr<PendingStart> start;
+    if (!acceptStart(start) || !start) return;
+    const Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(PendingStart::kTimeoutMs);
+    for (;;) {
+        const PendingStart::Read read = start->readAvailable();
+        if (read == PendingStart::Read::Drop) return;
+        if (read == PendingStart::Read::Complete) break;
+        if (!waitFor(start->descriptor(), POLLIN, deadline)) return;
+    }
+    start->answer(handler(start->commandLine()));
 }
 
 std::optional<HandOverReply> handOver(const std::string& settingsPath,
