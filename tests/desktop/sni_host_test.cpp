@@ -295,6 +295,7 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         {"Re_cord", "checkmark", 0, -1},
         {"S_leep", "", 0, -1},
         {"_Alarms...", "", 0, -1},
+        {"_Find all stations", "", 0, -1},
         {"P_roperties...", "", 0, -1},
         {"", "", 0, -1},
         {"E_xit", "", 0, -1},
@@ -330,9 +331,9 @@ void SniHostTest::menuItemsAct() {
     auto d = hostedDesktop({{1, "Radio One", 91200000}, {3, "Jazz FM", 103500000}}, 1);
     QVERIFY(d);
     QList<Item> items = menuLayout(*d);
-    QCOMPARE(items.size(), 10);
+    QCOMPARE(items.size(), 11);
     const int jazz = items[1].id, mute = items[3].id, alarms = items[6].id,
-              properties = items[7].id, exitItem = items[9].id;
+              properties = items[8].id, exitItem = items[10].id;
 
     // A host redraws an open menu from the update signal alone.
     SignalCounter updates;
@@ -574,7 +575,7 @@ void SniHostTest::stillIconCostsTheBusNothing() {
     if (animate) {
         QVERIFY(messagesFromKelvari(*d, 2500) >= 1);  // the frames, while playing
         const QList<Item> items = menuLayout(*d);
-        QCOMPARE(items.size(), 9);
+        QCOMPARE(items.size(), 10);
         QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
         menuEvent(*d, items[2].id);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),
