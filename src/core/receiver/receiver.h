@@ -170,6 +170,9 @@ class Receiver : private RadioSound::Listener {
     // The service name once stable: the one offered as a preset's name.
     std::string rdsStableName() const;
     std::string rdsText() const;
+    // Why the chosen radio device cannot be driven now (its one message); empty while it works
+    // or when the card is no radio device.
+    std::string radioDeviceError() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
     const StationTable& stations() const { return stations_; }

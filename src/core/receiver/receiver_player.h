@@ -31,6 +31,7 @@ class ReceiverPlayer : public PlayerControl {
     std::string alarmListing() const override;
 
     PlayerStatus status() const override;
+    std::string cardError() const override;
     bool isStationStored(int32_t slot) const override;
 
   private:
