@@ -6,6 +6,7 @@
 #include "core/radio_device/radio_device_session.h"
 #include "core/scan/station_finder.h"
 #include "platform/radio_device/radio_device.h"
+#include "platform/radio_device/rds.h"
 #include "tools/device_tool.h"
 
 namespace kelvari {

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,19 @@ class SessionBase {
                                                           : QString();
     }
 
+    // The volume slider's position (0 to 15), as the players read it (MPRIS Volume); -1 when
+    // it cannot be read.
+    int volumePosition() {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.kelvari"),
+            QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume");
+        const QDBusMessage reply = bus().call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return -1;
+        const double volume = reply.arguments().at(0).value<QDBusVariant>().variant().toDouble();
+        return int(std::lround(volume * 15));
+    }
     QVariant watcherProperty(const QString& name) {
         QDBusMessage get = QDBusMessage::createMethodCall(
             QStringLiteral("org.kde.StatusNotifierWatcher"),

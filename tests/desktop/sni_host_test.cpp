@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 #include "app/widgets/artwork.h"
 #include "desktop_session.h"
@@ -80,6 +81,7 @@ class SniHostTest : public QObject {
     void menuItemsAct();
     void hostDrawsTheIconAndTheMenu();
     void doubleClickTogglesOnce();
+    void wheelStepsTheVolumeAndTheMiddleButtonShowsTheWindow();
     void emptyHintGivesNoToolTip();
     void registersAgainWhenAWatcherComes();
     void stillIconCostsTheBusNothing_data();
@@ -452,6 +454,46 @@ void SniHostTest::doubleClickTogglesOnce() {
     d->xdotool({"click", "1"});
     QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"),
                               5000);
+}
+
+// The host's own wheel over the icon (gtk-sni-tray sends Scroll(-1) for a turn away from the
+// user, as GTK counts), then Scroll and SecondaryActivate as KDE sends them (+120 a notch away):
+// a volume step a notch, the vertical wheel only; the middle button shows the window (the left
+// one is the mute toggle).
+void SniHostTest::wheelStepsTheVolumeAndTheMiddleButtonShowsTheWindow() {
+    auto d = hostedDesktop({{1, "Radio One", 91200000}}, 1);
+    QVERIFY(d);
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = iconBox(*d, "sni-icon-wheel")).width() >= 12, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 1, 5000);
+    d->xdotool({"mousemove", QString::number(box.center().x()), QString::number(box.center().y()),
+                "click", "4"});
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 2, 5000);
+    d->xdotool({"click", "--repeat", "3", "--delay", "100", "5"});
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 0, 5000);
+
+    auto scroll = [&](int delta, const char* orientation) {
+        QDBusMessage call = QDBusMessage::createMethodCall(busName_, "/StatusNotifierItem",
+                                                           kItemInterface, "Scroll");
+        call << delta << QString(orientation);
+        const QDBusMessage reply = d->bus().call(call, QDBus::Block, 5000);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    };
+    scroll(240, "vertical");  // two notches as KDE counts them
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 2, 5000);
+    scroll(120, "horizontal");
+    scroll(60, "Vertical");  // half a notch, once whole ones came
+    QTest::qWait(300);
+    QCOMPARE(d->volumePosition(), 2);
+    scroll(60, "vertical");
+    QTRY_COMPARE_WITH_TIMEOUT(d->volumePosition(), 3, 5000);
+
+    QVERIFY(!d->windowShown(kWindowTitle));
+    QDBusMessage middle = QDBusMessage::createMethodCall(busName_, "/StatusNotifierItem",
+                                                         kItemInterface, "SecondaryActivate");
+    middle << box.center().x() << box.center().y();
+    QCOMPARE(d->bus().call(middle, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown(kWindowTitle), 5000);
 }
 
 // With no station there is no hint: the tooltip is empty, not an empty paragraph.

@@ -33,6 +33,7 @@ class XembedHostTest : public QObject {
     void toolTipOnlyWithAHint();
     void busHostTakesTheIconOver();
     void rightButtonPopsTheDrawnMenu();
+    void wheelStepsTheVolumeAndTheMiddleButtonShowsTheWindow();
 };
 
 void XembedHostTest::toolTipOnlyWithAHint_data() {
@@ -117,6 +118,27 @@ void XembedHostTest::rightButtonPopsTheDrawnMenu() {
     };
     QTRY_VERIFY_WITH_TIMEOUT(stripPixels() >= 10, 5000);
     d.xdotool({"key", "Escape"});
+}
+
+// The wheel over the icon: a volume step a notch, either way, within 0 to 15; the middle button
+// shows the window.
+void XembedHostTest::wheelStepsTheVolumeAndTheMiddleButtonShowsTheWindow() {
+    DesktopSession d;
+    QVERIFY2(d.ready(), qPrintable(d.problem()));
+    d.writeSettings({{1, "Radio One", 91200000}}, 1);
+    d.startTrayer();
+    d.startKelvari();
+    QRect icon;
+    QTRY_VERIFY_WITH_TIMEOUT((icon = iconInTray(d, "xembed-wheel-icon")).width() >= 8, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.volumePosition(), 1, 5000);
+    d.xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y()),
+               "click", "--repeat", "3", "--delay", "100", "4"});
+    QTRY_COMPARE_WITH_TIMEOUT(d.volumePosition(), 4, 5000);
+    d.xdotool({"click", "--repeat", "6", "--delay", "100", "5"});
+    QTRY_COMPARE_WITH_TIMEOUT(d.volumePosition(), 0, 5000);
+    QVERIFY(!d.windowShown(kWindowTitle));
+    d.xdotool({"click", "2"});
+    QTRY_VERIFY_WITH_TIMEOUT(d.windowShown(kWindowTitle), 5000);
 }
 
 QTEST_MAIN(XembedHostTest)

@@ -16,6 +16,7 @@
 #include "core/radio_device/radio_device_session.h"
 #include "platform/ports/recording_bus.h"
 #include "platform/radio_device/radio_device.h"
+#include "platform/radio_device/rds.h"
 
 namespace kelvari {
 namespace {

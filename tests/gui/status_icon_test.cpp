@@ -22,9 +22,34 @@ class StatusIconTest : public QObject {
     void rightButtonRequestsTheMenu();
     void hintIsPlainText();
     void withoutATrayTheWindowStandsIn();
+    void wheelNotchesAsEachKindOfHostCountsThem();
     void sharedIndexKeepsTheSystemsFolders_data();
     void sharedIndexKeepsTheSystemsFolders();
 };
+
+// What the host sends per call, and the notches that come of it (positive: away from the user).
+void StatusIconTest::wheelNotchesAsEachKindOfHostCountsThem() {
+    const struct {
+        const char* host;
+        QList<int> deltas;
+        QList<int> notches;
+    } cases[] = {
+        {"GTK: one a notch, negative away", {-1, -1, 1}, {1, 1, -1}},
+        {"GTK, fast: a few at once", {-3}, {1}},
+        {"KDE: 120ths, positive away", {120, 240, -120}, {1, 2, -1}},
+        {"a touchpad after a whole notch: small steps add up", {120, 60, 30, 30}, {1, 1}},
+        {"turning back drops what was left the other way", {120, 90, -60, -60}, {1, -1}},
+        {"nothing", {0}, {}},
+    };
+    for (const auto& c : cases) {
+        StatusIcon icon;
+        QSignalSpy turned(&icon, &StatusIcon::wheelTurned);
+        for (int delta : c.deltas) icon.handleWheel(delta);
+        QList<int> got;
+        for (const QList<QVariant>& args : turned) got << args.at(0).toInt();
+        QVERIFY2(got == c.notches, c.host);
+    }
+}
 
 void StatusIconTest::passesOnlyChanges() {
     StatusIcon icon;

@@ -12,6 +12,7 @@
 #include "core/dispatch.h"
 #include "core/radio_device/radio_device_session.h"
 #include "platform/ports/recording_bus.h"
+#include "platform/radio_device/rds.h"
 #include "support/fake_radio_device.h"
 
 namespace kelvari {

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/tray/status_notifier_item.h"
 #include "app/widgets/artwork.h"
@@ -38,6 +40,9 @@ StatusIcon::StatusIcon(QObject* parent)
             [this] { handleActivation(QSystemTrayIcon::Trigger); });
     connect(busItem_, &StatusNotifierItem::contextMenuRequested, this,
             [this] { handleActivation(QSystemTrayIcon::Context); });
+    connect(busItem_, &StatusNotifierItem::secondaryActivated, this,
+            [this] { handleActivation(QSystemTrayIcon::MiddleClick); });
+    connect(busItem_, &StatusNotifierItem::scrolled, this, &StatusIcon::handleWheel);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &StatusIcon::printStats);
     setIconIndex(0);
     setHint("Kelvari");
@@ -98,6 +103,7 @@ QSystemTrayIcon& StatusIcon::xembedIcon() {
         tray_ = std::make_unique<QSystemTrayIcon>();
         tray_->setIcon(icon(index_));
         tray_->setToolTip(xembedToolTip(hint_));
+        tray_->installEventFilter(this);
         connect(tray_.get(), &QSystemTrayIcon::activated, this, &StatusIcon::handleActivation);
     }
     return *tray_;
@@ -176,9 +182,39 @@ void StatusIcon::handleActivation(QSystemTrayIcon::ActivationReason reason) {
             // XEmbed's second press: the double click is over, a press after it is a new click.
             lastTrigger_ = -1;
             return;
+        case QSystemTrayIcon::MiddleClick:
+            emit middleClicked();
+            return;
         default:
-            return;  // MiddleClick, Unknown
+            return;  // Unknown
     }
+}
+
+void StatusIcon::handleWheel(int delta) {
+    if (delta == 0) return;
+    int notches = 0;
+    // Once a host has sent a whole notch, it counts in 120ths (a touchpad's small steps add up).
+    if (std::abs(delta) >= 120) wheelInNotches_ = true;
+    if (!wheelInNotches_) {
+        notches = delta > 0 ? -1 : 1;
+    } else {
+        // A turn back first uses up what was left over in the other direction.
+        if ((wheelRest_ > 0) != (delta > 0)) wheelRest_ = 0;
+        wheelRest_ += delta;
+        notches = wheelRest_ / 120;
+        wheelRest_ -= notches * 120;
+    }
+    if (notches != 0) emit wheelTurned(notches);
+}
+
+bool StatusIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tray_.get() && event->type() == QEvent::Wheel) {
+        const QPoint angle = static_cast<QWheelEvent*>(event)->angleDelta();
+        // A wheel turned sideways is not the volume's.
+        if (std::abs(angle.y()) >= std::abs(angle.x())) handleWheel(angle.y());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace kelvari

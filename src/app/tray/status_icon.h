@@ -73,6 +73,12 @@ class StatusIcon : public QObject {
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
     void setPollInterval(int ms) { poll_.setInterval(ms); }
 
+    // A turn of the wheel over the icon. Qt and KDE count in 120ths of a notch, positive away
+    // from the user; GTK hosts (gtk-sni-tray, waybar) send 1 a notch, negative away from the
+    // user, as GTK counts. So until a host has sent a whole notch, each call is one notch the
+    // other way round.
+    void handleWheel(int delta);
+
   public slots:
     // What the desktop reports; connected to QSystemTrayIcon::activated.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
@@ -82,11 +88,19 @@ class StatusIcon : public QObject {
     void clicked();
     // The right button, with the pointer's position; the menu set is already popped up.
     void menuRequested(QPoint globalPos);
+    // The middle button (a bus host's SecondaryActivate).
+    void middleClicked();
+    // Whole notches of the wheel, positive away from the user.
+    void wheelTurned(int notches);
     // false: no notification area, the program must show itself; true: one appeared.
     void trayAvailabilityChanged(bool available);
     // The picture or the hint changed (what a stand-in for the icon shows).
     void pictureChanged(int index);
     void hintChanged(const QString& text);
+
+  protected:
+    // The XEmbed icon's wheel events, which Qt passes to the QSystemTrayIcon.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void updateHost();
@@ -106,6 +120,8 @@ class StatusIcon : public QObject {
     TrayPicturePace pace_;
     int changes_ = 0;
     QString hint_;
+    int wheelRest_ = 0;            // 120ths of a notch not yet turned
+    bool wheelInNotches_ = false;  // the host counts in 120ths of a notch
     QMenu* menu_ = nullptr;
     bool shown_ = false;
     bool trayAvailable_ = true;

@@ -134,8 +134,14 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     void ContextMenu(int, int) {
         QTimer::singleShot(0, item_, &StatusNotifierItem::contextMenuRequested);
     }
-    void SecondaryActivate(int, int) {}
-    void Scroll(int, const QString&) {}
+    void SecondaryActivate(int, int) {
+        QTimer::singleShot(0, item_, &StatusNotifierItem::secondaryActivated);
+    }
+    // Only the vertical wheel is the volume's.
+    void Scroll(int delta, const QString& orientation) {
+        if (orientation.compare(QLatin1String("vertical"), Qt::CaseInsensitive) != 0) return;
+        QTimer::singleShot(0, item_, [item = item_, delta] { emit item->scrolled(delta); });
+    }
 
   signals:
     void NewIcon();

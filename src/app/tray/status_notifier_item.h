@@ -123,6 +123,10 @@ class StatusNotifierItem : public QObject {
     // A host's Activate and ContextMenu, after the call has been answered.
     void activated();
     void contextMenuRequested();
+    // SecondaryActivate (the middle button), answered first too.
+    void secondaryActivated();
+    // Scroll on the vertical: its delta as the host sends it (positive: away from the user).
+    void scrolled(int delta);
 
     // Relayed to the bus while registered.
     void NewIcon();

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/tray/menu_item.h"
 #include "app/tray/status_icon.h"
@@ -13,6 +14,7 @@
 #include "app/window/alarm_dialog.h"
 #include "core/receiver/receiver.h"
 #include "core/sleep_timer.h"
+#include "core/tuning.h"
 
 namespace kelvari {
 namespace {
@@ -96,6 +98,13 @@ Tray::Tray(Receiver& receiver, QWidget* window)
 
     // Clicks and choices that arrive while a start-up message is open wait in the receiver.
     connect(icon_, &StatusIcon::clicked, this, [this] { receiver_.toggleMute(); });
+    // The wheel: one volume step a notch. The middle button: the window, which the left button
+    // (the mute toggle) does not show.
+    connect(icon_, &StatusIcon::wheelTurned, this, [this](int notches) {
+        receiver_.setVolume(
+            std::clamp(receiver_.state().VolumePosition + notches, 0, kVolumePositions));
+    });
+    connect(icon_, &StatusIcon::middleClicked, this, [this] { receiver_.showWindow(); });
     for (int i = 1; i <= StationTable::kSlots; ++i)
         connect(stationItem(i), &QAction::triggered, this,
                 [this, i] { receiver_.chooseStation(i); });

@@ -1,5 +1,6 @@
 #include "core/radio_device/radio_device_session.h"
 #include "platform/radio_device/radio_device.h"
+#include "platform/radio_device/rds.h"
 
 namespace kelvari {
 namespace {
