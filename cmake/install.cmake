@@ -7,14 +7,21 @@ install(TARGETS kelvarictl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET kelvari)
   install(TARGETS kelvari RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(TARGET kelvari-window)
+  # Where the launcher (kelvari) looks for it, from its own path: ${prefix}/lib/kelvari.
+  install(TARGETS kelvari-window LIBRARY DESTINATION ${KELVARI_WINDOW_FOLDER}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 # A stripped install (the package's) also drops the compilers' version notes, as Debian's own
 # strip does.
 if(UNIX AND CMAKE_OBJCOPY)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-      foreach(program kelvarictl $<$<TARGET_EXISTS:kelvari>:kelvari>)
+      foreach(program ${CMAKE_INSTALL_BINDIR}/kelvarictl
+                      $<$<TARGET_EXISTS:kelvari>:${CMAKE_INSTALL_BINDIR}/kelvari>
+                      $<$<TARGET_EXISTS:kelvari-window>:${KELVARI_WINDOW_FOLDER}/kelvari-window.so>)
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
           COMMAND_ERROR_IS_FATAL ANY)
       endforeach()
     endif()")
@@ -132,7 +139,7 @@ set(CPACK_PACKAGE_VENDOR "Ostrami")
 # The program's own addresses (the top CMakeLists.txt).
 set(CPACK_PACKAGE_CONTACT "${KELVARI_PRODUCT_NAME} developers <${KELVARI_MAIL_ADDRESS}>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notification-area controller for ISA FM radio tuner cards")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "FM radio controller in the notification area")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_GENERATOR DEB)
@@ -143,13 +150,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Kelvari lives in the notification area and drives an ISA-bus FM tuner card
-(Aztech/Packard Bell, AIMSLab RadioTrack and RadioTrack II, Zoltrix,
-RadioReveal) through its I/O ports: tuning 87.5 to 108.0 MHz, mute, volume,
-stereo or mono, station scan and 20 named presets. Without port access it
-drives a built-in simulated card. The package gives no program any privilege;
+    "Kelvari lives in the notification area and drives an FM radio: an ISA-bus
+tuner card through its I/O ports (Aztech/Packard Bell, AIMSLab RadioTrack and
+RadioTrack II, Zoltrix, RadioReveal) or a Linux V4L2 radio device such as a USB
+FM receiver, showing the station's RDS name and text. It tunes 87.5 to
+108.0 MHz, mutes, sets the volume, forces stereo or mono, scans for stations
+and keeps 20 named presets; it forwards the receiver's sound to the speakers,
+records it, mutes on a sleep timer, answers media keys and players (MPRIS)
+and takes commands from a second start (kelvari --next). Without a card it
+drives a built-in simulated one. The package gives no program any privilege;
 kelvari-enable-hardware lets the members of the group kelvari-ports use a
-real card.")
+real ISA card.")
 # dpkg-shlibdeps finds the Qt 6, C++ and libcap libraries; the rest is what the program and
 # the maintainer scripts use without linking to it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

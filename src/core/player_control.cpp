@@ -129,6 +129,10 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::ListAlarms:
                 note = player.alarmListing();
                 break;
+            case Kind::FindStations:
+                if (!answered(player.findStations(c.number == 1), "cannot find the stations"))
+                    return {1, note};
+                break;
         }
         if (drivesTheCard(c.kind))
             if (const std::string error = player.cardError(); !error.empty()) return {1, error};
