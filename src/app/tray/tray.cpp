@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/tray/menu_item.h"
+#include "app/tray/menu_popup.h"
 #include "app/tray/status_icon.h"
 #include "app/tray/tray_fallback.h"
 #include "app/tray/tray_menu.h"
@@ -88,9 +89,7 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     // made on the first right click. From then on the icon pops it up itself.
     connect(icon_, &StatusIcon::menuRequested, this, [this](QPoint pos) {
         if (menu_) return;
-        menu();
-        menu_->popup(pos);
-        menu_->activateWindow();
+        popUpMenu(menu(), pos);
     });
 
     tickTimer_ = new QTimer(this);
