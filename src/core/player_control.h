@@ -70,6 +70,9 @@ class PlayerControl {
     virtual void setSensitivity(int32_t percent) = 0;
 
     virtual PlayerStatus status() const = 0;
+    // Why the card cannot be driven now (a radio device that is unusable), empty while it
+    // works: a command that drove it did not do what it asked.
+    virtual std::string cardError() const { return {}; }
     virtual bool isStationStored(int32_t slot) const = 0;
 };
 

@@ -708,6 +708,11 @@ std::string Receiver::rdsStableName() const {
     return trimmedServiceName(deps_.radioDevices->stableServiceName());
 }
 
+std::string Receiver::radioDeviceError() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return deps_.radioDevices->error();
+}
+
 std::string Receiver::rdsText() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->radioText());

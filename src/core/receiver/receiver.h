@@ -191,6 +191,9 @@ class Receiver : private RadioSound::Listener {
     // The window's signal meter, read when due while shown.
     void showSignalMeter();
     std::string rdsText() const;
+    // Why the chosen radio device cannot be driven now (its one message); empty while it works
+    // or when the card is no radio device.
+    std::string radioDeviceError() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
     const StationTable& stations() const { return stations_; }

@@ -34,6 +34,7 @@ class ReceiverPlayer : public PlayerControl {
     void setSensitivity(int32_t percent) override;
 
     PlayerStatus status() const override;
+    std::string cardError() const override;
     bool isStationStored(int32_t slot) const override;
 
   private:
