@@ -109,6 +109,10 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::ListAlarms:
                 note = player.alarmListing();
                 break;
+            case Kind::FindStations:
+                if (!answered(player.findStations(c.number == 1), "cannot find the stations"))
+                    return {1, note};
+                break;
         }
     }
     return {0, note};

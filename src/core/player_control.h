@@ -62,6 +62,8 @@ class PlayerControl {
     virtual ActionOutcome addAlarm(const Alarm& alarm) = 0;
     virtual ActionOutcome removeAlarm(int32_t number) = 0;
     virtual std::string alarmListing() const = 0;
+    // Find all stations on the radio device into the presets (replace: the named slots too).
+    virtual ActionOutcome findStations(bool replace) = 0;
 
     virtual PlayerStatus status() const = 0;
     virtual bool isStationStored(int32_t slot) const = 0;

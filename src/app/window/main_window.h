@@ -108,8 +108,10 @@ class MainWindow : public QWidget, public ReceiverView {
     void markStationItem(int slot) override;
     void showRecording(bool recording) override;
     void showRecordingLine(const std::string& line) override;
+    void showAutomaticSource(const std::string& text) override;
     void showSleep(int minutes) override;
     void showSoundMessage(const std::string& text) override;
+    void showStationsFound(const std::string& summary) override;
 
   signals:
     // The exit path is through and the window closed: the program may end.
@@ -141,6 +143,7 @@ class MainWindow : public QWidget, public ReceiverView {
         bool stereo = true;
         bool scanButtonsEnabled = true;
         std::string recordingLine;
+        std::string automaticSource;
     };
 
     Receiver& receiver_;

@@ -7,6 +7,7 @@
 #include "core/tray_animation.h"
 #include "core/tuning.h"
 #include "platform/sound/sound_source.h"
+#include "stations/preset_fill.h"
 
 namespace kelvari {
 
@@ -20,7 +21,8 @@ Receiver::Receiver(ReceiverDeps deps)
       sleep_(deps_.sleepClock ? deps_.sleepClock
                               : SleepTimer::Clock(std::chrono::steady_clock::now)),
       recordingSign_(deps_.sleepClock ? deps_.sleepClock
-                                      : SleepTimer::Clock(std::chrono::steady_clock::now)) {
+                                      : SleepTimer::Clock(std::chrono::steady_clock::now)),
+      search_(deps_.postFromAnyThread) {
     // Without a way back to this thread the sound threads could not report: no sound then.
     sound_ = std::make_unique<RadioSound>(
         deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
@@ -315,6 +317,8 @@ void Receiver::quit() {
     if (!whenStarted([this] { quit(); })) return;
     if (exited_) return;
     exited_ = true;
+    // A pass over the band ends first: it tunes the device.
+    search_.stop();
     // The scan first, then the ticks, then the on-exit mute, so no probe or stereo read
     // follows it.
     scan_->stop();
@@ -344,11 +348,22 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
     }
     Handler handler(*this);
     if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
+    if (const auto why = automaticFindsNothing()) return {ActionOutcome::State::Refused, *why};
     return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()), rdsText());
+}
+
+std::optional<std::string> Receiver::automaticFindsNothing() const {
+    // The panel shows Automatic: say what it found, not that nothing is chosen.
+    const std::string chosen = soundChoices_.source().value_or(kAutomaticSource);
+    if (deps_.soundSystem && deps_.postFromAnyThread && !muted_ && !sound_->route().source &&
+        (chosen.empty() || chosen == kAutomaticSource))
+        return automaticShown_ + " in the Sound panel to record.";
+    return std::nullopt;
 }
 
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
+    if (const auto why = automaticFindsNothing()) throw SoundError(*why);
     recordings_->start(state(), stations_, format.value_or(recordFormat()), rdsText());
 }
 
@@ -372,6 +387,61 @@ void Receiver::toggleRecording() {
         stopRecording();
     else
         startRecording();
+}
+
+void Receiver::findStations(bool replace) {
+    if (!whenStarted([this, replace] { findStations(replace); })) return;
+    const ActionOutcome outcome = findStationsAsked(replace);
+    if (outcome.state == ActionOutcome::State::Refused) view().showError(outcome.message);
+}
+
+ActionOutcome Receiver::findStationsAsked(bool replace) {
+    // Before start-up has finished it waits, and says why not as the tray's item would.
+    if (!started_) {
+        findStations(replace);
+        return {ActionOutcome::State::Queued, ""};
+    }
+    Handler handler(*this);
+    ActionOutcome refused{ActionOutcome::State::Refused, ""};
+    if (exited_) {
+        refused.message = "Kelvari is ending.";
+    } else if (!deviceChosen()) {
+        refused.message =
+            "Find all stations works on a radio device; an ISA card finds the next station "
+            "with the scan buttons";
+    } else if (search_.running()) {
+        refused.message = "Kelvari is finding the stations already";
+    } else if (!search_.start(
+                   [devices = deps_.radioDevices](const std::function<bool()>& cancelled) {
+                       return devices->findStations(cancelled);
+                   },
+                   [this, replace](const FindReport& report) { stationsFound(report, replace); })) {
+        refused.message = "Kelvari cannot find stations now (no thread could be started)";
+    }
+    if (!refused.message.empty()) return refused;
+    return {ActionOutcome::State::Done, "Finding the stations on " + deps_.radioDevices->path()};
+}
+
+void Receiver::stationsFound(const FindReport& report, bool replace) {
+    Handler handler(*this);
+    if (exited_ || report.cancelled) return;
+    if (!report.error.empty()) {
+        view().showError("Find all stations ended: " + report.error +
+                         ". The presets are as they were.");
+        return;
+    }
+    std::vector<StationToStore> found;
+    for (const FoundStation& s : report.stations) found.push_back({s.hz, s.name, true});
+    const PresetFill fill = planPresetFill(stations_, found, replace);
+    for (const auto& [slot, station] : fill.slots)
+        stations_.store(slot, station.name, station.frequency, station.stereo);
+    if (!fill.slots.empty() && !settingsGroup([&](SettingsKey& key) {
+            for (const auto& [slot, station] : fill.slots) stations_.writeSlot(key, slot);
+        }))
+        return;
+    stations_.setFrequencyPrefixes(state().FreqInNames);
+    rebuildStationItems();
+    view().showStationsFound(presetFillSummary(found.size(), fill) + " (" + report.method() + ")");
 }
 
 void Receiver::setSleep(int minutes) {
@@ -420,7 +490,16 @@ void Receiver::updateSoundRoute() {
                                                 : soundSourceForRadio("/sys", node);
         };
     }
-    sound_->setRoute(resolveSoundRoute(soundChoices_.source(), soundChoices_.output(), ownSource));
+    // What Automatic finds, asked once for the route and the panel.
+    const std::optional<std::string> found = ownSource ? ownSource() : std::nullopt;
+    sound_->setRoute(resolveSoundRoute(soundChoices_.source(), soundChoices_.output(),
+                                       [&found] { return found; }));
+    const std::string automatic = automaticSourceText(
+        deviceChosen(), deviceChosen() ? deps_.radioDevices->path() : std::string(), found);
+    if (automatic != automaticShown_) {
+        automaticShown_ = automatic;
+        if (view_) view().showAutomaticSource(automatic);
+    }
 }
 
 // ---- Control handlers ----
@@ -700,11 +779,37 @@ void Receiver::applyProperties() {
 
 void Receiver::scanUpClicked() {
     Handler handler(*this);
-    if (!scanRefused()) scan_->scanUp();
+    if (!scanRefused() && !seekOnDevice(true)) scan_->scanUp();
 }
 void Receiver::scanDownClicked() {
     Handler handler(*this);
-    if (!scanRefused()) scan_->scanDown();
+    if (!scanRefused() && !seekOnDevice(false)) scan_->scanDown();
+}
+
+bool Receiver::seekOnDevice(bool up) {
+    if (!deviceChosen() || !deps_.postFromAnyThread) return false;
+    if (search_.running()) return true;  // a seek or a find-all is under way
+    scan_->stop();
+    view().setScanButtonsEnabled(false);
+    if (!search_.start(
+            [devices = deps_.radioDevices, up](const std::function<bool()>& cancelled) {
+                return devices->seek(up, cancelled);
+            },
+            [this](const FindReport& report) { deviceSeekDone(report); }))
+        return false;
+    return true;
+}
+
+void Receiver::deviceSeekDone(const FindReport& report) {
+    Handler handler(*this);
+    if (exited_ || report.cancelled) return;
+    view().setScanButtonsEnabled(true);
+    if (!report.error.empty()) {
+        view().showError("No scan: " + report.error);
+        return;
+    }
+    // None found: the device went back where it was.
+    if (!report.stations.empty()) tuneTo(report.stations.front().hz);
 }
 void Receiver::scanTick() {
     Handler handler(*this);

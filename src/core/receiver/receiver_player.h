@@ -29,6 +29,7 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome addAlarm(const Alarm& alarm) override;
     ActionOutcome removeAlarm(int32_t number) override;
     std::string alarmListing() const override;
+    ActionOutcome findStations(bool replace) override;
 
     PlayerStatus status() const override;
     bool isStationStored(int32_t slot) const override;
