@@ -66,6 +66,9 @@ class PlayerControl {
     virtual ActionOutcome findStations(bool replace) = 0;
 
     virtual PlayerStatus status() const = 0;
+    // Why the card cannot be driven now (a radio device that is unusable), empty while it
+    // works: a command that drove it did not do what it asked.
+    virtual std::string cardError() const { return {}; }
     virtual bool isStationStored(int32_t slot) const = 0;
 };
 

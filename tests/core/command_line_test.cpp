@@ -221,6 +221,35 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     EXPECT_NE(refused.message.find("Find all stations works on a radio device"), std::string::npos);
 }
 
+// A card that cannot be driven (a radio device unplugged, held or refused) makes a command
+// that drives it fail with the card's message, not a silent success; the rest is not run.
+TEST(RemoteCommands, ACardThatCannotBeDrivenFailsTheCommandWithItsMessage) {
+    struct Unusable : RecordingPlayer {
+        std::string cardError() const override {
+            return "/dev/radio0: No such device (the receiver was unplugged or its driver "
+                   "unloaded)";
+        }
+    };
+    const std::vector<RemoteCommand> cases[] = {
+        {{Kind::Tune, 0, 99100000}, {Kind::Mute}},
+        {{Kind::Next}, {Kind::Mute}},
+        {{Kind::Station, 3}, {Kind::Mute}},
+        {{Kind::Volume, 7}, {Kind::Mute}},
+    };
+    for (const auto& commands : cases) {
+        Unusable player;
+        const CommandOutcome outcome = runRemoteCommands(commands, player);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.message,
+                  "/dev/radio0: No such device (the receiver was unplugged or its driver "
+                  "unloaded)");
+        EXPECT_EQ(player.calls.size(), 1u) << "what came after it was run";
+    }
+    // What does not drive the card is not held up by it.
+    Unusable player;
+    EXPECT_EQ(runRemoteCommands({{Kind::Sleep, 30}}, player).status, 0);
+}
+
 TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {
     RecordingPlayer shown;
     EXPECT_EQ(runRemoteCommands({}, shown).status, 0);

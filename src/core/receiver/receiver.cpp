@@ -689,6 +689,11 @@ std::string Receiver::rdsStableName() const {
     return trimmedServiceName(deps_.radioDevices->stableServiceName());
 }
 
+std::string Receiver::radioDeviceError() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return deps_.radioDevices->error();
+}
+
 std::string Receiver::rdsText() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->radioText());
@@ -844,6 +849,10 @@ void Receiver::trayTick() {
                 sound_->resumeForwarding();
             }
         }
+        showSignalMeter();
+    } else if (signalShown_) {
+        signalShown_ = false;
+        view().showSignal(std::nullopt);
     }
     // A device that is missing: no scan goes on circling the band, and the icon shows the
     // muted picture (the mute mark stays as it is) until the device is back.
@@ -857,6 +866,15 @@ void Receiver::trayTick() {
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
     // The view hands a picture to the desktop only when it differs from the one shown.
     if (picture) view().showTrayPicture(*picture);
+}
+
+void Receiver::showSignalMeter() {
+    const auto now = deps_.sleepClock ? deps_.sleepClock() : std::chrono::steady_clock::now();
+    const int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    if (!signalMeter_.due(nowMs, view().signalMeterShown())) return;
+    view().showSignal(deps_.radioDevices->readSignal());
+    signalShown_ = true;
 }
 
 // ---- Alarms ----

@@ -32,6 +32,8 @@ PlayerStatus ReceiverPlayer::status() const {
     return status;
 }
 
+std::string ReceiverPlayer::cardError() const { return receiver_.radioDeviceError(); }
+
 bool ReceiverPlayer::isStationStored(int32_t slot) const {
     // Before the start-up has read the stations, the receiver judges the choice itself.
     if (!receiver_.started()) return true;

@@ -32,6 +32,7 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome findStations(bool replace) override;
 
     PlayerStatus status() const override;
+    std::string cardError() const override;
     bool isStationStored(int32_t slot) const override;
 
   private:
