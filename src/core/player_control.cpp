@@ -129,6 +129,12 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::ListAlarms:
                 note = player.alarmListing();
                 break;
+            case Kind::Region:
+                player.setRegion(Region(c.number));
+                break;
+            case Kind::Sensitivity:
+                player.setSensitivity(c.number);
+                break;
             case Kind::FindStations:
                 if (!answered(player.findStations(c.number == 1), "cannot find the stations"))
                     return {1, note};

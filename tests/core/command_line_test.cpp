@@ -167,6 +167,10 @@ struct RecordingPlayer : PlayerControl {
         calls.push_back(replace ? "find stations, replacing" : "find stations");
         return findAnswer;
     }
+    void setRegion(Region region) override { calls.push_back("region " + regionKey(region)); }
+    void setSensitivity(int32_t percent) override {
+        calls.push_back("sensitivity " + std::to_string(percent));
+    }
     ActionOutcome alarmAnswer;
     ActionOutcome findAnswer;
     PlayerStatus status() const override { return {}; }
@@ -198,18 +202,21 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
                                 "--no-alarm=2",
                                 "--find-stations",
                                 "--find-stations=replace",
+                                "--region=japan",
+                                "--sensitivity",
+                                "30",
                                 "--mute",
                                 "--quit"},
                                line),
               "");
     const CommandOutcome outcome = runRemoteCommands(line.commands, player);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(
-        player.calls,
-        (std::vector<std::string>{
-            "unmute", "station 3", "tune 99125000", "volume 0", "next", "previous", "toggleMute",
-            "record flac", "sleep 30", "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
-            "no alarm 2", "find stations", "find stations, replacing", "mute", "quit"}));
+    EXPECT_EQ(player.calls,
+              (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
+                                        "previous", "toggleMute", "record flac", "sleep 30",
+                                        "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
+                                        "no alarm 2", "find stations", "find stations, replacing",
+                                        "region japan", "sensitivity 30", "mute", "quit"}));
     ProgramLine bad;
     EXPECT_EQ(parseProgramLine({"--find-stations=all"}, bad),
               "--find-stations takes only =replace, not 'all'");

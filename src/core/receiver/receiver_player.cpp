@@ -22,7 +22,11 @@ void ReceiverPlayer::setSleep(int32_t minutes) { receiver_.setSleep(minutes); }
 ActionOutcome ReceiverPlayer::addAlarm(const Alarm& alarm) { return receiver_.addAlarm(alarm); }
 ActionOutcome ReceiverPlayer::removeAlarm(int32_t number) { return receiver_.removeAlarm(number); }
 std::string ReceiverPlayer::alarmListing() const { return receiver_.alarmListing(); }
-ActionOutcome ReceiverPlayer::findStations(bool replace) { return receiver_.findStationsAsked(replace); }
+void ReceiverPlayer::setRegion(Region region) { receiver_.setRegion(region); }
+void ReceiverPlayer::setSensitivity(int32_t percent) { receiver_.setSensitivity(percent); }
+ActionOutcome ReceiverPlayer::findStations(bool replace) {
+    return receiver_.findStationsAsked(replace);
+}
 
 PlayerStatus ReceiverPlayer::status() const {
     PlayerStatus status =
