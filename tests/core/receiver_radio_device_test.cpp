@@ -2,6 +2,7 @@
 // stored device, its message, the RDS name in the tray hint and the name box, and the choice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "core/receiver/receiver.h"
@@ -403,6 +404,68 @@ TEST(ReceiverRadioDevice, TheScanButtonsSeekOnTheDeviceInTheBackground) {
     ASSERT_TRUE(posted.runUntil([&] { return !rig.view.errors.empty(); }));
     EXPECT_EQ(rig.view.errors.back(), "No scan: /dev/radio0: No such device");
     EXPECT_EQ(rig.devices.seeks, (std::vector<bool>{true, false, false}));
+}
+
+// The signal meter reads the device four times a second at most, and only while the window
+// shows it; another family clears it.
+TEST(ReceiverRadioDevice, TheSignalMeterReadsOnlyWhileShownFourTimesASecond) {
+    auto now = std::chrono::steady_clock::now();
+    DeviceRig rig;
+    rig.moreDeps = [&](ReceiverDeps& d) { d.sleepClock = [&] { return now; }; };
+    Receiver& r = rig.start();
+    auto second = [&] {
+        for (int tick = 0; tick < 100; ++tick) {
+            r.trayTick();
+            now += std::chrono::milliseconds(10);
+        }
+    };
+    second();
+    EXPECT_EQ(rig.devices.signalReads, 0) << "hidden, it is never read";
+    rig.view.meterShown = true;
+    second();
+    EXPECT_EQ(rig.devices.signalReads, 4);
+    ASSERT_FALSE(rig.view.meterReadings.empty());
+    EXPECT_EQ(rig.view.meterReadings.back()->percent, 80);
+    EXPECT_TRUE(rig.view.meterReadings.back()->stereo);
+    r.cardChoiceLeft(0);
+    r.trayTick();
+    EXPECT_FALSE(rig.view.meterReadings.back()) << "an ISA card has no meter";
+    EXPECT_EQ(SignalMeter::percent(65535), 100);
+    EXPECT_EQ(SignalMeter::percent(32768), 50);
+    EXPECT_EQ(SignalMeter::percent(0), 0);
+}
+
+// The region and the sensitivity: the defaults until changed, stored only when they change,
+// and handed to the devices and the station test.
+TEST(ReceiverRadioDevice, RegionAndSensitivityAreStoredOnlyWhenChanged) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.devices.regions, std::vector<Region>{Region::Europe});
+    EXPECT_EQ(rig.store.values.count(kRegion), 0u) << "a default is not written";
+    EXPECT_EQ(rig.store.values.count(kStationSensitivity), 0u);
+    EXPECT_EQ(r.dispatch().stationSensitivity(), StationTest::kDefaultSensitivity);
+    const size_t writes = rig.store.writeLog.size();
+    r.setRegion(Region::Europe);
+    r.setSensitivity(StationTest::kDefaultSensitivity);
+    EXPECT_EQ(rig.store.writeLog.size(), writes) << "the same again: nothing stored";
+    r.setRegion(Region::Japan);
+    r.setSensitivity(30);
+    EXPECT_EQ(rig.storedString(kRegion), "japan");
+    EXPECT_EQ(std::get<int32_t>(rig.store.values.at(kStationSensitivity)), 30);
+    EXPECT_EQ(rig.devices.regions.back(), Region::Japan);
+    EXPECT_EQ(r.dispatch().stationSensitivity(), 30);
+
+    // Read back at the next start; a value not known keeps the default.
+    DeviceRig again;
+    again.store.values[kRegion] = std::string("americas");
+    again.store.values[kStationSensitivity] = int32_t(200);
+    Receiver& r2 = again.start();
+    EXPECT_EQ(again.devices.regions, std::vector<Region>{Region::Americas});
+    EXPECT_EQ(r2.dispatch().stationSensitivity(), StationTest::kMaxSensitivity);
+    DeviceRig unknown;
+    unknown.store.values[kRegion] = std::string("mars");
+    unknown.start();
+    EXPECT_EQ(unknown.devices.regions, std::vector<Region>{Region::Europe});
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ void Receiver::start() {
         s.VolumePosition = v.VolumePosition;
 
         soundChoices_.read(*key);
+        finding_.read(*key);
 
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
@@ -98,6 +99,8 @@ void Receiver::start() {
         key->commit();
     }
     updateSoundRoute();
+    dispatch_.setStationSensitivity(finding_.sensitivity());
+    if (deps_.radioDevices) deps_.radioDevices->setRegion(finding_.region());
     // Told once the group is written, like the access message.
     if (refusedPort && deps_.accessMessage)
         deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
@@ -357,7 +360,7 @@ std::optional<std::string> Receiver::automaticFindsNothing() const {
     const std::string chosen = soundChoices_.source().value_or(kAutomaticSource);
     if (deps_.soundSystem && deps_.postFromAnyThread && !muted_ && !sound_->route().source &&
         (chosen.empty() || chosen == kAutomaticSource))
-        return automaticShown_ + " in the Sound panel to record.";
+        return automaticShown_ + ": choose a capture device in the Sound panel to record.";
     return std::nullopt;
 }
 
@@ -420,6 +423,22 @@ ActionOutcome Receiver::findStationsAsked(bool replace) {
     }
     if (!refused.message.empty()) return refused;
     return {ActionOutcome::State::Done, "Finding the stations on " + deps_.radioDevices->path()};
+}
+
+void Receiver::setRegion(Region region) {
+    if (!whenStarted([this, region] { setRegion(region); })) return;
+    Handler handler(*this);
+    if (!finding_.setRegion(region)) return;
+    if (deps_.radioDevices) deps_.radioDevices->setRegion(region);
+    settingsGroup([&](SettingsKey& key) { finding_.writeRegion(key); });
+}
+
+void Receiver::setSensitivity(int percent) {
+    if (!whenStarted([this, percent] { setSensitivity(percent); })) return;
+    Handler handler(*this);
+    if (!finding_.setSensitivity(percent)) return;
+    dispatch_.setStationSensitivity(finding_.sensitivity());
+    settingsGroup([&](SettingsKey& key) { finding_.writeSensitivity(key); });
 }
 
 void Receiver::stationsFound(const FindReport& report, bool replace) {
@@ -689,6 +708,11 @@ std::string Receiver::rdsStableName() const {
     return trimmedServiceName(deps_.radioDevices->stableServiceName());
 }
 
+std::string Receiver::radioDeviceError() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return deps_.radioDevices->error();
+}
+
 std::string Receiver::rdsText() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->radioText());
@@ -844,6 +868,10 @@ void Receiver::trayTick() {
                 sound_->resumeForwarding();
             }
         }
+        showSignalMeter();
+    } else if (signalShown_) {
+        signalShown_ = false;
+        view().showSignal(std::nullopt);
     }
     // A device that is missing: no scan goes on circling the band, and the icon shows the
     // muted picture (the mute mark stays as it is) until the device is back.
@@ -857,6 +885,15 @@ void Receiver::trayTick() {
         TrayAnimationTick(state(), muted_, [this] { return dispatch_.StereoPresent(); });
     // The view hands a picture to the desktop only when it differs from the one shown.
     if (picture) view().showTrayPicture(*picture);
+}
+
+void Receiver::showSignalMeter() {
+    const auto now = deps_.sleepClock ? deps_.sleepClock() : std::chrono::steady_clock::now();
+    const int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    if (!signalMeter_.due(nowMs, view().signalMeterShown())) return;
+    view().showSignal(deps_.radioDevices->readSignal());
+    signalShown_ = true;
 }
 
 // ---- Alarms ----

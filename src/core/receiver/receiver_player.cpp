@@ -22,7 +22,11 @@ void ReceiverPlayer::setSleep(int32_t minutes) { receiver_.setSleep(minutes); }
 ActionOutcome ReceiverPlayer::addAlarm(const Alarm& alarm) { return receiver_.addAlarm(alarm); }
 ActionOutcome ReceiverPlayer::removeAlarm(int32_t number) { return receiver_.removeAlarm(number); }
 std::string ReceiverPlayer::alarmListing() const { return receiver_.alarmListing(); }
-ActionOutcome ReceiverPlayer::findStations(bool replace) { return receiver_.findStationsAsked(replace); }
+void ReceiverPlayer::setRegion(Region region) { receiver_.setRegion(region); }
+void ReceiverPlayer::setSensitivity(int32_t percent) { receiver_.setSensitivity(percent); }
+ActionOutcome ReceiverPlayer::findStations(bool replace) {
+    return receiver_.findStationsAsked(replace);
+}
 
 PlayerStatus ReceiverPlayer::status() const {
     PlayerStatus status =
@@ -31,6 +35,8 @@ PlayerStatus ReceiverPlayer::status() const {
     status.radioText = receiver_.rdsText();
     return status;
 }
+
+std::string ReceiverPlayer::cardError() const { return receiver_.radioDeviceError(); }
 
 bool ReceiverPlayer::isStationStored(int32_t slot) const {
     // Before the start-up has read the stations, the receiver judges the choice itself.

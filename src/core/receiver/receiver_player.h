@@ -30,8 +30,11 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome removeAlarm(int32_t number) override;
     std::string alarmListing() const override;
     ActionOutcome findStations(bool replace) override;
+    void setRegion(Region region) override;
+    void setSensitivity(int32_t percent) override;
 
     PlayerStatus status() const override;
+    std::string cardError() const override;
     bool isStationStored(int32_t slot) const override;
 
   private:
