@@ -62,6 +62,9 @@ class PlayerControl {
     virtual ActionOutcome addAlarm(const Alarm& alarm) = 0;
     virtual ActionOutcome removeAlarm(int32_t number) = 0;
     virtual std::string alarmListing() const = 0;
+    // The stations to a CSV file, or from one (or a registry export), replacing or filling.
+    virtual ActionOutcome exportStations(const std::string& path) = 0;
+    virtual ActionOutcome importStations(const std::string& path, bool fill) = 0;
 
     virtual PlayerStatus status() const = 0;
     virtual bool isStationStored(int32_t slot) const = 0;

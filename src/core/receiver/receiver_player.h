@@ -29,6 +29,8 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome addAlarm(const Alarm& alarm) override;
     ActionOutcome removeAlarm(int32_t number) override;
     std::string alarmListing() const override;
+    ActionOutcome exportStations(const std::string& path) override;
+    ActionOutcome importStations(const std::string& path, bool fill) override;
 
     PlayerStatus status() const override;
     bool isStationStored(int32_t slot) const override;
