@@ -17,8 +17,12 @@ if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     check_pie_supported()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   endif()
-  if(KELVARI_REPRODUCIBLE)
-    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-                        -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endif()
+if(KELVARI_REPRODUCIBLE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                      -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+  # Windows programs carry a link time in their header unless told not to.
+  if(WIN32)
+    add_link_options(-Wl,--no-insert-timestamp)
   endif()
 endif()

@@ -7,14 +7,21 @@ install(TARGETS kelvarictl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET kelvari)
   install(TARGETS kelvari RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(TARGET kelvari-window)
+  # Where the launcher (kelvari) looks for it, from its own path: ${prefix}/lib/kelvari.
+  install(TARGETS kelvari-window LIBRARY DESTINATION ${KELVARI_WINDOW_FOLDER}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 # A stripped install (the package's) also drops the compilers' version notes, as Debian's own
 # strip does.
 if(UNIX AND CMAKE_OBJCOPY)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-      foreach(program kelvarictl $<$<TARGET_EXISTS:kelvari>:kelvari>)
+      foreach(program ${CMAKE_INSTALL_BINDIR}/kelvarictl
+                      $<$<TARGET_EXISTS:kelvari>:${CMAKE_INSTALL_BINDIR}/kelvari>
+                      $<$<TARGET_EXISTS:kelvari-window>:${KELVARI_WINDOW_FOLDER}/kelvari-window.so>)
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
           COMMAND_ERROR_IS_FATAL ANY)
       endforeach()
     endif()")

@@ -25,6 +25,7 @@
 #include "core/radio_device/radio_device_session.h"
 #include "core/receiver/receiver.h"
 #include "core/receiver/receiver_player.h"
+#include "core/second_start.h"
 #include "core/settings.h"
 #include "platform/instance/instance_channel.h"
 #include "platform/ports/claiming_bus.h"
@@ -86,7 +87,12 @@ const char* const kNoDisplay =
 
 }  // namespace
 
+#ifdef KELVARI_WINDOW_LIBRARY
+// Loaded by the launcher (launcher_main.cpp) once no program of ours runs.
+extern "C" __attribute__((visibility("default"))) int kelvariWindowMain(int argc, char** argv) {
+#else
 int main(int argc, char** argv) {
+#endif
     // The running program that may get it has a folder of its own.
     std::error_code cwdError;
     const std::vector<std::string> commandLine =
@@ -109,12 +115,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<InstanceChannel> channel =
         InstanceChannel::claim(store->location(), &channelProblem);
     if (!channel) {
-        if (const auto reply = handOver(store->location(), commandLine)) {
-            if (!reply->message.empty())
-                std::fprintf(reply->status ? stderr : stdout, "kelvari: %s\n",
-                             reply->message.c_str());
-            return reply->status;
-        }
+        if (const auto status = handOverToRunning(store->location(), commandLine)) return *status;
         // It ended meanwhile, or it is no program of ours: try once more.
         channel = InstanceChannel::claim(store->location(), &channelProblem);
     }

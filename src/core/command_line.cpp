@@ -36,6 +36,8 @@ const char* const kProgramUsage =
     "  --import-stations FILE  replace the stations by those of FILE (such a CSV or a\n"
     "                    registry export); with --fill, put them into the free slots instead\n"
     "  --fill            see --import-stations\n"
+    "  --find-stations[=replace]  find every station of the band on the radio device and\n"
+    "                    put them into the free preset slots (replace: into every slot)\n"
     "  --quit            end it as its Exit item does\n"
     "With no Kelvari running a command exits with status 1.\n";
 
@@ -132,6 +134,12 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             if (!format)
                 return "--record records as flac, wav, ogg, mp3 or opus, not '" + value + "'";
             line.commands.push_back({Kind::Record, 0, 0, format});
+        } else if (arg == "--find-stations") {
+            line.commands.push_back({Kind::FindStations});
+        } else if (arg == "--find-stations=replace") {
+            line.commands.push_back({Kind::FindStations, 1});
+        } else if (arg.rfind("--find-stations=", 0) == 0) {
+            return "--find-stations takes only =replace, not '" + arg.substr(16) + "'";
         } else if (arg == "--stop-recording") {
             line.commands.push_back({Kind::StopRecording});
         } else if (valued("--sleep", error)) {

@@ -30,10 +30,12 @@ struct RemoteCommand {
         ListAlarms,
         RemoveAlarm,
         ExportStations,
-        ImportStations
+        ImportStations,
+        FindStations
     };
     Kind kind;
-    // Station: the slot; Volume: the position; Sleep: the minutes; RemoveAlarm: its number
+    // Station: the slot; Volume: the position; Sleep: the minutes; RemoveAlarm: its number;
+    // FindStations: 1 to replace the named slots too
     int32_t number = 0;
     uint32_t frequency = 0;                   // Tune, in Hz
     std::optional<SoundFileFormat> format{};  // Record: the file's, when not the chosen one

@@ -117,6 +117,10 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
                 if (!answered(player.importStations(c.path, c.fill), "nothing was imported"))
                     return {1, note};
                 break;
+            case Kind::FindStations:
+                if (!answered(player.findStations(c.number == 1), "cannot find the stations"))
+                    return {1, note};
+                break;
         }
     }
     return {0, note};

@@ -65,6 +65,8 @@ class PlayerControl {
     // The stations to a CSV file, or from one (or a registry export), replacing or filling.
     virtual ActionOutcome exportStations(const std::string& path) = 0;
     virtual ActionOutcome importStations(const std::string& path, bool fill) = 0;
+    // Find all stations on the radio device into the presets (replace: the named slots too).
+    virtual ActionOutcome findStations(bool replace) = 0;
 
     virtual PlayerStatus status() const = 0;
     virtual bool isStationStored(int32_t slot) const = 0;

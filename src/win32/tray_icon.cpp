@@ -49,10 +49,11 @@ void TrayIcon::remove() {
 
 void TrayIcon::showPicture(int picture) {
     if (picture < 0 || picture >= kTrayPictureCount) return;
+    // Every tick sets it, also when unchanged; the shell is asked only for a new one.
+    if (picture == picture_ && data_.hIcon == icons_[size_t(picture)]) return;
     picture_ = picture;
     data_.hIcon = icons_[size_t(picture)];
     if (!added_) return;
-    // Every tick sets it, also when unchanged; the shell is asked only for a new one.
     NOTIFYICONDATAW change = data_;
     change.uFlags = NIF_ICON;
     if (!Shell_NotifyIconW(NIM_MODIFY, &change)) added_ = false;

@@ -174,7 +174,12 @@ struct RecordingPlayer : PlayerControl {
         calls.push_back("import " + path + (fill ? " fill" : ""));
         return {};
     }
+    ActionOutcome findStations(bool replace) override {
+        calls.push_back(replace ? "find stations, replacing" : "find stations");
+        return findAnswer;
+    }
     ActionOutcome alarmAnswer;
+    ActionOutcome findAnswer;
     PlayerStatus status() const override { return {}; }
     bool isStationStored(int32_t slot) const override { return slot == 3; }
     ActionOutcome recordAnswer;
@@ -202,17 +207,29 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
                                 "--alarm",
                                 "07:00,Mon-Fri,3",
                                 "--no-alarm=2",
+                                "--find-stations",
+                                "--find-stations=replace",
                                 "--mute",
                                 "--quit"},
                                line),
               "");
     const CommandOutcome outcome = runRemoteCommands(line.commands, player);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(player.calls,
-              (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
-                                        "previous", "toggleMute", "record flac", "sleep 30",
-                                        "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
-                                        "no alarm 2", "mute", "quit"}));
+    EXPECT_EQ(
+        player.calls,
+        (std::vector<std::string>{
+            "unmute", "station 3", "tune 99125000", "volume 0", "next", "previous", "toggleMute",
+            "record flac", "sleep 30", "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
+            "no alarm 2", "find stations", "find stations, replacing", "mute", "quit"}));
+    ProgramLine bad;
+    EXPECT_EQ(parseProgramLine({"--find-stations=all"}, bad),
+              "--find-stations takes only =replace, not 'all'");
+    // Refused (no radio device): the second start says why and fails.
+    RecordingPlayer isa;
+    isa.findAnswer = {ActionOutcome::State::Refused, "Find all stations works on a radio device"};
+    const CommandOutcome refused = runRemoteCommands({{Kind::FindStations}}, isa);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.message.find("Find all stations works on a radio device"), std::string::npos);
 }
 
 TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {

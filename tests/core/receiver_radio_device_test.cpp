@@ -330,5 +330,80 @@ TEST(ReceiverRadioDevice, TheAutomaticSoundSourceIsTheDevicesOwnCard) {
     rig.receiver.reset();  // before the fake devices go
 }
 
+// Find all stations: the pass runs in the background, its stations fill the free slots in
+// frequency order (named by RDS or by frequency), and a failed pass leaves the presets alone.
+TEST(ReceiverRadioDevice, FindAllStationsFillsTheFreeSlotsInTheBackground) {
+    testing::PostedCalls posted;
+    DeviceRig rig;
+    rig.moreDeps = [&](ReceiverDeps& d) { d.postFromAnyThread = posted.post(); };
+    Receiver& r = rig.start();
+    FoundStation kiss{104300000, {31428, true, 0}, "KISS"};
+    FoundStation jazz{98500000, {65535, true, 0}, "JAZZ FM"};  // slot 1 has it already
+    FoundStation quiet{88100000, {30000, false, 0}, ""};
+    rig.devices.findReport.stations = {quiet, jazz, kiss};
+    std::mutex hold;
+    hold.lock();
+    rig.devices.findStarted = [&] { std::lock_guard wait(hold); };
+    const ActionOutcome began = r.findStationsAsked();
+    EXPECT_EQ(began.state, ActionOutcome::State::Done);
+    EXPECT_EQ(began.message, "Finding the stations on /dev/radio0");
+    EXPECT_TRUE(r.findingStations());
+    EXPECT_EQ(r.findStationsAsked().message, "Kelvari is finding the stations already");
+    hold.unlock();
+    ASSERT_TRUE(posted.runUntil([&] { return !rig.view.stationsFound.empty(); }));
+    EXPECT_EQ(rig.view.stationsFound.back(),
+              "Found 3 stations: 2 stored in slots 2 to 3, 1 stored already (scan)");
+    EXPECT_EQ(rig.storedString(StationTable::nameValue(2)), "88.1 MHz");
+    EXPECT_EQ(rig.storedString(StationTable::nameValue(3)), "KISS");
+    EXPECT_EQ(rig.storedString(StationTable::nameValue(1)), "Jazz") << "a named slot stays";
+
+    // Unplugged during the pass: the message, and nothing stored.
+    rig.devices.findReport = {};
+    rig.devices.findReport.stations = {{106000000, {65535, true, 0}, "NEW"}};
+    rig.devices.findReport.error = "/dev/radio0: No such device";
+    r.findStations();
+    ASSERT_TRUE(posted.runUntil([&] { return !rig.view.errors.empty(); }));
+    EXPECT_EQ(rig.view.errors.back(),
+              "Find all stations ended: /dev/radio0: No such device. The presets are as they "
+              "were.");
+    EXPECT_EQ(rig.store.values.count(StationTable::nameValue(4)), 0u);
+
+    // An ISA card: refused with the reason, shown from the tray's item.
+    r.cardChoiceLeft(0);
+    const size_t errors = rig.view.errors.size();
+    r.findStations();
+    ASSERT_EQ(rig.view.errors.size(), errors + 1);
+    EXPECT_EQ(rig.view.errors.back(),
+              "Find all stations works on a radio device; an ISA card finds the next station "
+              "with the scan buttons");
+}
+
+// The scan buttons on a radio device seek in the background (the tuner's own seek, else the
+// quick scan on the band's grid), and the dial goes to what was found.
+TEST(ReceiverRadioDevice, TheScanButtonsSeekOnTheDeviceInTheBackground) {
+    testing::PostedCalls posted;
+    DeviceRig rig;
+    rig.moreDeps = [&](ReceiverDeps& d) { d.postFromAnyThread = posted.post(); };
+    Receiver& r = rig.start();
+    rig.devices.seekReport.stations = {{101700000, {65535, true, 0}, ""}};
+    r.scanUpClicked();
+    EXPECT_FALSE(rig.view.scanButtonsEnabled);
+    EXPECT_FALSE(r.scan().samplerRunning()) << "not the 700 ms scan";
+    ASSERT_TRUE(posted.runUntil([&] { return rig.view.scanButtonsEnabled; }));
+    EXPECT_EQ(rig.devices.seeks, std::vector<bool>{true});
+    EXPECT_EQ(r.state().Frequency, 101700000u);
+    EXPECT_EQ(rig.view.dialPosition(), dialPositionFor(101700000));
+    // Nothing found: the dial stays; the device failing: its message.
+    rig.devices.seekReport = {};
+    r.scanDownClicked();
+    ASSERT_TRUE(posted.runUntil([&] { return rig.view.scanButtonsEnabled; }));
+    EXPECT_EQ(r.state().Frequency, 101700000u);
+    rig.devices.seekReport.error = "/dev/radio0: No such device";
+    r.scanDownClicked();
+    ASSERT_TRUE(posted.runUntil([&] { return !rig.view.errors.empty(); }));
+    EXPECT_EQ(rig.view.errors.back(), "No scan: /dev/radio0: No such device");
+    EXPECT_EQ(rig.devices.seeks, (std::vector<bool>{true, false, false}));
+}
+
 }  // namespace
 }  // namespace kelvari

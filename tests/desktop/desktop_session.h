@@ -48,6 +48,16 @@ class SessionBase {
         QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner |
                                                                    QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner);
+        // The program's system data folder: the system's hicolor index (which it extends for
+        // the hosts), but not an installed package's pictures, so it writes its own as a run
+        // from the build does, whether or not the package is installed on the machine.
+        QDir(dir_.path()).mkpath(QStringLiteral("system-data/icons/hicolor"));
+        QString systemData = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (systemData.isEmpty()) systemData = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString& base : systemData.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (QFile::copy(base + QStringLiteral("/icons/hicolor/index.theme"),
+                            path(QStringLiteral("system-data/icons/hicolor/index.theme"))))
+                break;
     }
 
     virtual ~SessionBase() {
@@ -170,7 +180,10 @@ class SessionBase {
                      const QString& log = {}) {
         auto p = std::make_unique<QProcess>();
         if (inDesktop) {
-            p->setProcessEnvironment(environment());
+            QProcessEnvironment env = environment();
+            if (program == QStringLiteral(KELVARI_PROGRAM))
+                env.insert(QStringLiteral("XDG_DATA_DIRS"), path(QStringLiteral("system-data")));
+            p->setProcessEnvironment(env);
             // The hosts talk a lot; only the program's own complaints are worth reading.
             p->setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log);
             if (program != QStringLiteral(KELVARI_PROGRAM))

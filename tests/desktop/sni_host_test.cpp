@@ -24,40 +24,61 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 constexpr const char* kWindowTitle = "Kelvari 3.1";
 
-// One menu item as the host reads it.
+// One menu item as the host reads it, with its submenu's items when they were asked for.
 struct Item {
     int id = 0;
     QVariantMap properties;
+    QList<Item> children;
 };
 
 // Reads a GetLayout reply's (ia{sv}av) by hand, so the wire types are checked as a host sees
 // them, not through the program's own types.
-QList<Item> readLayout(const QDBusArgument& arg) {
-    QList<Item> items;
-    int id = 0;
-    QVariantMap rootProperties;
+Item readItem(const QDBusArgument& arg) {
+    Item item;
     arg.beginStructure();
-    arg >> id >> rootProperties;
+    arg >> item.id >> item.properties;
     arg.beginArray();
     while (!arg.atEnd()) {
         QDBusVariant child;
         arg >> child;
-        const QDBusArgument inner = child.variant().value<QDBusArgument>();
-        Item item;
-        inner.beginStructure();
-        inner >> item.id >> item.properties;
-        inner.beginArray();
-        while (!inner.atEnd()) {
-            QDBusVariant grandchild;
-            inner >> grandchild;
-        }
-        inner.endArray();
-        inner.endStructure();
-        items.append(item);
+        item.children.append(readItem(child.variant().value<QDBusArgument>()));
     }
     arg.endArray();
     arg.endStructure();
-    return items;
+    return item;
+}
+QList<Item> readLayout(const QDBusArgument& arg) { return readItem(arg).children; }
+
+QStringList labelsOf(const QList<Item>& items) {
+    QStringList labels;
+    for (const Item& item : items) labels << item.properties.value("label").toString();
+    return labels;
+}
+
+// The item's ToolTip, (sa(iiay)ss), as the host reads it.
+struct ToolTip {
+    QString iconName;
+    int pictures = 0;
+    QString title, text;
+};
+ToolTip readToolTip(const QVariant& property) {
+    ToolTip tip;
+    const QDBusArgument arg = property.value<QDBusArgument>();
+    arg.beginStructure();
+    arg >> tip.iconName;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        int w, h;
+        QByteArray bytes;
+        arg.beginStructure();
+        arg >> w >> h >> bytes;
+        arg.endStructure();
+        ++tip.pictures;
+    }
+    arg.endArray();
+    arg >> tip.title >> tip.text;
+    arg.endStructure();
+    return tip;
 }
 
 class SignalCounter : public QObject {
@@ -192,30 +213,11 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
     QVERIFY(d);
 
     QString signature;
-    const QVariant tip = itemProperty(*d, "ToolTip", &signature);
+    const ToolTip tip = readToolTip(itemProperty(*d, "ToolTip", &signature));
     QCOMPARE(signature, QString("(sa(iiay)ss)"));
-    QString iconName, title, text;
-    {
-        const QDBusArgument arg = tip.value<QDBusArgument>();
-        arg.beginStructure();
-        arg >> iconName;
-        arg.beginArray();
-        int pictures = 0;
-        while (!arg.atEnd()) {
-            int w, h;
-            QByteArray bytes;
-            arg.beginStructure();
-            arg >> w >> h >> bytes;
-            arg.endStructure();
-            ++pictures;
-        }
-        arg.endArray();
-        arg >> title >> text;
-        arg.endStructure();
-        QCOMPARE(pictures, 0);
-    }
-    QCOMPARE(title, QString("Radio <One> & Co"));  // this host shows it as typed: no markup
-    QCOMPARE(text, QString());
+    QCOMPARE(tip.pictures, 0);
+    QCOMPARE(tip.title, QString("Radio <One> & Co"));  // this host shows it as typed: no markup
+    QCOMPARE(tip.text, QString());
 
     QCOMPARE(itemProperty(*d, "ItemIsMenu").toBool(), false);
     QCOMPARE(itemProperty(*d, "Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
@@ -295,6 +297,7 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         {"Re_cord", "checkmark", 0, -1},
         {"S_leep", "", 0, -1},
         {"_Alarms...", "", 0, -1},
+        {"_Find all stations", "", 0, -1},
         {"P_roperties...", "", 0, -1},
         {"", "", 0, -1},
         {"E_xit", "", 0, -1},
@@ -330,9 +333,9 @@ void SniHostTest::menuItemsAct() {
     auto d = hostedDesktop({{1, "Radio One", 91200000}, {3, "Jazz FM", 103500000}}, 1);
     QVERIFY(d);
     QList<Item> items = menuLayout(*d);
-    QCOMPARE(items.size(), 10);
+    QCOMPARE(items.size(), 11);
     const int jazz = items[1].id, mute = items[3].id, alarms = items[6].id,
-              properties = items[7].id, exitItem = items[9].id;
+              properties = items[8].id, exitItem = items[10].id;
 
     // A host redraws an open menu from the update signal alone.
     SignalCounter updates;
@@ -359,11 +362,19 @@ void SniHostTest::menuItemsAct() {
         QVERIFY2(log.readAll().contains("out "), "no card write after Mute");
     }
 
-    // A station: tuned and playing, the current mark moves to it, the tooltip names it.
+    // A station: tuned and playing, the current mark moves to it, the tooltip names it (and
+    // the host is told it changed).
+    SignalCounter toolTips;
+    QVERIFY(d->bus().connect(busName_, "/StatusNotifierItem", kItemInterface, "NewToolTip",
+                             &toolTips, SLOT(seen(QDBusMessage))));
+    QCOMPARE(readToolTip(itemProperty(*d, "ToolTip")).title, QString("Radio One"));
     before = logSize();
     menuEvent(*d, jazz);
     QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"),
                               5000);
+    QTRY_COMPARE_WITH_TIMEOUT(readToolTip(itemProperty(*d, "ToolTip")).title, QString("Jazz FM"),
+                              5000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolTips.count > 0, 5000);
     items = menuLayout(*d);
     QCOMPARE(items[0].properties.value("toggle-state").toInt(), 0);
     QCOMPARE(items[1].properties.value("toggle-state").toInt(), 1);
@@ -375,15 +386,21 @@ void SniHostTest::menuItemsAct() {
     const int sleep = items[5].id;
     QCOMPARE(items[5].properties.value("children-display").toString(), QString("submenu"));
     QList<Item> choices = menuLayout(*d, nullptr, sleep);
-    QStringList labels;
-    for (const Item& c : choices) labels << c.properties.value("label").toString();
-    QCOMPARE(labels, (QStringList{"Off", "15 minutes", "30 minutes", "60 minutes", "90 minutes"}));
+    const QStringList sleepLabels{"Off", "15 minutes", "30 minutes", "60 minutes", "90 minutes"};
+    QCOMPARE(labelsOf(choices), sleepLabels);
+    // A host that asks for the whole tree at once (depth -1) gets them too.
+    QCOMPARE(labelsOf(items[5].children), sleepLabels);
     QCOMPARE(choices[0].properties.value("toggle-state").toInt(), 1);
     QCOMPARE(choices[1].properties.value("toggle-type").toString(), QString("radio"));
+    // Chosen: the mark moves, and the tooltip counts down.
+    toolTips.count = 0;
     menuEvent(*d, choices[1].id);
     QTRY_COMPARE_WITH_TIMEOUT(
         menuLayout(*d, nullptr, sleep).value(1).properties.value("toggle-state").toInt(), 1, 5000);
     QCOMPARE(menuLayout(*d, nullptr, sleep)[0].properties.value("toggle-state").toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(readToolTip(itemProperty(*d, "ToolTip")).title,
+                              QString("Jazz FM\nSleep in 15 min"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolTips.count > 0, 5000);
 
     // Alarms opens its dialog, Properties shows the window; Exit ends the program.
     menuEvent(*d, alarms);
@@ -500,19 +517,11 @@ void SniHostTest::wheelStepsTheVolumeAndTheMiddleButtonShowsTheWindow() {
 void SniHostTest::emptyHintGivesNoToolTip() {
     auto d = hostedDesktop({}, 1);
     QVERIFY(d);
-    const QVariant tip = itemProperty(*d, "ToolTip");
-    const QDBusArgument arg = tip.value<QDBusArgument>();
-    QString iconName, title, text;
-    arg.beginStructure();
-    arg >> iconName;
-    arg.beginArray();
-    QVERIFY(arg.atEnd());
-    arg.endArray();
-    arg >> title >> text;
-    arg.endStructure();
-    QCOMPARE(iconName, QString());
-    QCOMPARE(title, QString());
-    QCOMPARE(text, QString());
+    const ToolTip tip = readToolTip(itemProperty(*d, "ToolTip"));
+    QCOMPARE(tip.pictures, 0);
+    QCOMPARE(tip.iconName, QString());
+    QCOMPARE(tip.title, QString());
+    QCOMPARE(tip.text, QString());
 }
 
 // A watcher that comes after the program, and one that replaces it: the icon registers again
@@ -574,7 +583,7 @@ void SniHostTest::stillIconCostsTheBusNothing() {
     if (animate) {
         QVERIFY(messagesFromKelvari(*d, 2500) >= 1);  // the frames, while playing
         const QList<Item> items = menuLayout(*d);
-        QCOMPARE(items.size(), 9);
+        QCOMPARE(items.size(), 10);
         QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
         menuEvent(*d, items[2].id);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),

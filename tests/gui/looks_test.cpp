@@ -2,6 +2,7 @@
 // captions' fonts and bounds, the background under the editor's buttons, the menu's frame and
 // pressed picture, the dial's thumb, the stand-in window's note, the tray pictures at every size
 // and the close hint in an inactive window.
+#include <QDir>
 #include <QGroupBox>
 #include <QPainter>
 #include <QRadioButton>
@@ -163,6 +164,7 @@ class LooksTest : public QObject {
     void standInWindowSaysStationMuteAndMenu();
     void trayPictureFillsItsSlotCrisply_data();
     void trayPictureFillsItsSlotCrisply();
+    void trayPictureStandsOutOnDarkAndLightPanels();
     void closeHintShowsInAnInactiveWindow();
 };
 
@@ -474,10 +476,65 @@ void LooksTest::standInWindowSaysStationMuteAndMenu() {
     QVERIFY(note->isHidden());
 }
 
+// Each picture's edge (every opaque pixel beside a clear one) keeps 3:1 against a dark and a
+// light panel at every size, drawn over them as a tray does.
+void LooksTest::trayPictureStandsOutOnDarkAndLightPanels() {
+    const QColor panels[] = {Qt::black, QColor(0x40, 0x40, 0x40), QColor(0xF0, 0xF0, 0xF0),
+                             Qt::white};
+    for (int index = 0; index < art::kTrayIconCount; ++index)
+        for (int px = art::kTrayIconSmallest; px <= art::kTrayIconLargest; ++px) {
+            const QImage picture = art::trayIconImage(index, px);
+            int edge = 0;
+            for (int y = 0; y < px; ++y)
+                for (int x = 0; x < px; ++x) {
+                    if (qAlpha(picture.pixel(x, y)) < 255) continue;
+                    bool beside = x == 0 || y == 0 || x == px - 1 || y == px - 1;
+                    for (int d = 0; d < 4 && !beside; ++d) {
+                        const int nx = x + (d == 0) - (d == 1), ny = y + (d == 2) - (d == 3);
+                        beside = qAlpha(picture.pixel(nx, ny)) < 128;
+                    }
+                    if (!beside) continue;
+                    ++edge;
+                    for (const QColor& panel : panels)
+                        QVERIFY2(
+                            contrast(picture.pixelColor(x, y), panel) >= 3.0,
+                            qPrintable(QStringLiteral("picture %1 at %2 px, (%3,%4) %5 on %6")
+                                           .arg(index)
+                                           .arg(px)
+                                           .arg(x)
+                                           .arg(y)
+                                           .arg(picture.pixelColor(x, y).name(), panel.name())));
+                }
+            QVERIFY(edge > 0);
+        }
+    if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        // The playing, muted and stereo pictures at 14 to 48 pixels on a dark and a light panel.
+        int width = 0;
+        for (int px = art::kTrayIconSmallest; px <= art::kTrayIconLargest; px += 2) width += px + 4;
+        QImage strip(width, 3 * 2 * (art::kTrayIconLargest + 4), QImage::Format_ARGB32);
+        QPainter p(&strip);
+        int y = 0;
+        for (const QColor panel : {QColor(0x40, 0x40, 0x40), QColor(0xF0, 0xF0, 0xF0)})
+            for (int index : {0, 1, 2}) {
+                p.fillRect(0, y, width, art::kTrayIconLargest + 4, panel);
+                int x = 0;
+                for (int px = art::kTrayIconSmallest; px <= art::kTrayIconLargest; px += 2) {
+                    p.drawImage(x + 2, y + 2, art::trayIconImage(index, px));
+                    x += px + 4;
+                }
+                y += art::kTrayIconLargest + 4;
+            }
+        p.end();
+        QDir().mkpath(keep);
+        strip.save(keep + QStringLiteral("/tray-pictures-14-to-48.png"));
+    }
+}
+
 void LooksTest::trayPictureFillsItsSlotCrisply_data() {
     QTest::addColumn<int>("slot");
     QTest::addColumn<qreal>("dpr");
-    for (int slot : {16, 22, 24, 32, 48})
+    // Every slot height from the 14 pixels of a 16-pixel panel up.
+    for (int slot = art::kTrayIconSmallest; slot <= art::kTrayIconLargest; ++slot)
         for (qreal dpr : {1.0, 2.0}) QTest::addRow("%d at %g", slot, dpr) << slot << dpr;
 }
 

@@ -92,8 +92,8 @@ void StationsTest::noStationsLeaveOnlyTheCommands() {
     QStringList shown;
     for (QAction* a : f.tray()->menu()->actions())
         if (a->isVisible()) shown << (a->isSeparator() ? QString("-") : a->text());
-    QCOMPARE(shown, (QStringList{"-", "&Mute", "Re&cord", "S&leep", "&Alarms...", "P&roperties...",
-                                 "-", "E&xit"}));
+    QCOMPARE(shown, (QStringList{"-", "&Mute", "Re&cord", "S&leep", "&Alarms...",
+                                 "&Find all stations", "P&roperties...", "-", "E&xit"}));
     QCOMPARE(menuTag(f.tray()->exitItem()), int(TagExit));
     QCOMPARE(menuTag(f.tray()->propertiesItem()), int(TagProperties));
     QCOMPARE(menuTag(f.tray()->muteItem()), int(TagMute));

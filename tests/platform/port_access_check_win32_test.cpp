@@ -111,7 +111,71 @@ TEST(CheckPortAccess, AGrantCoversTheStoredPort) {
     EXPECT_EQ(bus.refusedAccesses(), 2u);
 }
 
-// Wine is of the NT family and has no giveio device.
+// Where the ports go through the port driver DLL (the 64-bit build): giveio is never asked for,
+// and without the DLL or its running driver nothing is granted and the bus is never switched.
+TEST(CheckPortAccess, ThePortDriverDllGrantsOnlyWithItsDriverRunning) {
+    struct Case {
+        bool present, open;
+        const char* text;  // the Access error's, or none
+    };
+    const std::string missing =
+        std::string(
+            "Couldn't load inpoutx64.dll, the port driver 64-bit Windows needs. Put it "
+            "beside kelvari.exe or install it. Download it from ") +
+        kHomePage + "\n";
+    const std::string closed =
+        "inpoutx64.dll is there but its driver is not running: start Kelvari once as "
+        "administrator so that the DLL installs its driver.\n";
+    const Case cases[] = {
+        {false, false, missing.c_str()}, {true, false, closed.c_str()}, {true, true, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "present " << c.present << " open " << c.open);
+        FakeSystem fake;
+        PortAccessSystem system = fake.system();
+        // Any object stands for the DLL: the fake never calls it.
+        const auto dll = std::shared_ptr<PortDriverDll>(reinterpret_cast<PortDriverDll*>(&fake),
+                                                        [](PortDriverDll*) {});
+        int loads = 0, asked = 0;
+        std::vector<std::shared_ptr<PortDriverDll>> used;
+        system.loadPortDriver = [&] {
+            ++loads;
+            return c.present ? dll : nullptr;
+        };
+        system.driverOpen = [&](const PortDriverDll&) {
+            ++asked;
+            return c.open;
+        };
+        system.usePortDriver = [&](std::shared_ptr<PortDriverDll> d) { used.push_back(d); };
+        std::vector<Message> shown;
+        const auto grant = acquirePortAccess(system, 0x300);
+        CheckPortAccess(grant, [&](const std::string& t, const std::string& x) {
+            shown.push_back({t, x});
+        });
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(asked, c.present ? 1 : 0);
+        EXPECT_TRUE(fake.opened.empty()) << "giveio is no way on 64-bit Windows";
+        EXPECT_EQ(grant.granted, c.text == nullptr);
+        EXPECT_EQ(used.size(), c.text == nullptr ? 1u : 0u);
+        ASSERT_EQ(shown.size(), c.text ? 1u : 0u);
+        if (c.text) {
+            EXPECT_EQ(shown[0].title, "Access error");
+            EXPECT_EQ(shown[0].text, c.text);
+            EXPECT_TRUE(grant.ranges.empty());
+        } else {
+            auto expected = kTableRanges;
+            expected.push_back({0x300, 4});
+            EXPECT_EQ(grant.ranges, expected);
+        }
+    }
+}
+
+// The DLL is taken only with the calls it must have; a file of that name without them is none.
+TEST(PortDriverDll, ADllWithoutItsCallsIsNone) {
+    EXPECT_EQ(PortDriverDll::load("kernel32.dll"), nullptr);
+    EXPECT_EQ(PortDriverDll::load("no-such-port-driver.dll"), nullptr);
+}
+
+// Wine is of the NT family and has no giveio device; the 64-bit build finds no port driver DLL.
 TEST(CheckPortAccess, FindsNoGiveioDeviceHere) {
     ASSERT_EQ(queryVersionRecord().dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
     std::vector<Message> shown;
@@ -121,7 +185,11 @@ TEST(CheckPortAccess, FindsNoGiveioDeviceHere) {
         }));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Access error");
+#ifdef _WIN64
+    EXPECT_NE(shown[0].text.find("inpoutx64.dll"), std::string::npos) << shown[0].text;
+#else
     EXPECT_EQ(shown[0].text, kMissingText);
+#endif
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ports/recording_bus.h"
 #include "platform/radio_device/rds.h"
 #include "support/fake_radio_device.h"
+#include "support/temp_folder.h"
 
 namespace kelvari {
 namespace {
@@ -395,9 +396,8 @@ TEST(RadioDevice, AReopenLooksAtThePathAgain) {
 // never opened (opening some nodes does harm by itself, a watchdog's starts its count).
 TEST(RadioDevice, TheSystemOpensOnlyAV4l2Node) {
     RadioSystemCalls& system = realRadioSystemCalls();
-    const std::string folder = ::testing::TempDir() + "kelvari-radio-kinds";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
+    const TempFolder scratch("kelvari-radio-kinds");
+    const std::string folder = scratch.path.string();
     const std::string file = folder + "/radio0", pipe = folder + "/pipe";
     std::ofstream(file) << "not a radio";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -417,7 +417,6 @@ TEST(RadioDevice, TheSystemOpensOnlyAV4l2Node) {
     }
     EXPECT_EQ(system.nodeKind(folder + "/missing"), "");
     EXPECT_EQ(system.open(folder + "/missing"), -ENOENT);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(RadioDevice, AnUnpluggedDeviceComesBackTunedAsItWas) {

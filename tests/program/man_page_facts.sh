@@ -7,6 +7,12 @@ man=$1 kelvarictl=$2 kelvari=$3
 # A page as one line of text: roff requests and escapes gone, lines joined.
 text_of() { sed -E 's/\\-/-/g; s/\\c$//; s/^\.[A-Za-z]+ ?//; s/"//g' "$man/$1" | tr '\n' ' ' | tr -s ' '; }
 . "$(dirname "$0")/../lib/checks.bash"
+# Settings and a runtime folder of its own: a kelvari the user runs meanwhile must not be the
+# one the commands reach.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p -m 700 "$work/config" "$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work"
 # page | words the page holds | status | what the last line of output holds ("" for any) | command
 while IFS='|' read -r page words status last command; do
   [ -n "$page" ] || continue

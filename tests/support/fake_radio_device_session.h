@@ -2,6 +2,7 @@
 // The radio devices behind the receiver, as a test sets them: the ones present, a message that
 // use() leaves (empty: the device works), and whatever RDS the station sends. Records every
 // use, release, listing and station change.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,22 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     std::string radioText() const override { return rt_; }
     uint32_t rdsGeneration() const override { return rdsGeneration_; }
     void stationChanged() override { ++stationChanges; }
+    // What a find-all pass reports; findStarted runs first (a test's way to hold it).
+    FindReport findReport;
+    int finds = 0;
+    std::function<void()> findStarted;
+    FindReport findStations(const std::function<bool()>&) override {
+        ++finds;
+        if (findStarted) findStarted();
+        return findReport;
+    }
+    // What a seek reports, and the ways asked for (true: up).
+    FindReport seekReport;
+    std::vector<bool> seeks;
+    FindReport seek(bool up, const std::function<bool()>&) override {
+        seeks.push_back(up);
+        return seekReport;
+    }
 
     void setError(const std::string& e) {
         if (e != error_) ++errorGeneration_;

@@ -50,6 +50,7 @@ class FakeView : public ReceiverView {
     std::vector<std::string> recordingLines;
     int sleepMinutes = 0;
     std::vector<std::string> soundMessages;
+    std::vector<std::string> stationsFound;  // what each find-all pass was shown to find
     std::vector<std::function<void()>> later;
     // Every Tune the dial's handler issued, in order (read back from the state after it).
     std::vector<uint32_t> dialTunes;
@@ -120,6 +121,9 @@ class FakeView : public ReceiverView {
     void showRecordingLine(const std::string& line) override { recordingLines.push_back(line); }
     void showSleep(int minutes) override { sleepMinutes = minutes; }
     void showSoundMessage(const std::string& text) override { soundMessages.push_back(text); }
+    void showStationsFound(const std::string& summary) override {
+        stationsFound.push_back(summary);
+    }
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override {
         radioDevices = devices;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/tray/menu_popup.h"
 #include "app/tray/status_notifier_item.h"
 #include "app/widgets/artwork.h"
 
@@ -38,8 +39,9 @@ StatusIcon::StatusIcon(QObject* parent)
     connect(busItem_, &StatusNotifierItem::hostStateChanged, this, &StatusIcon::updateHost);
     connect(busItem_, &StatusNotifierItem::activated, this,
             [this] { handleActivation(QSystemTrayIcon::Trigger); });
-    connect(busItem_, &StatusNotifierItem::contextMenuRequested, this,
-            [this] { handleActivation(QSystemTrayIcon::Context); });
+    // At the place the host gives: on Wayland the pointer's position is not known outside
+    // the program's own windows.
+    connect(busItem_, &StatusNotifierItem::contextMenuRequested, this, &StatusIcon::openMenu);
     connect(busItem_, &StatusNotifierItem::secondaryActivated, this,
             [this] { handleActivation(QSystemTrayIcon::MiddleClick); });
     connect(busItem_, &StatusNotifierItem::scrolled, this, &StatusIcon::handleWheel);
@@ -156,6 +158,11 @@ void StatusIcon::setAvailable(bool available) {
     emit trayAvailabilityChanged(available);
 }
 
+void StatusIcon::openMenu(QPoint globalPos) {
+    if (menu_) popUpMenu(menu_, globalPos);
+    emit menuRequested(globalPos);
+}
+
 void StatusIcon::handleActivation(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
         case QSystemTrayIcon::Trigger: {
@@ -169,15 +176,8 @@ void StatusIcon::handleActivation(QSystemTrayIcon::ActivationReason reason) {
             emit clicked();
             return;
         }
-        case QSystemTrayIcon::Context: {
-            const QPoint pos = QCursor::pos();
-            if (menu_) {
-                menu_->popup(pos);
-                menu_->activateWindow();
-            }
-            emit menuRequested(pos);
-            return;
-        }
+        case QSystemTrayIcon::Context:
+            return openMenu(QCursor::pos());
         case QSystemTrayIcon::DoubleClick:
             // XEmbed's second press: the double click is over, a press after it is a new click.
             lastTrigger_ = -1;

@@ -82,6 +82,8 @@ class StatusIcon : public QObject {
   public slots:
     // What the desktop reports; connected to QSystemTrayIcon::activated.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
+    // The right button on the icon at `globalPos`: the menu set pops up there.
+    void openMenu(QPoint globalPos);
 
   signals:
     // A left click: the mute toggle.

@@ -131,8 +131,9 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
   public slots:
     // Answered first: what they start may open a window or end the program.
     void Activate(int, int) { QTimer::singleShot(0, item_, &StatusNotifierItem::activated); }
-    void ContextMenu(int, int) {
-        QTimer::singleShot(0, item_, &StatusNotifierItem::contextMenuRequested);
+    void ContextMenu(int x, int y) {
+        QTimer::singleShot(0, item_,
+                           [item = item_, x, y] { emit item->contextMenuRequested(QPoint(x, y)); });
     }
     void SecondaryActivate(int, int) {
         QTimer::singleShot(0, item_, &StatusNotifierItem::secondaryActivated);

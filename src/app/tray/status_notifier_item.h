@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -122,7 +123,8 @@ class StatusNotifierItem : public QObject {
     void hostStateChanged();
     // A host's Activate and ContextMenu, after the call has been answered.
     void activated();
-    void contextMenuRequested();
+    // Where the host asks for the menu, in the desktop's coordinates.
+    void contextMenuRequested(QPoint globalPos);
     // SecondaryActivate (the middle button), answered first too.
     void secondaryActivated();
     // Scroll on the vertical: its delta as the host sends it (positive: away from the user).

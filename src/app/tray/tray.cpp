@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/tray/menu_item.h"
+#include "app/tray/menu_popup.h"
 #include "app/tray/status_icon.h"
 #include "app/tray/tray_fallback.h"
 #include "app/tray/tray_menu.h"
@@ -75,21 +76,20 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     sleepItem_ = command(this, "S&leep", "sleep", TagNone);
     sleepItem_->setMenu(sleepMenu_);
     alarmsItem_ = command(this, "&Alarms...", "alarms", TagCommand);
+    findStationsItem_ = command(this, "&Find all stations", "findStations", TagCommand);
     propertiesItem_ = command(this, "P&roperties...", "properties", TagProperties);
     commandsSeparator_ = separator(this, "commandsEnd");
     exitItem_ = command(this, "E&xit", "exit", TagExit);
     // A bus tray host draws the menu itself from these, without the drawn one.
     QList<QAction*> items(stationItems_.begin(), stationItems_.end());
     items << stationsEnd_ << muteItem_ << recordItem_ << sleepItem_ << alarmsItem_
-          << propertiesItem_ << commandsSeparator_ << exitItem_;
+          << findStationsItem_ << propertiesItem_ << commandsSeparator_ << exitItem_;
     icon_->exportMenu(items);
     // The drawn menu needs the fonts, which cost more of the start than anything else: it is
     // made on the first right click. From then on the icon pops it up itself.
     connect(icon_, &StatusIcon::menuRequested, this, [this](QPoint pos) {
         if (menu_) return;
-        menu();
-        menu_->popup(pos);
-        menu_->activateWindow();
+        popUpMenu(menu(), pos);
     });
 
     tickTimer_ = new QTimer(this);
@@ -118,6 +118,7 @@ Tray::Tray(Receiver& receiver, QWidget* window)
         dialog->raise();
         dialog->activateWindow();
     });
+    connect(findStationsItem_, &QAction::triggered, this, [this] { receiver_.findStations(); });
     connect(exitItem_, &QAction::triggered, this, [this] { receiver_.quit(); });
 }
 
@@ -167,7 +168,7 @@ TrayMenu* Tray::menu() {
     menu_ = new TrayMenu(window_);
     for (QAction* item : stationItems_) menu_->addAction(item);
     menu_->addActions({stationsEnd_, muteItem_, recordItem_, sleepItem_, alarmsItem_,
-                       propertiesItem_, commandsSeparator_, exitItem_});
+                       findStationsItem_, propertiesItem_, commandsSeparator_, exitItem_});
     menu_->setDefaultAction(propertiesItem_);
     // The right button pops this menu up ourselves, drawn by us, on an XEmbed area and for a
     // bus host that asks for it (ContextMenu).

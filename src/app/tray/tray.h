@@ -53,6 +53,7 @@ class Tray : public QObject {
     QAction* recordItem() const { return recordItem_; }
     QAction* sleepItem() const { return sleepItem_; }
     QAction* alarmsItem() const { return alarmsItem_; }
+    QAction* findStationsItem() const { return findStationsItem_; }
     // The alarms dialog, made when first asked for.
     AlarmDialog* alarmDialog();
     // The Sleep submenu's choices: off, 15, 30, 60 and 90 minutes.
@@ -76,6 +77,7 @@ class Tray : public QObject {
     QAction* recordItem_;
     QAction* sleepItem_;
     QAction* alarmsItem_;
+    QAction* findStationsItem_;
     AlarmDialog* alarmDialog_ = nullptr;
     QMenu* sleepMenu_;
     QAction* propertiesItem_;

@@ -355,8 +355,41 @@ QImage trayIconImage(int index, int pixels, bool recording) {
     QImage image(std::max(pixels, 0), std::max(pixels, 0), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (index < 0 || index >= kTrayIconCount || pixels <= 0) return image;
+    {
+        // Drawn a pixel in from each edge, then ringed, so the picture shows on any panel.
+        QImage body(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        body.fill(Qt::transparent);
+        QPainter b(&body);
+        b.translate(1, 1);
+        drawTrayPicture(b, index, pixels - 2);
+        b.end();
+        // The picture's own pixels are the mostly covered ones (a smoothed arc's faint fringe
+        // goes); the ring is every pixel beside them, so it alone meets the panel.
+        const auto core = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < pixels && y < pixels && qAlpha(body.pixel(x, y)) >= 128;
+        };
+        for (int y = 0; y < pixels; ++y)
+            for (int x = 0; x < pixels; ++x) {
+                if (core(x, y)) {
+                    // Over the ring's grey, so a partly covered pixel is opaque too.
+                    const QRgb c = body.pixel(x, y);
+                    const int a = qAlpha(c);
+                    const auto over = [&](int channel, int ring) {
+                        return std::min(255, channel + ring * (255 - a) / 255);
+                    };
+                    image.setPixel(x, y,
+                                   qRgba(over(qRed(c), qRed(kTrayRingColour)),
+                                         over(qGreen(c), qGreen(kTrayRingColour)),
+                                         over(qBlue(c), qBlue(kTrayRingColour)), 255));
+                    continue;
+                }
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx) near = core(x + dx, y + dy);
+                if (near) image.setPixel(x, y, kTrayRingColour);
+            }
+    }
     QPainter p(&image);
-    drawTrayPicture(p, index, pixels);
     if (recording) {
         // A recording's red dot with a white ring, so it shows on the red pictures too.
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -373,7 +406,9 @@ QIcon trayIcon(int index, bool recording) {
     QIcon icon;
     if (index < 0 || index >= kTrayIconCount) return icon;
     // Every size a tray asks for, also at twice the pixels, so none is scaled.
-    for (int px : kTrayIconPixels)
+    for (int px = kTrayIconSmallest; px <= kTrayIconLargest; ++px)
+        icon.addPixmap(QPixmap::fromImage(trayIconImage(index, px, recording)));
+    for (int px = 2 * (kTrayIconLargest / 2 + 1); px <= 2 * kTrayIconLargest; px += 2)
         icon.addPixmap(QPixmap::fromImage(trayIconImage(index, px, recording)));
     return icon;
 }

@@ -36,9 +36,13 @@ QImage closePicture(bool pressed, qreal dpr = 1.0);
 inline constexpr int kTrayIconCount = 7;
 // `recording`: with the red dot that tells a recording runs, in the lower right corner.
 QImage trayIconImage(int index, int pixels = 16, bool recording = false);
-// The sizes the icon carries: what trays use (16, 22, 24, 32, 48 and some between), each also
-// at device pixel ratio 2.
-inline constexpr int kTrayIconPixels[] = {16, 20, 22, 24, 32, 40, 44, 48, 64, 96};
+// The sizes the icon carries: every slot height a tray gives from 14 to 48 pixels (a 16-pixel
+// panel gives a 14-pixel slot), each also at device pixel ratio 2, so none is scaled.
+inline constexpr int kTrayIconSmallest = 14;
+inline constexpr int kTrayIconLargest = 48;
+// Round the picture, a ring of this grey: 3:1 or more against panels from #404040 to #F0F0F0
+// and against black and white (relative luminance 0.254, half-way in contrast between them).
+inline constexpr QRgb kTrayRingColour = 0xFF8A8A8A;
 // Index 0 to 6 at those sizes; an empty icon for any other index.
 QIcon trayIcon(int index, bool recording = false);
 

@@ -367,4 +367,8 @@ void MainWindow::showSoundMessage(const std::string& text) {
     showWarningWithoutWaiting(kErrorBoxTitle, text);
 }
 
+void MainWindow::showStationsFound(const std::string& summary) {
+    showInformationWithoutWaiting(kErrorBoxTitle, summary);
+}
+
 }  // namespace kelvari

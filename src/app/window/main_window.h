@@ -110,6 +110,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void showRecordingLine(const std::string& line) override;
     void showSleep(int minutes) override;
     void showSoundMessage(const std::string& text) override;
+    void showStationsFound(const std::string& summary) override;
 
   signals:
     // The exit path is through and the window closed: the program may end.

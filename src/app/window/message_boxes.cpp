@@ -36,6 +36,10 @@ void showWarningWithoutWaiting(const std::string& title, const std::string& text
     showWithoutWaiting(QMessageBox::Warning, title, text);
 }
 
+void showInformationWithoutWaiting(const std::string& title, const std::string& text) {
+    showWithoutWaiting(QMessageBox::Information, title, text);
+}
+
 void showAccessMessage(const std::string& title, const std::string& text) {
     show(QMessageBox::NoIcon, title, text);
 }

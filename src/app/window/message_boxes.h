@@ -14,6 +14,9 @@ void showErrorBoxWithoutWaiting(const std::string& title, const std::string& tex
 // A warning that may come at any time (a receiver unplugged, a full disk), left open likewise.
 void showWarningWithoutWaiting(const std::string& title, const std::string& text);
 
+// A note the user asked for (what a search found), left open likewise.
+void showInformationWithoutWaiting(const std::string& title, const std::string& text);
+
 // Gives the program's windows its icon; called before the first of them is shown, so a run
 // that stays in the tray never draws it.
 void useApplicationIcon();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/scan/station_finder.h"
 
 namespace kelvari {
 
@@ -48,6 +49,13 @@ class RadioDeviceSession {
     virtual uint32_t rdsGeneration() const = 0;
     // A new frequency: the old station's RDS no longer holds.
     virtual void stationChanged() = 0;
+    // One pass over the band of the device in use, each station named from its RDS (a stable
+    // name, waited for a bounded time); holds the calling thread for the pass. cancelled: the
+    // user stopped it.
+    virtual FindReport findStations(const std::function<bool()>& cancelled) = 0;
+    // The next station up or down on the device in use: the tuner's seek where it moves, else
+    // the quick scan on the band's grid; holds the calling thread meanwhile.
+    virtual FindReport seek(bool up, const std::function<bool()>& cancelled) = 0;
 };
 
 class RadioSystemCalls;

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "core/radio_device/radio_device_session.h"
 #include "platform/radio_device/radio_device.h"
 #include "platform/radio_device/rds.h"
@@ -59,7 +62,55 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         if (monitor_) monitor_->stationChanged();
     }
 
+    FindReport findStations(const std::function<bool()>& cancelled) override {
+        StationFinder::Hooks hooks;
+        hooks.cancelled = cancelled;
+        hooks.nameOf = [&](uint32_t) { return stableNameNow(cancelled); };
+        return onBand(hooks, [](StationFinder& finder) { return finder.findAll(); });
+    }
+    FindReport seek(bool up, const std::function<bool()>& cancelled) override {
+        StationFinder::Hooks hooks;
+        hooks.cancelled = cancelled;
+        return onBand(hooks, [up](StationFinder& finder) { return finder.seek(up); });
+    }
+
+    // How long a station may take to send its name twice the same.
+    static constexpr int kNameWaitMs = 6000;
+
   private:
+    // Runs find over the band of the device in use.
+    template <class Find>
+    FindReport onBand(const StationFinder::Hooks& hooks, Find find) {
+        FindReport report;
+        const auto info =
+            dispatch_.onRadioDevice([](RadioDevice& d, StationTest&) { return d.info(); });
+        if (!info) {
+            report.error = "no radio device is in use";
+            return report;
+        }
+        const BandChoice band = bandForDevice(Region::Europe, *info);
+        if (!band.band) {
+            report.error = device_.path() + ": " + band.error;
+            return report;
+        }
+        StationFinder finder(dispatch_, *band.band, hooks);
+        report = find(finder);
+        if (monitor_) monitor_->stationChanged();
+        return report;
+    }
+
+    // The stable service name of the station just tuned, or empty once the wait is over.
+    std::string stableNameNow(const std::function<bool()>& cancelled) {
+        if (!monitor_ || rdsPath().empty()) return {};
+        monitor_->stationChanged();
+        for (int waited = 0; waited < kNameWaitMs; waited += 100) {
+            if (cancelled && cancelled()) return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (const auto name = monitor_->current().stablePs) return *name;
+        }
+        return {};
+    }
+
     // The device's RDS stream belongs to its owner: none while another program holds the
     // device; while ours but not open yet, tried until it is.
     std::string rdsPath() const {

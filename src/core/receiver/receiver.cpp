@@ -8,6 +8,7 @@
 #include "core/tuning.h"
 #include "platform/sound/sound_source.h"
 #include "stations/preset_file.h"
+#include "stations/preset_fill.h"
 
 namespace kelvari {
 
@@ -21,7 +22,8 @@ Receiver::Receiver(ReceiverDeps deps)
       sleep_(deps_.sleepClock ? deps_.sleepClock
                               : SleepTimer::Clock(std::chrono::steady_clock::now)),
       recordingSign_(deps_.sleepClock ? deps_.sleepClock
-                                      : SleepTimer::Clock(std::chrono::steady_clock::now)) {
+                                      : SleepTimer::Clock(std::chrono::steady_clock::now)),
+      search_(deps_.postFromAnyThread) {
     // Without a way back to this thread the sound threads could not report: no sound then.
     sound_ = std::make_unique<RadioSound>(
         deps_.postFromAnyThread ? deps_.soundSystem : nullptr, deps_.postFromAnyThread,
@@ -316,6 +318,8 @@ void Receiver::quit() {
     if (!whenStarted([this] { quit(); })) return;
     if (exited_) return;
     exited_ = true;
+    // A pass over the band ends first: it tunes the device.
+    search_.stop();
     // The scan first, then the ticks, then the on-exit mute, so no probe or stereo read
     // follows it.
     scan_->stop();
@@ -373,6 +377,61 @@ void Receiver::toggleRecording() {
         stopRecording();
     else
         startRecording();
+}
+
+void Receiver::findStations(bool replace) {
+    if (!whenStarted([this, replace] { findStations(replace); })) return;
+    const ActionOutcome outcome = findStationsAsked(replace);
+    if (outcome.state == ActionOutcome::State::Refused) view().showError(outcome.message);
+}
+
+ActionOutcome Receiver::findStationsAsked(bool replace) {
+    // Before start-up has finished it waits, and says why not as the tray's item would.
+    if (!started_) {
+        findStations(replace);
+        return {ActionOutcome::State::Queued, ""};
+    }
+    Handler handler(*this);
+    ActionOutcome refused{ActionOutcome::State::Refused, ""};
+    if (exited_) {
+        refused.message = "Kelvari is ending.";
+    } else if (!deviceChosen()) {
+        refused.message =
+            "Find all stations works on a radio device; an ISA card finds the next station "
+            "with the scan buttons";
+    } else if (search_.running()) {
+        refused.message = "Kelvari is finding the stations already";
+    } else if (!search_.start(
+                   [devices = deps_.radioDevices](const std::function<bool()>& cancelled) {
+                       return devices->findStations(cancelled);
+                   },
+                   [this, replace](const FindReport& report) { stationsFound(report, replace); })) {
+        refused.message = "Kelvari cannot find stations now (no thread could be started)";
+    }
+    if (!refused.message.empty()) return refused;
+    return {ActionOutcome::State::Done, "Finding the stations on " + deps_.radioDevices->path()};
+}
+
+void Receiver::stationsFound(const FindReport& report, bool replace) {
+    Handler handler(*this);
+    if (exited_ || report.cancelled) return;
+    if (!report.error.empty()) {
+        view().showError("Find all stations ended: " + report.error +
+                         ". The presets are as they were.");
+        return;
+    }
+    std::vector<StationToStore> found;
+    for (const FoundStation& s : report.stations) found.push_back({s.hz, s.name, true});
+    const PresetFill fill = planPresetFill(stations_, found, replace);
+    for (const auto& [slot, station] : fill.slots)
+        stations_.store(slot, station.name, station.frequency, station.stereo);
+    if (!fill.slots.empty() && !settingsGroup([&](SettingsKey& key) {
+            for (const auto& [slot, station] : fill.slots) stations_.writeSlot(key, slot);
+        }))
+        return;
+    stations_.setFrequencyPrefixes(state().FreqInNames);
+    rebuildStationItems();
+    view().showStationsFound(presetFillSummary(found.size(), fill) + " (" + report.method() + ")");
 }
 
 void Receiver::setSleep(int minutes) {
@@ -701,11 +760,37 @@ void Receiver::applyProperties() {
 
 void Receiver::scanUpClicked() {
     Handler handler(*this);
-    if (!scanRefused()) scan_->scanUp();
+    if (!scanRefused() && !seekOnDevice(true)) scan_->scanUp();
 }
 void Receiver::scanDownClicked() {
     Handler handler(*this);
-    if (!scanRefused()) scan_->scanDown();
+    if (!scanRefused() && !seekOnDevice(false)) scan_->scanDown();
+}
+
+bool Receiver::seekOnDevice(bool up) {
+    if (!deviceChosen() || !deps_.postFromAnyThread) return false;
+    if (search_.running()) return true;  // a seek or a find-all is under way
+    scan_->stop();
+    view().setScanButtonsEnabled(false);
+    if (!search_.start(
+            [devices = deps_.radioDevices, up](const std::function<bool()>& cancelled) {
+                return devices->seek(up, cancelled);
+            },
+            [this](const FindReport& report) { deviceSeekDone(report); }))
+        return false;
+    return true;
+}
+
+void Receiver::deviceSeekDone(const FindReport& report) {
+    Handler handler(*this);
+    if (exited_ || report.cancelled) return;
+    view().setScanButtonsEnabled(true);
+    if (!report.error.empty()) {
+        view().showError("No scan: " + report.error);
+        return;
+    }
+    // None found: the device went back where it was.
+    if (!report.stations.empty()) tuneTo(report.stations.front().hz);
 }
 void Receiver::scanTick() {
     Handler handler(*this);

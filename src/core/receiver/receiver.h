@@ -24,6 +24,7 @@
 #include "core/recording_control.h"
 #include "core/recording_sign.h"
 #include "core/scan/scan.h"
+#include "core/scan/station_search.h"
 #include "core/sleep_timer.h"
 #include "core/sound_choices.h"
 #include "core/tray_hint.h"
@@ -143,6 +144,13 @@ class Receiver : private RadioSound::Listener {
     ActionOutcome importStations(const std::string& path, bool fill);
     const AlarmSchedule& alarms() const { return *alarms_; }
     RadioSound& sound() { return *sound_; }
+    // "Find all stations" on the radio device in use: one pass over the band in the background;
+    // what it finds goes into the free preset slots in frequency order (every slot from 1 when
+    // replace), and the window says what it found. The tray's item shows why it cannot begin;
+    // a command from another start is answered why.
+    void findStations(bool replace = false);
+    ActionOutcome findStationsAsked(bool replace = false);
+    bool findingStations() const { return search_.running(); }
 
     // Control handlers.
     void dialMoved(int position);
@@ -173,6 +181,11 @@ class Receiver : private RadioSound::Listener {
     std::string rdsName() const;
     // The service name once stable: the one offered as a preset's name.
     std::string rdsStableName() const;
+    void stationsFound(const FindReport& report, bool replace);
+    // The scan buttons on a radio device: a seek in the background, the dial moved to what it
+    // found. False where the program's own scan runs instead (the ISA families).
+    bool seekOnDevice(bool up);
+    void deviceSeekDone(const FindReport& report);
     std::string rdsText() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
@@ -263,6 +276,8 @@ class Receiver : private RadioSound::Listener {
     bool playersChanged_ = false;
     // What the players last saw of the station's RDS, so only a new text is a change.
     std::pair<std::string, std::string> rdsTold_;
+    // Last: its thread is awaited before anything it reaches goes.
+    StationSearch search_;
 };
 
 }  // namespace kelvari

@@ -28,6 +28,9 @@ ActionOutcome ReceiverPlayer::exportStations(const std::string& path) {
 ActionOutcome ReceiverPlayer::importStations(const std::string& path, bool fill) {
     return receiver_.importStations(path, fill);
 }
+ActionOutcome ReceiverPlayer::findStations(bool replace) {
+    return receiver_.findStationsAsked(replace);
+}
 
 PlayerStatus ReceiverPlayer::status() const {
     PlayerStatus status =

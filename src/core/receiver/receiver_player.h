@@ -31,6 +31,7 @@ class ReceiverPlayer : public PlayerControl {
     std::string alarmListing() const override;
     ActionOutcome exportStations(const std::string& path) override;
     ActionOutcome importStations(const std::string& path, bool fill) override;
+    ActionOutcome findStations(bool replace) override;
 
     PlayerStatus status() const override;
     bool isStationStored(int32_t slot) const override;

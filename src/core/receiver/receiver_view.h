@@ -87,6 +87,8 @@ class ReceiverView : public ScanWindow {
     virtual void showRecordingLine(const std::string& /*line*/) {}
     virtual void showSleep(int /*minutes*/) {}
     virtual void showSoundMessage(const std::string& /*text*/) {}
+    // What a find-all pass found and where it went among the presets.
+    virtual void showStationsFound(const std::string& /*summary*/) {}
 };
 
 }  // namespace kelvari

@@ -24,7 +24,8 @@ std::string seekFailure(int error) {
 }  // namespace
 
 std::string FindReport::method() const {
-    return hardwareSeek ? "hardware seek" : "scan (" + scanBecause + ")";
+    if (hardwareSeek) return "hardware seek";
+    return scanBecause.empty() ? "scan" : "scan (" + scanBecause + ")";
 }
 
 StationFinder::StationFinder(CardDispatch& dispatch, FmBand band, Hooks hooks)

@@ -12,6 +12,11 @@ PortAccessSystem PortAccessSystem::real() {
                                nullptr);
         },
         [](HANDLE h) { return CloseHandle(h); },
+#ifdef _WIN64
+        [] { return PortDriverDll::load(); },
+        [](const PortDriverDll& dll) { return dll.driverOpen(); },
+        [](std::shared_ptr<PortDriverDll> dll) { kelvari::usePortDriver(std::move(dll)); },
+#endif
     };
 }
 
@@ -27,6 +32,23 @@ OSVERSIONINFOA queryVersionRecord(const PortAccessSystem& system) {
 PortAccessGrant acquirePortAccess(const PortAccessSystem& system,
                                   std::optional<uint16_t> extraPort) {
     PortAccessGrant grant;
+    if (system.loadPortDriver) {
+        // No port instruction of our own: the DLL's driver makes them, once it runs.
+        std::shared_ptr<PortDriverDll> driver = system.loadPortDriver();
+        if (!driver) {
+            grant.missing = kPortDriverMissing;
+            return grant;
+        }
+        if (!system.driverOpen(*driver)) {
+            grant.missing = kPortDriverClosed;
+            return grant;
+        }
+        system.usePortDriver(std::move(driver));
+        grant.granted = true;
+        grant.anyPort = true;
+        grant.ranges = planPortGrant(true, extraPort, [] { return true; }).ranges;
+        return grant;
+    }
     const OSVERSIONINFOA v = queryVersionRecord(system);
     if (v.dwPlatformId == VER_PLATFORM_WIN32_NT) {
         // Opening the device is what grants the access; the handle is not needed afterwards.
@@ -52,8 +74,20 @@ std::string giveioMissingText() {
     return std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";
 }
 
+std::string accessErrorText(const PortAccessGrant& grant) {
+    if (grant.missing == kPortDriverMissing)
+        return std::string(
+                   "Couldn't load inpoutx64.dll, the port driver 64-bit Windows needs. "
+                   "Put it beside kelvari.exe or install it. Download it from ") +
+               kHomePage + "\n";
+    if (grant.missing == kPortDriverClosed)
+        return "inpoutx64.dll is there but its driver is not running: start Kelvari once as "
+               "administrator so that the DLL installs its driver.\n";
+    return giveioMissingText();
+}
+
 bool CheckPortAccess(const PortAccessGrant& grant, const MessageSink& sink) {
-    if (!grant.granted && sink) sink("Access error", giveioMissingText());
+    if (!grant.granted && sink) sink("Access error", accessErrorText(grant));
     return grant.granted;
 }
 

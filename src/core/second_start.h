@@ -1,0 +1,15 @@
+#pragma once
+// A start while a program of ours already runs for the same settings: its command line goes
+// to that one, and the answer is printed as the start's own.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvari {
+
+// Hands the command line over and prints the running program's answer (on stderr for a
+// failure); the status to exit with, or none when no program of ours holds the settings.
+std::optional<int> handOverToRunning(const std::string& settingsPath,
+                                     const std::vector<std::string>& commandLine);
+
+}  // namespace kelvari
