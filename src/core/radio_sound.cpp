@@ -24,6 +24,14 @@ SoundRoute resolveSoundRoute(const std::optional<std::string>& storedSource,
     return route;
 }
 
+std::string automaticSourceText(bool deviceFamily, const std::string& devicePath,
+                                const std::optional<std::string>& found) {
+    if (!deviceFamily) return "Automatic: none for this card: choose a capture device";
+    if (devicePath.empty()) return "Automatic: no radio device: choose a capture device";
+    if (found) return "Automatic: " + *found + ", the receiver's own sound card";
+    return "Automatic: none found for " + devicePath + ": choose a capture device";
+}
+
 RadioSound::RadioSound(SoundSystem* system, Post post, Listener& listener, MakeFile makeFile)
     : system_(system),
       post_(std::move(post)),

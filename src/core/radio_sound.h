@@ -41,6 +41,12 @@ SoundRoute resolveSoundRoute(const std::optional<std::string>& storedSource,
                              const std::optional<std::string>& storedOutput,
                              const std::function<std::optional<std::string>()>& radioDeviceSource);
 
+// What the Sound panel says the automatic source is for the card chosen: the radio device's own
+// sound card when one is found (`found`), else that there is none and what to do.
+// deviceFamily: a radio device is the card chosen, at `devicePath` (empty: none found).
+std::string automaticSourceText(bool deviceFamily, const std::string& devicePath,
+                                const std::optional<std::string>& found);
+
 class RadioSound {
   public:
     // Runs a function later on the thread that owns this (the window's event loop).

@@ -162,9 +162,9 @@ TEST(ReceiverSound, RecordingWithoutASourceOrWhileMutedSaysWhy) {
     r.applyProperties();
     r.toggleRecording();
     EXPECT_EQ(rig.view.soundMessages,
-              (std::vector<std::string>{
-                  "No sound source is chosen: choose one in the Sound panel to record.",
-                  "The radio is muted: unmute it to record."}));
+              (std::vector<std::string>{"Automatic: none for this card: choose a capture device "
+                                        "in the Sound panel to record.",
+                                        "The radio is muted: unmute it to record."}));
     EXPECT_FALSE(r.recording());
     EXPECT_FALSE(rig.view.recording);
 }
@@ -175,10 +175,10 @@ TEST(ReceiverSound, RecordingAskedByAnotherStartAnswersInsteadOfShowing) {
     using State = ActionOutcome::State;
     SoundRig rig;
     Receiver& r = rig.start();
-    EXPECT_EQ(
-        r.startRecordingAsked(),
-        (ActionOutcome{State::Refused,
-                       "No sound source is chosen: choose one in the Sound panel to record."}));
+    EXPECT_EQ(r.startRecordingAsked(),
+              (ActionOutcome{State::Refused,
+                             "Automatic: none for this card: choose a capture device "
+                             "in the Sound panel to record."}));
     rig.view.properties.audioSource = "hw:1,0";
     r.applyProperties();
     r.mute();
@@ -197,6 +197,30 @@ TEST(ReceiverSound, RecordingAskedByAnotherStartAnswersInsteadOfShowing) {
     starting.view.runWaiting();
     // It ran as the tray's item would: the refusal is shown.
     EXPECT_EQ(starting.view.soundMessages,
+              std::vector<std::string>{"Automatic: none for this card: choose a capture device "
+                                       "in the Sound panel to record."});
+}
+
+// The Sound panel says what Automatic finds for the card chosen; None chosen on purpose keeps
+// its own message.
+TEST(ReceiverSound, TheAutomaticSourceSaysWhatItFindsForTheCard) {
+    EXPECT_EQ(automaticSourceText(false, "", std::nullopt),
+              "Automatic: none for this card: choose a capture device");
+    EXPECT_EQ(automaticSourceText(true, "", std::nullopt),
+              "Automatic: no radio device: choose a capture device");
+    EXPECT_EQ(automaticSourceText(true, "/dev/radio0", std::string("hw:CARD=Radio,DEV=0")),
+              "Automatic: hw:CARD=Radio,DEV=0, the receiver's own sound card");
+    EXPECT_EQ(automaticSourceText(true, "/dev/radio0", std::nullopt),
+              "Automatic: none found for /dev/radio0: choose a capture device");
+
+    SoundRig rig;
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.automaticSources,
+              std::vector<std::string>{"Automatic: none for this card: choose a capture device"});
+    rig.view.properties.audioSource = "none";
+    r.applyProperties();
+    r.toggleRecording();
+    EXPECT_EQ(rig.view.soundMessages,
               std::vector<std::string>{
                   "No sound source is chosen: choose one in the Sound panel to record."});
 }

@@ -156,7 +156,12 @@ void SoundFormTest::recordInTheTrayMenuIsMarkedWhileRecording() {
     // Nothing to record from: said so, in a box that does not hold up the tray.
     record->trigger();
     QCOMPARE(openSoundMessages(),
-             QStringList{"No sound source is chosen: choose one in the Sound panel to record."});
+             QStringList{"Automatic: none for this card: choose a capture device in the Sound "
+                         "panel to record."});
+    // The panel says the same of Automatic.
+    f.showSoundPanel();
+    QCOMPARE(f.soundPanel()->automaticLine()->toolTip(),
+             QString("Automatic: none for this card: choose a capture device"));
     QVERIFY(!menuChecked(record));
 
     rig.store.values[kAudioSource] = std::string("hw:1,0");

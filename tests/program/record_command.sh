@@ -49,7 +49,7 @@ stop() {
 
 # The simulated card has no sound of its own: nothing to record.
 start
-expect 1 err "No sound source is chosen" -- --record
+expect 1 err "Automatic: none for this card: choose a capture device" -- --record
 expect 0 out "nothing was being recorded" -- --stop-recording
 stop
 

@@ -48,6 +48,7 @@ class FakeView : public ReceiverView {
     int markedItem = 0;
     bool recording = false;
     std::vector<std::string> recordingLines;
+    std::vector<std::string> automaticSources;
     int sleepMinutes = 0;
     std::vector<std::string> soundMessages;
     std::vector<std::string> stationsFound;  // what each find-all pass was shown to find
@@ -119,6 +120,7 @@ class FakeView : public ReceiverView {
     void markStationItem(int s) override { markedItem = s; }
     void showRecording(bool on) override { recording = on; }
     void showRecordingLine(const std::string& line) override { recordingLines.push_back(line); }
+    void showAutomaticSource(const std::string& text) override { automaticSources.push_back(text); }
     void showSleep(int minutes) override { sleepMinutes = minutes; }
     void showSoundMessage(const std::string& text) override { soundMessages.push_back(text); }
     void showStationsFound(const std::string& summary) override {

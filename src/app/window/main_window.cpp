@@ -151,6 +151,7 @@ void MainWindow::build() {
     soundPanel_->showValues(n.properties.audioSource, n.properties.audioOutput);
     soundPanel_->showRecordFormat(n.properties.recordFormat);
     soundPanel_->showRecordingLine(n.recordingLine);
+    if (!n.automaticSource.empty()) soundPanel_->showAutomaticSource(n.automaticSource);
     properties_->setVolumePosition(n.volume);
     properties_->showVolumePercent(n.volumePercent);
     editor_->setDialPosition(n.dial);
@@ -357,6 +358,11 @@ void MainWindow::markStationItem(int slot) { tray_->markStationItem(slot); }
 
 void MainWindow::showRecording(bool recording) { tray_->showRecording(recording); }
 void MainWindow::showSleep(int minutes) { tray_->showSleep(minutes); }
+
+void MainWindow::showAutomaticSource(const std::string& text) {
+    if (built_) return soundPanel_->showAutomaticSource(text);
+    notBuilt_.automaticSource = text;
+}
 
 void MainWindow::showRecordingLine(const std::string& line) {
     if (built_) return soundPanel_->showRecordingLine(line);

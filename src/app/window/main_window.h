@@ -108,6 +108,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void markStationItem(int slot) override;
     void showRecording(bool recording) override;
     void showRecordingLine(const std::string& line) override;
+    void showAutomaticSource(const std::string& text) override;
     void showSleep(int minutes) override;
     void showSoundMessage(const std::string& text) override;
     void showStationsFound(const std::string& summary) override;
@@ -142,6 +143,7 @@ class MainWindow : public QWidget, public ReceiverView {
         bool stereo = true;
         bool scanButtonsEnabled = true;
         std::string recordingLine;
+        std::string automaticSource;
     };
 
     Receiver& receiver_;

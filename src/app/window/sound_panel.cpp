@@ -51,7 +51,8 @@ SoundPanel::SoundPanel(SoundSystem* system, const std::string& musicFolder, QWid
     place(source_, 8, 17, 257, 20);
     source_->addItem(QStringLiteral("Automatic"), QStringLiteral("auto"));
     source_->addItem(QStringLiteral("None"), QStringLiteral("none"));
-    placeCaption("Automatic: a USB receiver's own sound card", sourceBox, 8, 43);
+    automatic_ =
+        placeCaption("Automatic: none for this card: choose a capture device", sourceBox, 8, 43);
 
     auto* outputBox = new QGroupBox(QStringLiteral("Sound output: "), this);
     place(outputBox, 0, 72, 273, 49);
@@ -113,6 +114,13 @@ SoundFileFormat SoundPanel::recordFormat() const {
 
 void SoundPanel::showRecordFormat(SoundFileFormat format) {
     format_->setCurrentIndex(std::max(0, format_->findData(int(format))));
+}
+
+void SoundPanel::showAutomaticSource(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    automatic_->setText(automatic_->fontMetrics().elidedText(shown, Qt::ElideMiddle, 257));
+    automatic_->setToolTip(shown);
+    automatic_->adjustSize();
 }
 
 void SoundPanel::showRecordingLine(const std::string& line) {

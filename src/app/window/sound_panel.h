@@ -29,6 +29,9 @@ class SoundPanel : public QWidget {
     // place; empty: the folder again.
     void showRecordingLine(const std::string& line);
     QLabel* folderLine() const { return folder_; }
+    // What Automatic finds for the card chosen, under the source choice.
+    void showAutomaticSource(const std::string& text);
+    QLabel* automaticLine() const { return automatic_; }
 
     QComboBox* sourceChoice() const { return source_; }
     QComboBox* outputChoice() const { return output_; }
@@ -46,6 +49,7 @@ class SoundPanel : public QWidget {
     QComboBox* output_;
     QComboBox* format_;
     QLabel* folder_;
+    QLabel* automatic_;
     QString folderText_;
     bool filled_ = false;
 };

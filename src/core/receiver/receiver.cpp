@@ -349,11 +349,22 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
     }
     Handler handler(*this);
     if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
+    if (const auto why = automaticFindsNothing()) return {ActionOutcome::State::Refused, *why};
     return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()), rdsText());
+}
+
+std::optional<std::string> Receiver::automaticFindsNothing() const {
+    // The panel shows Automatic: say what it found, not that nothing is chosen.
+    const std::string chosen = soundChoices_.source().value_or(kAutomaticSource);
+    if (deps_.soundSystem && deps_.postFromAnyThread && !muted_ && !sound_->route().source &&
+        (chosen.empty() || chosen == kAutomaticSource))
+        return automaticShown_ + " in the Sound panel to record.";
+    return std::nullopt;
 }
 
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
+    if (const auto why = automaticFindsNothing()) throw SoundError(*why);
     recordings_->start(state(), stations_, format.value_or(recordFormat()), rdsText());
 }
 
@@ -480,7 +491,16 @@ void Receiver::updateSoundRoute() {
                                                 : soundSourceForRadio("/sys", node);
         };
     }
-    sound_->setRoute(resolveSoundRoute(soundChoices_.source(), soundChoices_.output(), ownSource));
+    // What Automatic finds, asked once for the route and the panel.
+    const std::optional<std::string> found = ownSource ? ownSource() : std::nullopt;
+    sound_->setRoute(resolveSoundRoute(soundChoices_.source(), soundChoices_.output(),
+                                       [&found] { return found; }));
+    const std::string automatic = automaticSourceText(
+        deviceChosen(), deviceChosen() ? deps_.radioDevices->path() : std::string(), found);
+    if (automatic != automaticShown_) {
+        automaticShown_ = automatic;
+        if (view_) view().showAutomaticSource(automatic);
+    }
 }
 
 // ---- Control handlers ----

@@ -238,6 +238,8 @@ class Receiver : private RadioSound::Listener {
     // The recording's line in the tray hint and the window, when it changed.
     void showRecordingLine();
     // Throws SoundError with the reason a recording cannot start.
+    // Why a recording cannot start when Automatic is the source and found none.
+    std::optional<std::string> automaticFindsNothing() const;
     void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
     // Every tick: alarms that came due play or are told as missed, and the fade steps on.
     void alarmTick();
@@ -270,7 +272,8 @@ class Receiver : private RadioSound::Listener {
     std::string hintStation_;
     TrayHint hint_;
     DeviceWatch deviceWatch_;
-    std::string noDeviceText_;  // why no device is driven, as last listed
+    std::string noDeviceText_;    // why no device is driven, as last listed
+    std::string automaticShown_;  // what the Sound panel says Automatic finds
     std::vector<ChangeListener> changeListeners_;
     int handlerDepth_ = 0;
     bool playersChanged_ = false;

@@ -82,6 +82,8 @@ class ReceiverView : public ScanWindow {
     // Sound. The Record item's mark; the Sleep choice (0 off, else minutes); a message about
     // the sound (a device gone, a full disk, why a recording cannot start).
     virtual void showRecording(bool /*recording*/) {}
+    // What the automatic sound source finds for the card chosen (automaticSourceText).
+    virtual void showAutomaticSource(const std::string& /*text*/) {}
     // While a recording runs, "Recording 12:34 into NAME", a new text each second; empty once
     // it has ended.
     virtual void showRecordingLine(const std::string& /*line*/) {}
