@@ -161,7 +161,7 @@ and takes commands from a second start (kelvari --next). Without a card it
 drives a built-in simulated one. The package gives no program any privilege;
 kelvari-enable-hardware lets the members of the group kelvari-ports use a
 real ISA card.")
-# dpkg-shlibdeps finds the Qt 6, C++ and libcap libraries; the rest is what the program and
+# dpkg-shlibdeps finds the Qt 6 and C++ libraries; the rest is what the program and
 # the maintainer scripts use without linking to it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, adduser")

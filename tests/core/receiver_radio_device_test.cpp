@@ -2,6 +2,7 @@
 // stored device, its message, the RDS name in the tray hint and the name box, and the choice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "core/receiver/receiver.h"
@@ -403,6 +404,35 @@ TEST(ReceiverRadioDevice, TheScanButtonsSeekOnTheDeviceInTheBackground) {
     ASSERT_TRUE(posted.runUntil([&] { return !rig.view.errors.empty(); }));
     EXPECT_EQ(rig.view.errors.back(), "No scan: /dev/radio0: No such device");
     EXPECT_EQ(rig.devices.seeks, (std::vector<bool>{true, false, false}));
+}
+
+// The signal meter reads the device four times a second at most, and only while the window
+// shows it; another family clears it.
+TEST(ReceiverRadioDevice, TheSignalMeterReadsOnlyWhileShownFourTimesASecond) {
+    auto now = std::chrono::steady_clock::now();
+    DeviceRig rig;
+    rig.moreDeps = [&](ReceiverDeps& d) { d.sleepClock = [&] { return now; }; };
+    Receiver& r = rig.start();
+    auto second = [&] {
+        for (int tick = 0; tick < 100; ++tick) {
+            r.trayTick();
+            now += std::chrono::milliseconds(10);
+        }
+    };
+    second();
+    EXPECT_EQ(rig.devices.signalReads, 0) << "hidden, it is never read";
+    rig.view.meterShown = true;
+    second();
+    EXPECT_EQ(rig.devices.signalReads, 4);
+    ASSERT_FALSE(rig.view.meterReadings.empty());
+    EXPECT_EQ(rig.view.meterReadings.back()->percent, 80);
+    EXPECT_TRUE(rig.view.meterReadings.back()->stereo);
+    r.cardChoiceLeft(0);
+    r.trayTick();
+    EXPECT_FALSE(rig.view.meterReadings.back()) << "an ISA card has no meter";
+    EXPECT_EQ(SignalMeter::percent(65535), 100);
+    EXPECT_EQ(SignalMeter::percent(32768), 50);
+    EXPECT_EQ(SignalMeter::percent(0), 0);
 }
 
 }  // namespace

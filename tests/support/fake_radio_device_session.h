@@ -64,6 +64,13 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
         if (findStarted) findStarted();
         return findReport;
     }
+    // What the signal meter reads, and how often it was read.
+    std::optional<SignalReading> signal = SignalReading{80, true};
+    int signalReads = 0;
+    std::optional<SignalReading> readSignal() override {
+        ++signalReads;
+        return signal;
+    }
     // What a seek reports, and the ways asked for (true: up).
     FindReport seekReport;
     std::vector<bool> seeks;

@@ -52,6 +52,8 @@ class FakeView : public ReceiverView {
     int sleepMinutes = 0;
     std::vector<std::string> soundMessages;
     std::vector<std::string> stationsFound;  // what each find-all pass was shown to find
+    bool meterShown = false;                 // the window shows the signal meter
+    std::vector<std::optional<SignalReading>> meterReadings;  // what the meter was given
     std::vector<std::function<void()>> later;
     // Every Tune the dial's handler issued, in order (read back from the state after it).
     std::vector<uint32_t> dialTunes;
@@ -123,6 +125,10 @@ class FakeView : public ReceiverView {
     void showAutomaticSource(const std::string& text) override { automaticSources.push_back(text); }
     void showSleep(int minutes) override { sleepMinutes = minutes; }
     void showSoundMessage(const std::string& text) override { soundMessages.push_back(text); }
+    bool signalMeterShown() const override { return meterShown; }
+    void showSignal(std::optional<SignalReading> reading) override {
+        meterReadings.push_back(reading);
+    }
     void showStationsFound(const std::string& summary) override {
         stationsFound.push_back(summary);
     }

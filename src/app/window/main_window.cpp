@@ -373,6 +373,12 @@ void MainWindow::showSoundMessage(const std::string& text) {
     showWarningWithoutWaiting(kErrorBoxTitle, text);
 }
 
+bool MainWindow::signalMeterShown() const { return built_ && isVisible() && editor_->isVisible(); }
+
+void MainWindow::showSignal(std::optional<SignalReading> reading) {
+    if (built_) editor_->showSignal(reading);
+}
+
 void MainWindow::showStationsFound(const std::string& summary) {
     showInformationWithoutWaiting(kErrorBoxTitle, summary);
 }

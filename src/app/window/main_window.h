@@ -112,6 +112,8 @@ class MainWindow : public QWidget, public ReceiverView {
     void showSleep(int minutes) override;
     void showSoundMessage(const std::string& text) override;
     void showStationsFound(const std::string& summary) override;
+    bool signalMeterShown() const override;
+    void showSignal(std::optional<SignalReading> reading) override;
 
   signals:
     // The exit path is through and the window closed: the program may end.

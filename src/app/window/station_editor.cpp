@@ -1,6 +1,7 @@
 #include "app/window/station_editor.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -83,6 +84,14 @@ StationEditor::StationEditor(Receiver& receiver, QWidget* window)
     place(scanDownButton_, 200, 146, 36, 24);
     scanUpButton_ = new QPushButton(QStringLiteral(">>"), this);
     place(scanUpButton_, 240, 146, 36, 24);
+    // A radio device's signal under the dial, and its one-pass search beside it.
+    signalCaption_ = placeCaption("Signal", this, 0, 176);
+    signalBar_ = new FlatProgress(this);
+    place(signalBar_, 40, 180, 100, 8);
+    signalStereo_ = placeCaption("", this, 146, 176);
+    findAllButton_ = new QPushButton(QStringLiteral("Find all"), this);
+    place(findAllButton_, 200, 173, 76, 19);
+    showSignal(std::nullopt);
 
     // Save and Delete stand below the panel, on the window's background.
     buttonStrip_ = new QWidget(window);
@@ -106,6 +115,7 @@ void StationEditor::connectHandlers() {
     connect(slotNumberBox_, &QLineEdit::textChanged, this,
             [this] { receiver_.editorSlotChanged(slotArrows_->position()); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { receiver_.saveClicked(); });
+    connect(findAllButton_, &QPushButton::clicked, this, [this] { receiver_.findStations(); });
     connect(deleteButton_, &QPushButton::clicked, this, [this] { receiver_.deleteClicked(); });
     connect(cancelShortcut_, &QShortcut::activated, this, [this] {
         if (deleteButton_->isVisible() && deleteButton_->isEnabled()) deleteButton_->click();
@@ -150,6 +160,16 @@ void StationEditor::setScanButtonsEnabled(bool enabled) {
         window()->setFocus();
     scanDownButton_->setEnabled(enabled);
     scanUpButton_->setEnabled(enabled);
+}
+
+void StationEditor::showSignal(std::optional<SignalReading> reading) {
+    for (QWidget* w : {static_cast<QWidget*>(signalCaption_), static_cast<QWidget*>(signalBar_),
+                       static_cast<QWidget*>(signalStereo_), static_cast<QWidget*>(findAllButton_)})
+        w->setVisible(reading.has_value());
+    if (!reading) return;
+    signalBar_->setPosition(reading->percent);
+    signalStereo_->setText(QString::number(reading->percent) + QStringLiteral(" %") +
+                           (reading->stereo ? QStringLiteral(" stereo") : QString()));
 }
 
 }  // namespace kelvari

@@ -3,8 +3,12 @@
 // Stereo and Mono, the dial and its bar, the scan buttons, and the strip with Save and Delete
 // below the panel.
 #include <QWidget>
+#include <optional>
 #include <string>
 
+#include "core/signal_meter.h"
+
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShortcut;
@@ -38,6 +42,9 @@ class StationEditor : public QWidget {
     void showNameSuggestion(const std::string& name);
     void showStereo(bool stereo);
     void setScanButtonsEnabled(bool enabled);
+    // The signal meter under the dial, and Find all beside it: shown on a radio device only
+    // (none: an ISA card).
+    void showSignal(std::optional<SignalReading> reading);
 
     WinScrollBar* dial() const { return dial_; }
     FlatProgress* dialBar() const { return dialBar_; }
@@ -52,6 +59,9 @@ class StationEditor : public QWidget {
     QWidget* buttonStrip() const { return buttonStrip_; }
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* deleteButton() const { return deleteButton_; }
+    FlatProgress* signalBar() const { return signalBar_; }
+    QLabel* signalStereo() const { return signalStereo_; }
+    QPushButton* findAllButton() const { return findAllButton_; }
 
   private:
     Receiver& receiver_;
@@ -69,6 +79,10 @@ class StationEditor : public QWidget {
     QPushButton* saveButton_;
     QPushButton* deleteButton_;
     QShortcut* cancelShortcut_;
+    QLabel* signalCaption_;
+    FlatProgress* signalBar_;
+    QLabel* signalStereo_;
+    QPushButton* findAllButton_;
 };
 
 }  // namespace kelvari

@@ -9,6 +9,7 @@
 
 #include "core/dispatch.h"
 #include "core/scan/station_finder.h"
+#include "core/signal_meter.h"
 
 namespace kelvari {
 
@@ -56,6 +57,9 @@ class RadioDeviceSession {
     // The next station up or down on the device in use: the tuner's seek where it moves, else
     // the quick scan on the band's grid; holds the calling thread meanwhile.
     virtual FindReport seek(bool up, const std::function<bool()>& cancelled) = 0;
+    // The signal and stereo now; the device answers at most four times a second (the tray's
+    // stereo picture shares the reading). None when the device cannot be read.
+    virtual std::optional<SignalReading> readSignal() = 0;
 };
 
 class RadioSystemCalls;

@@ -68,6 +68,12 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         hooks.nameOf = [&](uint32_t) { return stableNameNow(cancelled); };
         return onBand(hooks, [](StationFinder& finder) { return finder.findAll(); });
     }
+    std::optional<SignalReading> readSignal() override {
+        const auto reading =
+            dispatch_.onRadioDevice([](RadioDevice& d, StationTest&) { return d.recentTuner(); });
+        if (!reading || !*reading) return std::nullopt;
+        return SignalReading{SignalMeter::percent((*reading)->signal), (*reading)->stereo};
+    }
     FindReport seek(bool up, const std::function<bool()>& cancelled) override {
         StationFinder::Hooks hooks;
         hooks.cancelled = cancelled;

@@ -845,6 +845,10 @@ void Receiver::trayTick() {
                 sound_->resumeForwarding();
             }
         }
+        showSignalMeter();
+    } else if (signalShown_) {
+        signalShown_ = false;
+        view().showSignal(std::nullopt);
     }
     // A device that is missing: no scan goes on circling the band, and the icon shows the
     // muted picture (the mute mark stays as it is) until the device is back.
@@ -902,6 +906,12 @@ ActionOutcome Receiver::importStations(const std::string& path, bool fill) {
     view().setNameBoxText(shown.Used ? shown.Name : kEmptySlotName);
     playersSeeChange();
     return {ActionOutcome::State::Done, importSummary(plan) + " from " + path};
+}
+
+void Receiver::showSignalMeter() {
+    if (!signalMeter_.due(steadyMilliseconds(), view().signalMeterShown())) return;
+    view().showSignal(deps_.radioDevices->readSignal());
+    signalShown_ = true;
 }
 
 // ---- Alarms ----

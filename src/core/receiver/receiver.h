@@ -25,6 +25,7 @@
 #include "core/recording_sign.h"
 #include "core/scan/scan.h"
 #include "core/scan/station_search.h"
+#include "core/signal_meter.h"
 #include "core/sleep_timer.h"
 #include "core/sound_choices.h"
 #include "core/tray_hint.h"
@@ -186,6 +187,8 @@ class Receiver : private RadioSound::Listener {
     // found. False where the program's own scan runs instead (the ISA families).
     bool seekOnDevice(bool up);
     void deviceSeekDone(const FindReport& report);
+    // The window's signal meter, read when due while shown.
+    void showSignalMeter();
     std::string rdsText() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
@@ -279,6 +282,8 @@ class Receiver : private RadioSound::Listener {
     bool playersChanged_ = false;
     // What the players last saw of the station's RDS, so only a new text is a change.
     std::pair<std::string, std::string> rdsTold_;
+    SignalMeter signalMeter_;
+    bool signalShown_ = false;  // the meter shows a device's reading
     // Last: its thread is awaited before anything it reaches goes.
     StationSearch search_;
 };

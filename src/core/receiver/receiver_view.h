@@ -89,6 +89,10 @@ class ReceiverView : public ScanWindow {
     virtual void showRecordingLine(const std::string& /*line*/) {}
     virtual void showSleep(int /*minutes*/) {}
     virtual void showSoundMessage(const std::string& /*text*/) {}
+    // The signal meter (a radio device's): whether the window shows it now, and what it reads;
+    // none: no reading (an ISA card, or the device cannot be read).
+    virtual bool signalMeterShown() const { return false; }
+    virtual void showSignal(std::optional<SignalReading> /*reading*/) {}
     // What a find-all pass found and where it went among the presets.
     virtual void showStationsFound(const std::string& /*summary*/) {}
 };

@@ -1,7 +1,8 @@
 // Raw port access on Linux: ioperm for the granted ranges, then the raw-I/O capability goes.
+#include <linux/capability.h>
 #include <pthread.h>
-#include <sys/capability.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -75,19 +76,19 @@ void revokeHeldPortAccess() noexcept {
 }
 
 void dropRawIoCapability() {
-    cap_t caps = cap_get_proc();
-    if (!caps) throw std::runtime_error(capabilityError("cap_get_proc"));
-    const cap_value_t rawio[] = {CAP_SYS_RAWIO};
-    bool ok = cap_set_flag(caps, CAP_EFFECTIVE, 1, rawio, CAP_CLEAR) == 0 &&
-              cap_set_flag(caps, CAP_PERMITTED, 1, rawio, CAP_CLEAR) == 0 &&
-              cap_set_flag(caps, CAP_INHERITABLE, 1, rawio, CAP_CLEAR) == 0 &&
-              cap_set_proc(caps) == 0;
-    const int error = errno;
-    cap_free(caps);
-    if (!ok) {
-        errno = error;
-        throw std::runtime_error(capabilityError("cap_set_proc"));
-    }
+    // The kernel's own calls: for this one change no run (kelvarictl tuning a card) need load
+    // a capability library.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, sets) != 0)
+        throw std::runtime_error(capabilityError("capget"));
+    const uint32_t rawio = uint32_t(1) << (CAP_SYS_RAWIO % 32);
+    __user_cap_data_struct& word = sets[CAP_SYS_RAWIO / 32];
+    word.effective &= ~rawio;
+    word.permitted &= ~rawio;
+    word.inheritable &= ~rawio;
+    if (::syscall(SYS_capset, &header, sets) != 0)
+        throw std::runtime_error(capabilityError("capset"));
     // Clearing the permitted set already empties the ambient one; lowering it is belt and braces
     // for kernels that keep it apart. Neither call can give anything back, so their failure
     // (old kernel, no CAP_SETPCAP) leaves us no worse off.
