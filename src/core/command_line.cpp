@@ -3,8 +3,10 @@
 #include <charconv>
 #include <filesystem>
 
+#include "core/band.h"
 #include "core/sleep_timer.h"
 #include "core/tuning.h"
+#include "drivers/station_test.h"
 
 namespace kelvari {
 
@@ -38,6 +40,9 @@ const char* const kProgramUsage =
     "  --fill            see --import-stations\n"
     "  --find-stations[=replace]  find every station of the band on the radio device and\n"
     "                    put them into the free preset slots (replace: into every slot)\n"
+    "  --region REGION   the band a radio device's seek and find-all cover: europe,\n"
+    "                    americas, japan, oirt or wide (with its de-emphasis)\n"
+    "  --sensitivity N   how strong a station must be on a radio device, 5 to 95 percent\n"
     "  --quit            end it as its Exit item does\n"
     "With no Kelvari running a command exits with status 1.\n";
 
@@ -134,6 +139,17 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             if (!format)
                 return "--record records as flac, wav, ogg, mp3 or opus, not '" + value + "'";
             line.commands.push_back({Kind::Record, 0, 0, format});
+        } else if (valued("--region", error)) {
+            if (!error.empty()) return error;
+            const auto region = regionFromKey(value);
+            if (!region) return "--region must be " + regionChoices() + ", not '" + value + "'";
+            line.commands.push_back({Kind::Region, int32_t(*region)});
+        } else if (valued("--sensitivity", error)) {
+            if (!error.empty()) return error;
+            const auto percent =
+                parseWhole(value, StationTest::kMinSensitivity, StationTest::kMaxSensitivity);
+            if (!percent) return "--sensitivity needs a percent from 5 to 95, not '" + value + "'";
+            line.commands.push_back({Kind::Sensitivity, *percent});
         } else if (arg == "--find-stations") {
             line.commands.push_back({Kind::FindStations});
         } else if (arg == "--find-stations=replace") {

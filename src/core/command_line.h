@@ -31,11 +31,14 @@ struct RemoteCommand {
         RemoveAlarm,
         ExportStations,
         ImportStations,
-        FindStations
+        FindStations,
+        Region,
+        Sensitivity
     };
     Kind kind;
     // Station: the slot; Volume: the position; Sleep: the minutes; RemoveAlarm: its number;
-    // FindStations: 1 to replace the named slots too
+    // FindStations: 1 to replace the named slots too; Region: its number (core/band.h);
+    // Sensitivity: the percent
     int32_t number = 0;
     uint32_t frequency = 0;                   // Tune, in Hz
     std::optional<SoundFileFormat> format{};  // Record: the file's, when not the chosen one

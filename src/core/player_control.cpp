@@ -32,6 +32,26 @@ PlayerStatus playerStatusOf(const RadioState& state, const StationTable& station
     return status;
 }
 
+namespace {
+// The commands that tune, mute or set the volume on the card.
+bool drivesTheCard(RemoteCommand::Kind kind) {
+    using Kind = RemoteCommand::Kind;
+    switch (kind) {
+        case Kind::Mute:
+        case Kind::Unmute:
+        case Kind::ToggleMute:
+        case Kind::Next:
+        case Kind::Previous:
+        case Kind::Station:
+        case Kind::Tune:
+        case Kind::Volume:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
                                  PlayerControl& player) {
     using Kind = RemoteCommand::Kind;
@@ -117,11 +137,19 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
                 if (!answered(player.importStations(c.path, c.fill), "nothing was imported"))
                     return {1, note};
                 break;
+            case Kind::Region:
+                player.setRegion(Region(c.number));
+                break;
+            case Kind::Sensitivity:
+                player.setSensitivity(c.number);
+                break;
             case Kind::FindStations:
                 if (!answered(player.findStations(c.number == 1), "cannot find the stations"))
                     return {1, note};
                 break;
         }
+        if (drivesTheCard(c.kind))
+            if (const std::string error = player.cardError(); !error.empty()) return {1, error};
     }
     return {0, note};
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/band.h"
 #include "core/command_line.h"
 #include "core/radio_state.h"
 #include "stations/station_table.h"
@@ -67,8 +68,14 @@ class PlayerControl {
     virtual ActionOutcome importStations(const std::string& path, bool fill) = 0;
     // Find all stations on the radio device into the presets (replace: the named slots too).
     virtual ActionOutcome findStations(bool replace) = 0;
+    // How a radio device finds stations: stored when it changes.
+    virtual void setRegion(Region region) = 0;
+    virtual void setSensitivity(int32_t percent) = 0;
 
     virtual PlayerStatus status() const = 0;
+    // Why the card cannot be driven now (a radio device that is unusable), empty while it
+    // works: a command that drove it did not do what it asked.
+    virtual std::string cardError() const { return {}; }
     virtual bool isStationStored(int32_t slot) const = 0;
 };
 

@@ -614,13 +614,16 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         find.cancelled = hooks.interrupted;
         return find;
     };
+    const auto deviceBroken = [&] { return device && !device->error().empty(); };
+    // Tells the device's message: once, where a command ends on it.
     const auto deviceFailed = [&] {
-        if (!device || device->error().empty()) return false;
+        if (!deviceBroken()) return false;
         out.flush();
         err << "kelvarictl: " << device->error() << '\n';
         return true;
     };
 #else
+    const auto deviceBroken = [] { return false; };
     const auto deviceFailed = [] { return false; };
 #endif
 
@@ -657,7 +660,7 @@ int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             case Command::Kind::ScanUp:
             case Command::Kind::ScanDown: {
                 const auto found =
-                    runScan(dispatch, c.kind == Command::Kind::ScanUp, hooks, deviceFailed);
+                    runScan(dispatch, c.kind == Command::Kind::ScanUp, hooks, deviceBroken);
                 if (deviceFailed()) return 1;
                 results.push_back(found ? "found " + std::to_string(*found) : "found none");
                 break;

@@ -178,6 +178,10 @@ struct RecordingPlayer : PlayerControl {
         calls.push_back(replace ? "find stations, replacing" : "find stations");
         return findAnswer;
     }
+    void setRegion(Region region) override { calls.push_back("region " + regionKey(region)); }
+    void setSensitivity(int32_t percent) override {
+        calls.push_back("sensitivity " + std::to_string(percent));
+    }
     ActionOutcome alarmAnswer;
     ActionOutcome findAnswer;
     PlayerStatus status() const override { return {}; }
@@ -209,18 +213,21 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
                                 "--no-alarm=2",
                                 "--find-stations",
                                 "--find-stations=replace",
+                                "--region=japan",
+                                "--sensitivity",
+                                "30",
                                 "--mute",
                                 "--quit"},
                                line),
               "");
     const CommandOutcome outcome = runRemoteCommands(line.commands, player);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(
-        player.calls,
-        (std::vector<std::string>{
-            "unmute", "station 3", "tune 99125000", "volume 0", "next", "previous", "toggleMute",
-            "record flac", "sleep 30", "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
-            "no alarm 2", "find stations", "find stations, replacing", "mute", "quit"}));
+    EXPECT_EQ(player.calls,
+              (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
+                                        "previous", "toggleMute", "record flac", "sleep 30",
+                                        "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
+                                        "no alarm 2", "find stations", "find stations, replacing",
+                                        "region japan", "sensitivity 30", "mute", "quit"}));
     ProgramLine bad;
     EXPECT_EQ(parseProgramLine({"--find-stations=all"}, bad),
               "--find-stations takes only =replace, not 'all'");
@@ -230,6 +237,35 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
     const CommandOutcome refused = runRemoteCommands({{Kind::FindStations}}, isa);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.message.find("Find all stations works on a radio device"), std::string::npos);
+}
+
+// A card that cannot be driven (a radio device unplugged, held or refused) makes a command
+// that drives it fail with the card's message, not a silent success; the rest is not run.
+TEST(RemoteCommands, ACardThatCannotBeDrivenFailsTheCommandWithItsMessage) {
+    struct Unusable : RecordingPlayer {
+        std::string cardError() const override {
+            return "/dev/radio0: No such device (the receiver was unplugged or its driver "
+                   "unloaded)";
+        }
+    };
+    const std::vector<RemoteCommand> cases[] = {
+        {{Kind::Tune, 0, 99100000}, {Kind::Mute}},
+        {{Kind::Next}, {Kind::Mute}},
+        {{Kind::Station, 3}, {Kind::Mute}},
+        {{Kind::Volume, 7}, {Kind::Mute}},
+    };
+    for (const auto& commands : cases) {
+        Unusable player;
+        const CommandOutcome outcome = runRemoteCommands(commands, player);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.message,
+                  "/dev/radio0: No such device (the receiver was unplugged or its driver "
+                  "unloaded)");
+        EXPECT_EQ(player.calls.size(), 1u) << "what came after it was run";
+    }
+    // What does not drive the card is not held up by it.
+    Unusable player;
+    EXPECT_EQ(runRemoteCommands({{Kind::Sleep, 30}}, player).status, 0);
 }
 
 TEST(RemoteCommands, NoCommandShowsTheWindowAndAStationNotStoredRunsNothing) {

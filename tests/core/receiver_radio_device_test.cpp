@@ -435,5 +435,38 @@ TEST(ReceiverRadioDevice, TheSignalMeterReadsOnlyWhileShownFourTimesASecond) {
     EXPECT_EQ(SignalMeter::percent(0), 0);
 }
 
+// The region and the sensitivity: the defaults until changed, stored only when they change,
+// and handed to the devices and the station test.
+TEST(ReceiverRadioDevice, RegionAndSensitivityAreStoredOnlyWhenChanged) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.devices.regions, std::vector<Region>{Region::Europe});
+    EXPECT_EQ(rig.store.values.count(kRegion), 0u) << "a default is not written";
+    EXPECT_EQ(rig.store.values.count(kStationSensitivity), 0u);
+    EXPECT_EQ(r.dispatch().stationSensitivity(), StationTest::kDefaultSensitivity);
+    const size_t writes = rig.store.writeLog.size();
+    r.setRegion(Region::Europe);
+    r.setSensitivity(StationTest::kDefaultSensitivity);
+    EXPECT_EQ(rig.store.writeLog.size(), writes) << "the same again: nothing stored";
+    r.setRegion(Region::Japan);
+    r.setSensitivity(30);
+    EXPECT_EQ(rig.storedString(kRegion), "japan");
+    EXPECT_EQ(std::get<int32_t>(rig.store.values.at(kStationSensitivity)), 30);
+    EXPECT_EQ(rig.devices.regions.back(), Region::Japan);
+    EXPECT_EQ(r.dispatch().stationSensitivity(), 30);
+
+    // Read back at the next start; a value not known keeps the default.
+    DeviceRig again;
+    again.store.values[kRegion] = std::string("americas");
+    again.store.values[kStationSensitivity] = int32_t(200);
+    Receiver& r2 = again.start();
+    EXPECT_EQ(again.devices.regions, std::vector<Region>{Region::Americas});
+    EXPECT_EQ(r2.dispatch().stationSensitivity(), StationTest::kMaxSensitivity);
+    DeviceRig unknown;
+    unknown.store.values[kRegion] = std::string("mars");
+    unknown.start();
+    EXPECT_EQ(unknown.devices.regions, std::vector<Region>{Region::Europe});
+}
+
 }  // namespace
 }  // namespace kelvari

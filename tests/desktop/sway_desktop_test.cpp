@@ -21,7 +21,7 @@ class SwayDesktopTest : public QObject {
     void trayOnTheBar();
     void windowCornersShowTheDesktop_data();
     void windowCornersShowTheDesktop();
-    void hoverHintRightAfterADrag();
+    void afterADragTheHintAndThePlaceHold();
     void lostCompositorTakesTheExitPath();
 };
 
@@ -277,8 +277,8 @@ void SwayDesktopTest::windowCornersShowTheDesktop() {
 }
 
 // The compositor keeps a drag's button release: the window's hint must show at once after it
-// all the same, as under X11.
-void SwayDesktopTest::hoverHintRightAfterADrag() {
+// all the same, as under X11; and the window stays where it was dragged over a hide and show.
+void SwayDesktopTest::afterADragTheHintAndThePlaceHold() {
     WaylandSession d(Bar::Waybar);
     QVERIFY2(d.ready(), qPrintable(d.problem()));
     d.writeSettings({{1, "Rock", 95000000}}, 1);
@@ -315,6 +315,12 @@ void SwayDesktopTest::hoverHintRightAfterADrag() {
         4000);
     QVERIFY2(kelvari::desktop::changedPixels(before, hint, below) > 150,
              "no hint on the close picture after the drag");
+
+    // The close picture: with no tray the window stands in for the icon, so it is shown
+    // again at once, where the user left it (sway places every new showing in the middle).
+    QVERIFY2(d.pointer(QStringLiteral("click 1")), qPrintable(d.problem()));
+    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(d.windowRect(kTitle).topLeft(), moved.topLeft(), 5000);
 }
 
 // A logout that takes the compositor first: the on-exit mute reaches the card and the program

@@ -1,6 +1,7 @@
 // The --port-log file: every access in the trace format, out by the end of its operation, and
 // a log that cannot be written is told, not dropped in silence.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -44,6 +45,24 @@ TEST(PortLogBus, ALogThatCannotBeWrittenIsToldOnce) {
     }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Cannot write the port log /dev/full: No space left on device");
+}
+
+// Overwriting what a link points to (as root, say /etc/passwd) is refused, with why; the file
+// the link leads to is left as it was.
+TEST(PortLogBus, ALinkInTheLogsPlaceIsNotFollowed) {
+    TempConfigHome dir;
+    const std::string target = dir.root + "/precious", link = dir.root + "/ports.log";
+    std::ofstream(target) << "keep me";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EmptyBus card;
+    try {
+        PortLogBus log(&card, link);
+        ADD_FAILURE() << "the link was followed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write the port log " + link +
+                                             ": it is a symbolic link, which is not followed");
+    }
+    EXPECT_EQ(readAll(target), "keep me");
 }
 
 }  // namespace

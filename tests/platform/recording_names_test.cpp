@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace kelvari {
@@ -41,6 +43,40 @@ TEST(RecordingNames, TheStationOrItsFrequencyThenTheDateAndTime) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(recordingFileName(c.station, c.hz, when, c.format), c.name) << c.station;
+}
+
+// A long station name still makes a file: cut to fit 255 bytes with a number for a taken
+// name, never inside a character, and the file can be made.
+TEST(RecordingNames, ALongStationNameIsCutToAFileNameThatFits) {
+    const std::tm when = at(2026, 12, 24, 9, 5, 7);
+    const std::string folder = ::testing::TempDir() + "kelvari-long-names";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::string cases[] = {
+        std::string(300, 'x'),
+        // Two-byte characters: the cut falls inside one unless it steps back.
+        std::string("R") +
+            [] {
+                std::string s;
+                for (int i = 0; i < 150; ++i) s += "\xc3\xa9";
+                return s;
+            }(),
+        std::string(224, 'y') + " " + std::string(80, 'z'),
+    };
+    for (const std::string& station : cases) {
+        const std::string name = recordingFileName(station, 101800000, when, SoundFileFormat::Flac);
+        SCOPED_TRACE(name);
+        const std::string numbered = unusedFileName(
+            folder + "/" + name, [](const std::string& p) { return p.find("(99)") == p.npos; });
+        EXPECT_LE(numbered.size() - folder.size() - 1, 255u);
+        EXPECT_EQ(name.substr(name.size() - 25), " 2026-12-24 09-05-07.flac");
+        const std::string kept = name.substr(0, name.size() - 25);
+        EXPECT_EQ(station.rfind(kept, 0), 0u) << "the name's start is kept";
+        EXPECT_GT(kept.size(), 200u);
+        EXPECT_NE(static_cast<unsigned char>(kept.back()) & 0xC0, 0xC0) << "no cut character";
+        EXPECT_TRUE(std::ofstream(numbered).good()) << "the file can be made";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RecordingNames, TheFormatComesFromTheExtension) {

@@ -31,9 +31,10 @@ settings() {  # settings DEVICE
     "$1" >"$XDG_CONFIG_HOME/kelvari/kelvari.reg"
   chmod 600 "$XDG_CONFIG_HOME/kelvari/kelvari.reg"
 }
-# Waits until a command handed over is answered: start-up is through.
+# Waits until a command handed over is answered (one that drives no card, so a refused device
+# does not fail it): start-up is through.
 started() {
-  for _ in $(seq 200); do "$program" --unmute >/dev/null 2>&1 && return 0; sleep 0.05; done
+  for _ in $(seq 200); do "$program" --sleep 0 >/dev/null 2>&1 && return 0; sleep 0.05; done
   return 1
 }
 
@@ -44,6 +45,14 @@ kelvari=$!
 started || fail "kelvari with a plain file stored did not start: $(cat "$work/out")"
 [ "$(ctl --device "$plain" status)" = "1 kelvarictl: $plain is not a radio device: it is a regular file" ] ||
   fail "kelvari holds a plain file: $(ctl --device "$plain" status)"
+# A command that drives the refused device fails with its message.
+for command in "--tune 98" "--mute"; do
+  # shellcheck disable=SC2086  # the command's words
+  said=$("$program" $command 2>&1)
+  status=$?
+  [ "$status $said" = "1 kelvari: $plain is not a radio device: it is a regular file" ] ||
+    fail "kelvari $command with the device refused: $status $said"
+done
 kill "$kelvari"
 wait "$kelvari" 2>/dev/null
 kelvari=""

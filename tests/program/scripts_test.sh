@@ -57,12 +57,16 @@ expect_build_first "$root/scripts/screenshots" "$work/empty" "$work/shots"
 
 # --- a desktop of its own ------------------------------------------------------------------
 # COMMAND sees a live X server with a notification area's owner running, its status comes
-# back, and the server is gone afterwards.
+# back, and the server is gone afterwards. The desktop's own processes are checked (its
+# children, beside COMMAND), not the display's number or any trayer: other tests start their
+# own servers meanwhile, and Xvfb -displayfd gives the next one the number just freed.
 rc=0
 env -u DISPLAY "$root/scripts/with-desktop" bash -c '
   echo "$DISPLAY" >"$0"
   [ -S "/tmp/.X11-unix/X${DISPLAY#:}" ] || exit 1
-  pgrep -x trayer >/dev/null || exit 1
+  server=$(pgrep -P "$PPID" -x Xvfb) || exit 1
+  trayer=$(pgrep -P "$PPID" -x trayer) || exit 1
+  echo "$server $trayer" >"$0.pids"
   exit 5' "$work/display" >"$work/out" 2>&1 || rc=$?
 if [ "$rc" -ne 5 ]; then
   fail "with-desktop: the command ended with $rc, not its own 5:"
@@ -71,8 +75,14 @@ fi
 display=$(cat "$work/display" 2>/dev/null || true)
 if [ -z "$display" ]; then
   fail "with-desktop: the command saw no DISPLAY"
-elif [ -e "/tmp/.X11-unix/X${display#:}" ]; then
-  fail "with-desktop: the server on $display is still there after the command ended"
+else
+  read -r server trayer <"$work/display.pids" || true
+  for pid in $server $trayer; do
+    if kill -0 "$pid" 2>/dev/null; then
+      fail "with-desktop: its $(cat "/proc/$pid/comm" 2>/dev/null) (process $pid) is still there after the command ended"
+    fi
+  done
+  [ -n "${trayer:-}" ] || fail "with-desktop: the command did not see the desktop's own server and trayer"
 fi
 
 finish scripts

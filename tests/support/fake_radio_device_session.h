@@ -64,6 +64,8 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
         if (findStarted) findStarted();
         return findReport;
     }
+    std::vector<Region> regions;  // every region set
+    void setRegion(Region region) override { regions.push_back(region); }
     // What the signal meter reads, and how often it was read.
     std::optional<SignalReading> signal = SignalReading{80, true};
     int signalReads = 0;

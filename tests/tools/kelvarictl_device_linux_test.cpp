@@ -299,6 +299,23 @@ TEST(KelvarictlDevice, SeekAndScanAllRefuseWhatCannotWork) {
     EXPECT_EQ(r.err,
               "kelvarictl: /dev/radio0: No such device (the receiver was unplugged or its driver "
               "unloaded)\n");
+
+    // The program's own scan, unplugged midway: the reason once, status 1.
+    for (const char* way : {"up", "down"}) {
+        SCOPED_TRACE(way);
+        DeviceTool scanning;
+        scanning.system.node().signal = 0;  // no station: the scan goes on
+        int steps = 0;
+        scanning.system.onIoctl = [&](unsigned long request) {
+            if (request == VIDIOC_S_FREQUENCY && ++steps == 5)
+                scanning.system.node().unplugged = true;
+        };
+        const ToolRun s = scanning({"--device", "/dev/radio0", "tune", "98000000", "scan", way});
+        EXPECT_EQ(s.status, 1);
+        EXPECT_EQ(s.err,
+                  "kelvarictl: /dev/radio0: No such device (the receiver was unplugged or its "
+                  "driver unloaded)\n");
+    }
 }
 
 }  // namespace

@@ -13,64 +13,14 @@
 #include <cstring>
 #include <memory>
 
-#ifndef _WIN32
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
+#include "app/desktop/sway_ipc.h"
 
 namespace kelvari {
 namespace {
 
-constexpr int kIpcWaitMs = 500;
 constexpr int kMapWaitMs = 1000;
 
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
-// One command to sway over its IPC socket (SWAYSOCK); whether sway carried it out.
-bool swayCommand(const QString& command) {
-#ifdef _WIN32
-    (void)command;
-    return false;
-#else
-    const QByteArray path = qgetenv("SWAYSOCK");
-    sockaddr_un address{};
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path) return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const timeval wait{0, kIpcWaitMs * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    // "i3-ipc", the payload's length and the message type (0: run a command), in the
-    // machine's byte order; the answer has the same header.
-    const QByteArray payload = command.toUtf8();
-    QByteArray message("i3-ipc");
-    const quint32 header[2] = {quint32(payload.size()), 0};
-    message.append(reinterpret_cast<const char*>(header), sizeof header);
-    message.append(payload);
-    QByteArray reply;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size()) {
-        char buffer[512];
-        quint32 length = 0;
-        for (;;) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            reply.append(buffer, qsizetype(n));
-            if (reply.size() >= 14) {
-                std::memcpy(&length, reply.constData() + 6, sizeof length);
-                if (reply.size() >= 14 + qsizetype(length)) break;
-            }
-        }
-        reply = reply.mid(14, length);
-    }
-    ::close(fd);
-    return reply.contains("\"success\": true") || reply.contains("\"success\":true");
-#endif
-}
 
 // A see-through one-pixel window that notes when the pointer comes onto it: Qt makes a
 // popup only for a window that has had input (the popup grabs with that input's serial).
@@ -130,13 +80,11 @@ void popUpFrom(QMenu* menu, QWidget* parent, QPoint globalPos) {
         place.moveLeft(std::max(place.left(), area.left()));
         place.moveTop(std::max(place.top(), area.top()));
     }
-    const QString command = QStringLiteral(
-                                "[pid=%1 title=\"^%2$\"] floating enable, border none, "
-                                "move absolute position %3 %4")
-                                .arg(QCoreApplication::applicationPid())
-                                .arg(QString::fromUtf8(kMenuTitle))
-                                .arg(place.x())
-                                .arg(place.y());
+    const QString command =
+        swayCriteria(QString::fromUtf8(kMenuTitle)) +
+        QStringLiteral(" floating enable, border none, move absolute position %1 %2")
+            .arg(place.x())
+            .arg(place.y());
     // Once sway has it.
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
@@ -180,9 +128,8 @@ void popUpMenu(QMenu* menu, QPoint globalPos) {
         if (!late && !(window && window->isExposed())) return;
         if (!*moved) {
             *moved = true;
-            swayCommand(QStringLiteral("[pid=%1 title=\"^%2$\"] move absolute position %3 %4")
-                            .arg(QCoreApplication::applicationPid())
-                            .arg(QString::fromUtf8(kMenuAnchorTitle))
+            swayCommand(swayCriteria(QString::fromUtf8(kMenuAnchorTitle)) +
+                        QStringLiteral(" move absolute position %1 %2")
                             .arg(globalPos.x())
                             .arg(globalPos.y()));
         }

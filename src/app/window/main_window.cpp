@@ -8,9 +8,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
+#include "app/desktop/sway_ipc.h"
 #include "app/exit_signals.h"
 #include "app/tray/tray.h"
 #include "app/widgets/artwork.h"
@@ -92,7 +95,37 @@ MainWindow& MainWindow::built() {
 void MainWindow::setVisible(bool visible) {
     // Made before the window is shown, so it never appears half built or uncut.
     if (visible && !built_) build();
+    const bool wasVisible = isVisible();
+    if (!visible && wasVisible) keepPlace();
     QWidget::setVisible(visible);
+    if (visible && !wasVisible) restorePlace();
+}
+
+// A Wayland compositor places a window anew at every show and ignores where the program moves
+// it; sway's IPC can tell where the user left it and put it back there.
+void MainWindow::keepPlace() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !swayAvailable())
+        return;
+    if (const auto place = swayWindowPlace(windowTitle())) keptPlace_ = *place;
+}
+
+void MainWindow::restorePlace() {
+    if (!keptPlace_) return;
+    const QPoint place = *keptPlace_;
+    // Once sway has the window.
+    auto* poll = new QTimer(this);
+    poll->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    connect(poll, &QTimer::timeout, this, [this, poll, place, tries] {
+        const QWindow* window = windowHandle();
+        if (++*tries < 100 && !(window && window->isExposed())) return;
+        poll->deleteLater();
+        if (isVisible())
+            swayCommand(
+                swayCriteria(windowTitle()) +
+                QStringLiteral(" move absolute position %1 %2").arg(place.x()).arg(place.y()));
+    });
+    poll->start();
 }
 
 void MainWindow::build() {
@@ -240,7 +273,12 @@ void MainWindow::setScanButtonsEnabled(bool enabled) {
     notBuilt_.scanButtonsEnabled = enabled;
 }
 
-void MainWindow::showWindow() { show(); }
+void MainWindow::showWindow() {
+    show();
+    // Over the windows that cover it, as far as the desktop lets a program ask for that.
+    raise();
+    activateWindow();
+}
 void MainWindow::hideWindow() { hide(); }
 
 void MainWindow::runLater(std::function<void()> action) {

@@ -127,6 +127,9 @@ class MainWindow : public QWidget, public ReceiverView {
   private:
     MainWindow& built();
     void build();
+    // Where the user left the window, kept over a hide where the desktop would place it anew.
+    void keepPlace();
+    void restorePlace();
     void switchPanel(QWidget* picture);
 
     // What the controls show while they are not made yet, as they start out.
@@ -167,6 +170,7 @@ class MainWindow : public QWidget, public ReceiverView {
     SoundPanel* soundPanel_ = nullptr;
     WindowShaper* shaper_ = nullptr;
     bool shaped_ = false;
+    std::optional<QPoint> keptPlace_;
 };
 
 }  // namespace kelvari

@@ -60,6 +60,9 @@ class RadioDeviceSession {
     // The signal and stereo now; the device answers at most four times a second (the tray's
     // stereo picture shares the reading). None when the device cannot be read.
     virtual std::optional<SignalReading> readSignal() = 0;
+    // The region whose band seek and find-all cover; its de-emphasis goes to the device where
+    // it has the control (now, and each time it is opened).
+    virtual void setRegion(Region region) = 0;
 };
 
 class RadioSystemCalls;

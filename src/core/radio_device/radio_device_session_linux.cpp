@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,8 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         // Taken over from another program, or plugged in again: its RDS is ours to read now.
         device_.setOnOpened([this] {
             if (monitor_) monitor_->watch(rdsPath());
+            // Inside the operation that opened it: the device is ours to set.
+            device_.setDeemphasis(regionBand(region_).deemphasisUs);
         });
     }
     ~LinuxRadioDeviceSession() override { dispatch_.setRadioDevice(nullptr); }
@@ -68,6 +71,12 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         hooks.nameOf = [&](uint32_t) { return stableNameNow(cancelled); };
         return onBand(hooks, [](StationFinder& finder) { return finder.findAll(); });
     }
+    void setRegion(Region region) override {
+        region_ = region;
+        dispatch_.onRadioDevice([&](RadioDevice& d, StationTest&) {
+            return d.setDeemphasis(regionBand(region).deemphasisUs);
+        });
+    }
     std::optional<SignalReading> readSignal() override {
         const auto reading =
             dispatch_.onRadioDevice([](RadioDevice& d, StationTest&) { return d.recentTuner(); });
@@ -94,7 +103,7 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
             report.error = "no radio device is in use";
             return report;
         }
-        const BandChoice band = bandForDevice(Region::Europe, *info);
+        const BandChoice band = bandForDevice(region_, *info);
         if (!band.band) {
             report.error = device_.path() + ": " + band.error;
             return report;
@@ -128,6 +137,7 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
     RadioSystemCalls& system_;
     RadioDevice device_;
     std::unique_ptr<RdsMonitor> monitor_;
+    std::atomic<Region> region_{Region::Europe};
 };
 
 }  // namespace

@@ -90,6 +90,7 @@ void Receiver::start() {
         s.VolumePosition = v.VolumePosition;
 
         soundChoices_.read(*key);
+        finding_.read(*key);
 
         stations_.load(*key);
         stations_.setFrequencyPrefixes(s.FreqInNames);
@@ -99,6 +100,8 @@ void Receiver::start() {
         key->commit();
     }
     updateSoundRoute();
+    dispatch_.setStationSensitivity(finding_.sensitivity());
+    if (deps_.radioDevices) deps_.radioDevices->setRegion(finding_.region());
     // Told once the group is written, like the access message.
     if (refusedPort && deps_.accessMessage)
         deps_.accessMessage("Access error", refusedStoredPortText(*refusedPort));
@@ -423,6 +426,22 @@ ActionOutcome Receiver::findStationsAsked(bool replace) {
     return {ActionOutcome::State::Done, "Finding the stations on " + deps_.radioDevices->path()};
 }
 
+void Receiver::setRegion(Region region) {
+    if (!whenStarted([this, region] { setRegion(region); })) return;
+    Handler handler(*this);
+    if (!finding_.setRegion(region)) return;
+    if (deps_.radioDevices) deps_.radioDevices->setRegion(region);
+    settingsGroup([&](SettingsKey& key) { finding_.writeRegion(key); });
+}
+
+void Receiver::setSensitivity(int percent) {
+    if (!whenStarted([this, percent] { setSensitivity(percent); })) return;
+    Handler handler(*this);
+    if (!finding_.setSensitivity(percent)) return;
+    dispatch_.setStationSensitivity(finding_.sensitivity());
+    settingsGroup([&](SettingsKey& key) { finding_.writeSensitivity(key); });
+}
+
 void Receiver::stationsFound(const FindReport& report, bool replace) {
     Handler handler(*this);
     if (exited_ || report.cancelled) return;
@@ -688,6 +707,11 @@ std::string Receiver::rdsName() const {
 std::string Receiver::rdsStableName() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->stableServiceName());
+}
+
+std::string Receiver::radioDeviceError() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return deps_.radioDevices->error();
 }
 
 std::string Receiver::rdsText() const {

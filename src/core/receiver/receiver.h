@@ -18,6 +18,7 @@
 #include "core/alarm_schedule.h"
 #include "core/device_watch.h"
 #include "core/dispatch.h"
+#include "core/finding_choices.h"
 #include "core/player_control.h"
 #include "core/radio_sound.h"
 #include "core/receiver/receiver_view.h"
@@ -152,6 +153,10 @@ class Receiver : private RadioSound::Listener {
     void findStations(bool replace = false);
     ActionOutcome findStationsAsked(bool replace = false);
     bool findingStations() const { return search_.running(); }
+    // How a radio device finds stations; each stored only when it changes.
+    void setRegion(Region region);
+    void setSensitivity(int percent);
+    const FindingChoices& findingChoices() const { return finding_; }
 
     // Control handlers.
     void dialMoved(int position);
@@ -190,6 +195,9 @@ class Receiver : private RadioSound::Listener {
     // The window's signal meter, read when due while shown.
     void showSignalMeter();
     std::string rdsText() const;
+    // Why the chosen radio device cannot be driven now (its one message); empty while it works
+    // or when the card is no radio device.
+    std::string radioDeviceError() const;
     RadioState& state() { return dispatch_.state(); }
     CardDispatch& dispatch() { return dispatch_; }
     const StationTable& stations() const { return stations_; }
@@ -283,6 +291,7 @@ class Receiver : private RadioSound::Listener {
     // What the players last saw of the station's RDS, so only a new text is a change.
     std::pair<std::string, std::string> rdsTold_;
     SignalMeter signalMeter_;
+    FindingChoices finding_;
     bool signalShown_ = false;  // the meter shows a device's reading
     // Last: its thread is awaited before anything it reaches goes.
     StationSearch search_;

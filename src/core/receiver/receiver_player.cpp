@@ -28,6 +28,8 @@ ActionOutcome ReceiverPlayer::exportStations(const std::string& path) {
 ActionOutcome ReceiverPlayer::importStations(const std::string& path, bool fill) {
     return receiver_.importStations(path, fill);
 }
+void ReceiverPlayer::setRegion(Region region) { receiver_.setRegion(region); }
+void ReceiverPlayer::setSensitivity(int32_t percent) { receiver_.setSensitivity(percent); }
 ActionOutcome ReceiverPlayer::findStations(bool replace) {
     return receiver_.findStationsAsked(replace);
 }
@@ -39,6 +41,8 @@ PlayerStatus ReceiverPlayer::status() const {
     status.radioText = receiver_.rdsText();
     return status;
 }
+
+std::string ReceiverPlayer::cardError() const { return receiver_.radioDeviceError(); }
 
 bool ReceiverPlayer::isStationStored(int32_t slot) const {
     // Before the start-up has read the stations, the receiver judges the choice itself.

@@ -32,8 +32,11 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome exportStations(const std::string& path) override;
     ActionOutcome importStations(const std::string& path, bool fill) override;
     ActionOutcome findStations(bool replace) override;
+    void setRegion(Region region) override;
+    void setSensitivity(int32_t percent) override;
 
     PlayerStatus status() const override;
+    std::string cardError() const override;
     bool isStationStored(int32_t slot) const override;
 
   private:

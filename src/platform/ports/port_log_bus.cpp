@@ -1,5 +1,10 @@
 #include "platform/ports/port_log_bus.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -8,15 +13,35 @@
 
 namespace kelvari {
 
+namespace {
+// A link in the log's place is not followed: the program may run as root, and the path given
+// is overwritten.
+FILE* openLog(const std::string& path) {
+#ifndef _WIN32
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) ::close(fd);
+    return file;
+#else
+    return std::fopen(path.c_str(), "w");
+#endif
+}
+}  // namespace
+
 PortLogBus::PortLogBus(PortBus* inner, const std::string& path, ErrorSink onError)
     : inner_(inner),
       path_(path),
       onError_(
           onError ? std::move(onError)
                   : [](const std::string& m) { std::fprintf(stderr, "kelvari: %s\n", m.c_str()); }),
-      file_(std::fopen(path.c_str(), "w")) {
+      file_(openLog(path)) {
     if (!file_)
-        throw std::runtime_error("Cannot write the port log " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot write the port log " + path + ": " +
+                                 (errno == ELOOP ? std::string("it is a symbolic link, which is "
+                                                               "not followed")
+                                                 : std::strerror(errno)));
 }
 
 PortLogBus::~PortLogBus() { check(std::fclose(file_) == 0); }

@@ -18,5 +18,9 @@ inline constexpr const char* kRadioDevice = "RadioDevice";
 inline constexpr const char* kAudioSource = "AudioSource";
 inline constexpr const char* kAudioOutput = "AudioOutput";
 inline constexpr const char* kRecordFormat = "RecordFormat";
+// How a radio device finds stations (absent until the user changes them): the region's key
+// (europe, americas, japan, oirt, wide) and the sensitivity in percent.
+inline constexpr const char* kRegion = "Region";
+inline constexpr const char* kStationSensitivity = "StationSensitivity";
 
 }  // namespace kelvari

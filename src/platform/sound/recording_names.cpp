@@ -10,6 +10,11 @@
 
 namespace kelvari {
 
+namespace {
+// 255 bytes less " YYYY-MM-DD HH-MM-SS", ".flac" and " (99)".
+constexpr size_t kLongestNameBytes = 255 - 20 - 5 - 5;
+}  // namespace
+
 std::optional<SoundFileFormat> soundFileFormatFromName(const std::string& path) {
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of("/\\");
@@ -49,6 +54,14 @@ std::string recordingFileName(const std::string& stationName, uint32_t frequency
         const bool bad = c < 0x20 || c == 0x7F ||
                          std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos;
         base += bad ? '_' : char(c);
+    }
+    // A file name holds 255 bytes: a long name is cut (on a character's start, not inside
+    // one) so the date, the extension and a " (99)" for a taken name still fit. The whole name
+    // stays in the file's tags.
+    if (base.size() > kLongestNameBytes) {
+        size_t cut = kLongestNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
     }
     // A name of blanks and dots would be hidden or no name at all.
     const size_t first = base.find_first_not_of(" .");

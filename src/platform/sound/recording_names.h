@@ -24,7 +24,8 @@ const char* soundFileExtension(SoundFileFormat format);
 std::optional<SoundFileFormat> soundFileFormatNamed(const std::string& name);
 
 // "Radio Kelvari 2026-12-24 21-05-09.flac", or "101.80 MHz 2026-12-24 21-05-09.flac" when the
-// station has no name. Characters a file name cannot hold become '_'.
+// station has no name. Characters a file name cannot hold become '_'; a name too long for a
+// file name is cut, so the whole fits in 255 bytes with a " (99)" added.
 std::string recordingFileName(const std::string& stationName, uint32_t frequencyHz,
                               const std::tm& localTime, SoundFileFormat format);
 
