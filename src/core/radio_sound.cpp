@@ -26,10 +26,10 @@ SoundRoute resolveSoundRoute(const std::optional<std::string>& storedSource,
 
 std::string automaticSourceText(bool deviceFamily, const std::string& devicePath,
                                 const std::optional<std::string>& found) {
-    if (!deviceFamily) return "Automatic: none for this card: choose a capture device";
-    if (devicePath.empty()) return "Automatic: no radio device: choose a capture device";
-    if (found) return "Automatic: " + *found + ", the receiver's own sound card";
-    return "Automatic: none found for " + devicePath + ": choose a capture device";
+    if (!deviceFamily) return "Automatic: none for this card";
+    if (devicePath.empty()) return "Automatic: none without a radio device";
+    if (found) return "Automatic: " + *found + ", the receiver's own";
+    return "Automatic: none found for " + devicePath;
 }
 
 RadioSound::RadioSound(SoundSystem* system, Post post, Listener& listener, MakeFile makeFile)

@@ -162,8 +162,8 @@ TEST(ReceiverSound, RecordingWithoutASourceOrWhileMutedSaysWhy) {
     r.applyProperties();
     r.toggleRecording();
     EXPECT_EQ(rig.view.soundMessages,
-              (std::vector<std::string>{"Automatic: none for this card: choose a capture device "
-                                        "in the Sound panel to record.",
+              (std::vector<std::string>{"Automatic: none for this card: choose a capture device in "
+                                        "the Sound panel to record.",
                                         "The radio is muted: unmute it to record."}));
     EXPECT_FALSE(r.recording());
     EXPECT_FALSE(rig.view.recording);
@@ -204,19 +204,17 @@ TEST(ReceiverSound, RecordingAskedByAnotherStartAnswersInsteadOfShowing) {
 // The Sound panel says what Automatic finds for the card chosen; None chosen on purpose keeps
 // its own message.
 TEST(ReceiverSound, TheAutomaticSourceSaysWhatItFindsForTheCard) {
-    EXPECT_EQ(automaticSourceText(false, "", std::nullopt),
-              "Automatic: none for this card: choose a capture device");
+    EXPECT_EQ(automaticSourceText(false, "", std::nullopt), "Automatic: none for this card");
     EXPECT_EQ(automaticSourceText(true, "", std::nullopt),
-              "Automatic: no radio device: choose a capture device");
+              "Automatic: none without a radio device");
     EXPECT_EQ(automaticSourceText(true, "/dev/radio0", std::string("hw:CARD=Radio,DEV=0")),
-              "Automatic: hw:CARD=Radio,DEV=0, the receiver's own sound card");
+              "Automatic: hw:CARD=Radio,DEV=0, the receiver's own");
     EXPECT_EQ(automaticSourceText(true, "/dev/radio0", std::nullopt),
-              "Automatic: none found for /dev/radio0: choose a capture device");
+              "Automatic: none found for /dev/radio0");
 
     SoundRig rig;
     Receiver& r = rig.start();
-    EXPECT_EQ(rig.view.automaticSources,
-              std::vector<std::string>{"Automatic: none for this card: choose a capture device"});
+    EXPECT_EQ(rig.view.automaticSources, std::vector<std::string>{"Automatic: none for this card"});
     rig.view.properties.audioSource = "none";
     r.applyProperties();
     r.toggleRecording();

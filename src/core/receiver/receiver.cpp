@@ -361,7 +361,7 @@ std::optional<std::string> Receiver::automaticFindsNothing() const {
     const std::string chosen = soundChoices_.source().value_or(kAutomaticSource);
     if (deps_.soundSystem && deps_.postFromAnyThread && !muted_ && !sound_->route().source &&
         (chosen.empty() || chosen == kAutomaticSource))
-        return automaticShown_ + " in the Sound panel to record.";
+        return automaticShown_ + ": choose a capture device in the Sound panel to record.";
     return std::nullopt;
 }
 
