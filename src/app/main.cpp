@@ -241,7 +241,11 @@ int main(int argc, char** argv) {
     // The sound threads' reports reach the receiver through the event loop; none runs once the
     // loop has ended.
     QObject reports;
-    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(hardwarePorts)};
+    // A radio device chosen at the start is what plays, not the simulated card beside it.
+    const DrivenCard driven = hardwarePorts       ? DrivenCard::HardwarePorts
+                              : radioDeviceChosen ? DrivenCard::RadioDevice
+                                                  : DrivenCard::Simulated;
+    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(driven)};
     deps.soundSystem = sound.get();
     deps.postFromAnyThread = [&reports](std::function<void()> report) {
         QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);
