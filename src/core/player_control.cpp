@@ -129,6 +129,14 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::ListAlarms:
                 note = player.alarmListing();
                 break;
+            case Kind::ExportStations:
+                if (!answered(player.exportStations(c.path), "cannot export the stations"))
+                    return {1, note};
+                break;
+            case Kind::ImportStations:
+                if (!answered(player.importStations(c.path, c.fill), "nothing was imported"))
+                    return {1, note};
+                break;
             case Kind::Region:
                 player.setRegion(Region(c.number));
                 break;

@@ -92,6 +92,9 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
          "'21'"},
         {{"--alarm"}, "--alarm needs a value"},
         {{"--no-alarm", "0"}, "--no-alarm needs an alarm number from 1 to 20, not '0'"},
+        {{"--export-stations"}, "--export-stations needs a value"},
+        {{"--import-stations="}, "--import-stations needs a file name"},
+        {{"--fill"}, "--fill goes with --import-stations FILE"},
         {{"--no-alarm", "21"}, "--no-alarm needs an alarm number from 1 to 20, not '21'"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
@@ -163,6 +166,14 @@ struct RecordingPlayer : PlayerControl {
         return alarmAnswer;
     }
     std::string alarmListing() const override { return "1: 07:00 daily"; }
+    ActionOutcome exportStations(const std::string& path) override {
+        calls.push_back("export " + path);
+        return {};
+    }
+    ActionOutcome importStations(const std::string& path, bool fill) override {
+        calls.push_back("import " + path + (fill ? " fill" : ""));
+        return {};
+    }
     ActionOutcome findStations(bool replace) override {
         calls.push_back(replace ? "find stations, replacing" : "find stations");
         return findAnswer;
@@ -329,6 +340,28 @@ TEST(RemoteCommands, TheRecordingsAnswerIsTheSecondStartsOutcome) {
         EXPECT_EQ(outcome.message, c.expected.message);
         EXPECT_EQ(player.calls, c.calls) << c.expected.message;
     }
+}
+
+// The station files: --fill belongs to the import, and the running program, which has a
+// folder of its own, is handed absolute paths.
+TEST(RemoteCommands, StationFilesAreHandedOverAbsolute) {
+    const std::vector<std::string> given = {"--export-stations",
+                                            "out.csv",
+                                            "--mute",
+                                            "--import-stations=../in/list.csv",
+                                            "--fill",
+                                            "--export-stations=/abs/x.csv"};
+    const std::vector<std::string> handed = withAbsoluteFiles(given, "/home/u/radio");
+    EXPECT_EQ(handed, (std::vector<std::string>{"--export-stations", "/home/u/radio/out.csv",
+                                                "--mute", "--import-stations=/home/u/in/list.csv",
+                                                "--fill", "--export-stations=/abs/x.csv"}));
+    ProgramLine line;
+    ASSERT_EQ(parseProgramLine(handed, line), "");
+    RecordingPlayer player;
+    EXPECT_EQ(runRemoteCommands(line.commands, player).status, 0);
+    EXPECT_EQ(player.calls,
+              (std::vector<std::string>{"export /home/u/radio/out.csv", "mute",
+                                        "import /home/u/in/list.csv fill", "export /abs/x.csv"}));
 }
 
 // An alarm refused (an empty slot, a full list) ends the run with its reason; --alarms answers

@@ -7,6 +7,7 @@
 #include "core/tray_animation.h"
 #include "core/tuning.h"
 #include "platform/sound/sound_source.h"
+#include "stations/preset_file.h"
 #include "stations/preset_fill.h"
 
 namespace kelvari {
@@ -887,11 +888,52 @@ void Receiver::trayTick() {
     if (picture) view().showTrayPicture(*picture);
 }
 
+// ---- Station lists ----
+
+ActionOutcome Receiver::exportStations(const std::string& path) {
+    if (!whenStarted([this, path] { showRefusal(exportStations(path)); }))
+        return {ActionOutcome::State::Queued, ""};
+    try {
+        writePresetsCsvTo(stations_, path);
+    } catch (const PresetFileError& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    return {ActionOutcome::State::Done, "the stations were written to " + path};
+}
+
+ActionOutcome Receiver::importStations(const std::string& path, bool fill) {
+    if (!whenStarted([this, path, fill] { showRefusal(importStations(path, fill)); }))
+        return {ActionOutcome::State::Queued, ""};
+    Handler handler(*this);
+    ImportPlan plan;
+    try {
+        plan = planImport(stations_, readPresetFileAt(path),
+                          fill ? ImportMode::Fill : ImportMode::Replace);
+    } catch (const PresetFileError& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    // On a copy: the stations change only once the group is written.
+    StationTable imported = stations_;
+    for (const int slot : plan.clear) imported.markDeleted(slot);
+    for (const ImportedStation& s : plan.write)
+        imported.store(s.slot, s.name, s.frequency, s.stereo);
+    if (!settingsGroup([&](SettingsKey& key) {
+            for (const int slot : plan.clear) StationTable::deleteSlotValues(key, slot);
+            for (const ImportedStation& s : plan.write) imported.writeSlot(key, s.slot);
+        }))
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    stations_ = std::move(imported);
+    stations_.setFrequencyPrefixes(state().FreqInNames);
+    rebuildStationItems();
+    markCurrentStation(stations_.slot(state().CurrentStation).Used ? state().CurrentStation : 0);
+    const StationSlot& shown = stations_.slot(view().editorSlot());
+    view().setNameBoxText(shown.Used ? shown.Name : kEmptySlotName);
+    playersSeeChange();
+    return {ActionOutcome::State::Done, importSummary(plan) + " from " + path};
+}
+
 void Receiver::showSignalMeter() {
-    const auto now = deps_.sleepClock ? deps_.sleepClock() : std::chrono::steady_clock::now();
-    const int64_t nowMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    if (!signalMeter_.due(nowMs, view().signalMeterShown())) return;
+    if (!signalMeter_.due(steadyMilliseconds(), view().signalMeterShown())) return;
     view().showSignal(deps_.radioDevices->readSignal());
     signalShown_ = true;
 }

@@ -140,6 +140,10 @@ class Receiver : private RadioSound::Listener {
     ActionOutcome addAlarm(const Alarm& alarm);
     ActionOutcome removeAlarm(int number);
     std::string alarmListing() const;
+    // The stations to a CSV file, and from one or a registry export: replacing them, or into
+    // the free slots (fill). A bad file or a store error imports nothing and says why.
+    ActionOutcome exportStations(const std::string& path);
+    ActionOutcome importStations(const std::string& path, bool fill);
     const AlarmSchedule& alarms() const { return *alarms_; }
     RadioSound& sound() { return *sound_; }
     // "Find all stations" on the radio device in use: one pass over the band in the background;
