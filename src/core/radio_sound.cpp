@@ -118,7 +118,10 @@ void RadioSound::letRecordingFinish(const std::string& reason) {
 void RadioSound::forwardingEnded(uint64_t generation, const std::string& message) {
     if (generation != forwarderGeneration_ || !forwarder_) return;
     stopForwarding(message);
-    listener_.soundProblem(message);
+    // A box of its own, beginning as a sentence does.
+    std::string shown = message;
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z') shown[0] = char(shown[0] - 'a' + 'A');
+    listener_.soundProblem(shown);
 }
 
 std::string RadioSound::startRecording(const std::string& folder, const std::string& stationName,
@@ -134,8 +137,11 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     if (!forwarder_->waitForStart()) {
         const std::string why = forwarder_->endMessage();
         stopForwarding("");
-        throw SoundError(why.empty() ? "The sound source " + *route_.source + " did not start."
-                                     : why);
+        // Not the forwarding's own words again (a box with them may be open already): what
+        // it means for the recording.
+        throw SoundError(
+            "The recording did not start: " +
+            (why.empty() ? "the sound source " + *route_.source + " did not start." : why));
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
