@@ -151,8 +151,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kelvari lives in the notification area and drives an FM radio: an ISA-bus
-tuner card through its I/O ports (Aztech/Packard Bell, AIMSLab RadioTrack and
-RadioTrack II, Zoltrix, RadioReveal) or a Linux V4L2 radio device such as a USB
+tuner card through its I/O ports (Aztech/Packard Bell, AIMSLab RadioTrack,
+AIMSLab RadioTrack II, Zoltrix, RadioReveal) or a Linux V4L2 radio device such as a USB
 FM receiver, showing the station's RDS name and text. It tunes 87.5 to
 108.0 MHz, mutes, sets the volume, forces stereo or mono, scans for stations
 and keeps 20 named presets; it forwards the receiver's sound to the speakers,

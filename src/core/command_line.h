@@ -31,12 +31,15 @@ struct RemoteCommand {
         RemoveAlarm,
         ExportStations,
         ImportStations,
+        Wake,
+        RecordFor,
         FindStations,
         Region,
         Sensitivity
     };
     Kind kind;
-    // Station: the slot; Volume: the position; Sleep: the minutes; RemoveAlarm: its number;
+    // Station: the slot; Volume: the position; Sleep, RecordFor: the minutes; RemoveAlarm: its
+    // number; Wake: the fade-in's seconds;
     // FindStations: 1 to replace the named slots too; Region: its number (core/band.h);
     // Sensitivity: the percent
     int32_t number = 0;
