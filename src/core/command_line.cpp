@@ -33,6 +33,11 @@ const char* const kProgramUsage =
     "                    what is tuned; VOLUME 1 to 15, reached from 0 over FADE seconds (30)\n"
     "  --alarms          list the alarms with their numbers\n"
     "  --no-alarm N      remove alarm N\n"
+    "  --wake            play now as an alarm does: unmuted, the volume from 0 up to the\n"
+    "                    slider's over --fade SECONDS (30 unless given), the sleep timer off\n"
+    "  --fade SECONDS    see --wake (0 to 3600)\n"
+    "  --record-for MINUTES  record for MINUTES (1 to 1440), then stop; --station N before\n"
+    "                    it records that station\n"
     "  --export-stations FILE  write the stored stations to FILE as CSV\n"
     "                    (slot,name,frequency_mhz,stereo)\n"
     "  --import-stations FILE  replace the stations by those of FILE (such a CSV or a\n"
@@ -44,7 +49,7 @@ const char* const kProgramUsage =
     "                    americas, japan, oirt or wide (with its de-emphasis)\n"
     "  --sensitivity N   how strong a station must be on a radio device, 5 to 95 percent\n"
     "  --quit            end it as its Exit item does\n"
-    "With no Kelvari running a command exits with status 1.\n";
+    "With no Kelvari running a command exits with status 1; --wake and --record-for start one.\n";
 
 namespace {
 
@@ -91,6 +96,7 @@ std::optional<uint32_t> parseMegahertz(const std::string& text) {
 std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& line) {
     using Kind = RemoteCommand::Kind;
     bool fill = false;
+    std::optional<int32_t> fade;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // --name VALUE or --name=VALUE; false when arg is not that option.
@@ -180,6 +186,18 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             RemoteCommand command{exporting ? Kind::ExportStations : Kind::ImportStations};
             command.path = value;
             line.commands.push_back(command);
+        } else if (arg == "--wake") {
+            line.commands.push_back({Kind::Wake, kDefaultFadeSeconds});
+        } else if (valued("--fade", error)) {
+            if (!error.empty()) return error;
+            const auto seconds = parseWhole(value, 0, kMaxFadeSeconds);
+            if (!seconds) return "--fade needs seconds from 0 to 3600, not '" + value + "'";
+            fade = *seconds;
+        } else if (valued("--record-for", error)) {
+            if (!error.empty()) return error;
+            const auto minutes = parseWhole(value, 1, SleepTimer::kMaxMinutes);
+            if (!minutes) return "--record-for needs minutes from 1 to 1440, not '" + value + "'";
+            line.commands.push_back({Kind::RecordFor, *minutes});
         } else if (arg == "--fill") {
             fill = true;
         } else if (arg == "--alarms") {
@@ -221,6 +239,15 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             return "unexpected argument '" + arg + "'";
         }
     }
+    if (fade) {
+        bool waking = false;
+        for (RemoteCommand& c : line.commands)
+            if (c.kind == Kind::Wake) {
+                c.number = *fade;
+                waking = true;
+            }
+        if (!waking) return "--fade goes with --wake";
+    }
     if (fill) {
         bool importing = false;
         for (RemoteCommand& c : line.commands)
@@ -228,6 +255,24 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
         if (!importing) return "--fill goes with --import-stations FILE";
     }
     return {};
+}
+
+bool startsProgram(const std::vector<RemoteCommand>& commands) {
+    for (const RemoteCommand& c : commands)
+        if (c.kind == RemoteCommand::Kind::Wake || c.kind == RemoteCommand::Kind::RecordFor)
+            return true;
+    return false;
+}
+
+std::vector<std::string> programOptionsOf(const ProgramLine& line) {
+    std::vector<std::string> options;
+    if (line.simulate) options.push_back("--simulate");
+    if (line.portLog) {
+        std::error_code error;
+        options.push_back("--port-log");
+        options.push_back(std::filesystem::absolute(*line.portLog, error).string());
+    }
+    return options;
 }
 
 std::vector<std::string> withAbsoluteFiles(std::vector<std::string> args, const std::string& cwd) {

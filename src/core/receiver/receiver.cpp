@@ -986,12 +986,45 @@ std::string Receiver::alarmListing() const {
     return alarms_->listing();
 }
 
+ActionOutcome Receiver::wake(int fadeSeconds) {
+    if (!whenStarted([this, fadeSeconds] { wake(fadeSeconds); }))
+        return {ActionOutcome::State::Queued, ""};
+    Alarm now;
+    now.fadeSeconds = fadeSeconds;
+    playAlarm(now);
+    return {ActionOutcome::State::Done, "waking up to volume " + std::to_string(fade_.target()) +
+                                            " over " + std::to_string(fadeSeconds) + " s"};
+}
+
+ActionOutcome Receiver::recordFor(int minutes, std::optional<SoundFileFormat> format) {
+    if (!whenStarted([this, minutes, format] { showRefusal(recordFor(minutes, format)); }))
+        return {ActionOutcome::State::Queued, ""};
+    const bool already = recording();
+    ActionOutcome outcome = startRecordingAsked(format);
+    if (outcome.state != ActionOutcome::State::Done) return outcome;
+    recordUntilMs_ = steadyMilliseconds() + int64_t(minutes) * 60000;
+    recordingTimed_ = sound().recordingPath();
+    outcome.message = (already ? "recording on into " : "recording into ") + recordingTimed_ +
+                      " for " + std::to_string(minutes) + " min";
+    return outcome;
+}
+
 void Receiver::alarmTick() {
     if (!started_ || exited_) return;
+    // A recording for a time ends at it; one stopped by hand or ended by itself is no longer
+    // timed.
+    if (!recordingTimed_.empty()) {
+        if (!recording() || sound().recordingPath() != recordingTimed_)
+            recordingTimed_.clear();
+        else if (steadyMilliseconds() >= recordUntilMs_) {
+            recordingTimed_.clear();
+            stopRecording();
+        }
+    }
     for (const AlarmSchedule::Event& event : alarms_->check()) {
         if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
         if (event.kind == AlarmSchedule::Event::Kind::Play) {
-            playAlarm(event);
+            playAlarm(event.alarm);
         } else {
             alarmHint_ = alarms_->missedHint(event);
             refreshHint();
@@ -1011,8 +1044,7 @@ void Receiver::alarmTick() {
     }
 }
 
-void Receiver::playAlarm(const AlarmSchedule::Event& event) {
-    const Alarm& alarm = event.alarm;
+void Receiver::playAlarm(const Alarm& alarm) {
     RadioState& s = state();
     // The sleep timer never cuts an alarm: it is turned off.
     if (sleep_.active()) {

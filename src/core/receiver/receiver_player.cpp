@@ -22,6 +22,8 @@ void ReceiverPlayer::setSleep(int32_t minutes) { receiver_.setSleep(minutes); }
 ActionOutcome ReceiverPlayer::addAlarm(const Alarm& alarm) { return receiver_.addAlarm(alarm); }
 ActionOutcome ReceiverPlayer::removeAlarm(int32_t number) { return receiver_.removeAlarm(number); }
 std::string ReceiverPlayer::alarmListing() const { return receiver_.alarmListing(); }
+ActionOutcome ReceiverPlayer::wake(int32_t fadeSeconds) { return receiver_.wake(fadeSeconds); }
+ActionOutcome ReceiverPlayer::recordFor(int32_t minutes) { return receiver_.recordFor(minutes); }
 ActionOutcome ReceiverPlayer::exportStations(const std::string& path) {
     return receiver_.exportStations(path);
 }

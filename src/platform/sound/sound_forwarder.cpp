@@ -18,7 +18,10 @@ constexpr unsigned kUnheardPeriods = 10;
 
 SoundForwarder::SoundForwarder(SoundSystem& system, ForwardingOptions options, Ended ended, Tap tap)
     : options_(std::move(options)), ended_(std::move(ended)), tap_(std::move(tap)) {
-    latencyFrames_ = options_.format.rate * options_.latencyMs / 1000;
+    // A block waits a capture period before it is read: that part of the delay is not queued.
+    const unsigned queuedMs =
+        options_.latencyMs - std::min(options_.periodMs, options_.latencyMs / 2);
+    latencyFrames_ = options_.format.rate * queuedMs / 1000;
     // Opening may take a while through a sound server: on the thread too, not the caller's.
     thread_ = std::thread([this, &system] {
         if (open(system)) run();
