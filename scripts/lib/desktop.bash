@@ -22,11 +22,14 @@ start_display() {
   DISPLAY=:$(tr -d '\n' <"$dir/display")
 }
 
-# start_trayer WIDTH HEIGHT: trayer's notification area in the top right corner of DISPLAY.
+# start_trayer WIDTH HEIGHT [COLOUR]: trayer's notification area in the top right corner of DISPLAY.
 # Sets TRAYER_PID; fails when it ended at once.
 start_trayer() {
+  # A colour of one's own is trayer's tint over nothing (alpha 0); else its plain grey.
+  local colour=(--transparent false --tint 0x808080)
+  [ -n "${3:-}" ] && colour=(--transparent true --alpha 0 --tint "$3")
   trayer --edge top --align right --widthtype pixel --width "$1" --height "$2" \
-    --SetDockType false --SetPartialStrut false --transparent false --tint 0x808080 \
+    --SetDockType false --SetPartialStrut false "${colour[@]}" \
     >/dev/null 2>&1 &
   TRAYER_PID=$!
   sleep 0.5  # the notification area's selection is taken before anything looks for it

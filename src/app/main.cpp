@@ -2,6 +2,7 @@
 // the players (the bus, later starts) reach the receiver beside the window.
 #include <QApplication>
 #if !defined(_WIN32)
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +58,21 @@ bool displayAvailable(const ProgramLine& options) {
 // (dbus-launch --autolaunch), a process of ours started behind our back. An address no
 // transport takes makes each connection fail at once instead. A bus the library finds its
 // own way ($XDG_RUNTIME_DIR/bus, ours) is left to be found.
+// Started with the raw-I/O capability, the program is a secure execution (the kernel says so,
+// and the dynamic linker already ignores LD_LIBRARY_PATH and LD_PRELOAD). It keeps its port
+// rights after the capability goes, so no code from where a user's environment points may be
+// loaded into it either: Qt's plugins, GTK's modules (the desktop theme brings GTK in), ALSA's
+// configuration and plugins come from the system's own places only.
+void ignoreUserLoadPaths() {
+    if (::getauxval(AT_SECURE) == 0) return;
+    for (const char* name :
+         {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QML_IMPORT_PATH", "QML2_IMPORT_PATH",
+          "QT_QPA_GENERIC_PLUGINS", "GTK_PATH", "GTK_MODULES", "GTK3_MODULES", "GTK_IM_MODULE_FILE",
+          "GIO_EXTRA_MODULES", "GIO_MODULE_DIR", "ALSA_CONFIG_PATH", "ALSA_PLUGIN_DIR",
+          "LADSPA_PATH"})
+        ::unsetenv(name);
+}
+
 void closeBusAutolaunch() {
     if (environmentSet("DBUS_SESSION_BUS_ADDRESS")) return;
     if (environmentSet("XDG_RUNTIME_DIR")) {
@@ -92,7 +109,15 @@ extern "C" __attribute__((visibility("default"))) int kelvariWindowMain(int argc
 #else
 int main(int argc, char** argv) {
 #endif
-    const std::vector<std::string> commandLine(argv + 1, argv + argc);
+#if !defined(_WIN32) && !defined(__APPLE__)
+    // First of all: nothing has read the environment yet.
+    ignoreUserLoadPaths();
+#endif
+    // The running program that may get it has a folder of its own.
+    std::error_code cwdError;
+    const std::vector<std::string> commandLine =
+        withAbsoluteFiles(std::vector<std::string>(argv + 1, argv + argc),
+                          std::filesystem::current_path(cwdError).string());
     ProgramLine options;
     if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
         std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kProgramUsage);
@@ -115,6 +140,10 @@ int main(int argc, char** argv) {
         channel = InstanceChannel::claim(store->location(), &channelProblem);
     }
     if (!options.commands.empty()) {
+        if (startsProgram(options.commands))
+            if (const auto status = startAndHandOver(store->location(), commandLine,
+                                                     "/proc/self/exe", programOptionsOf(options)))
+                return *status;
         std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }
@@ -216,7 +245,11 @@ int main(int argc, char** argv) {
     // The sound threads' reports reach the receiver through the event loop; none runs once the
     // loop has ended.
     QObject reports;
-    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(hardwarePorts)};
+    // A radio device chosen at the start is what plays, not the simulated card beside it.
+    const DrivenCard driven = hardwarePorts       ? DrivenCard::HardwarePorts
+                              : radioDeviceChosen ? DrivenCard::RadioDevice
+                                                  : DrivenCard::Simulated;
+    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(driven)};
     deps.soundSystem = sound.get();
     deps.postFromAnyThread = [&reports](std::function<void()> report) {
         QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);

@@ -26,10 +26,10 @@ SoundRoute resolveSoundRoute(const std::optional<std::string>& storedSource,
 
 std::string automaticSourceText(bool deviceFamily, const std::string& devicePath,
                                 const std::optional<std::string>& found) {
-    if (!deviceFamily) return "Automatic: none for this card: choose a capture device";
-    if (devicePath.empty()) return "Automatic: no radio device: choose a capture device";
-    if (found) return "Automatic: " + *found + ", the receiver's own sound card";
-    return "Automatic: none found for " + devicePath + ": choose a capture device";
+    if (!deviceFamily) return "Automatic: none for this card";
+    if (devicePath.empty()) return "Automatic: none without a radio device";
+    if (found) return "Automatic: " + *found + ", the receiver's own";
+    return "Automatic: none found for " + devicePath;
 }
 
 RadioSound::RadioSound(SoundSystem* system, Post post, Listener& listener, MakeFile makeFile)
@@ -118,7 +118,10 @@ void RadioSound::letRecordingFinish(const std::string& reason) {
 void RadioSound::forwardingEnded(uint64_t generation, const std::string& message) {
     if (generation != forwarderGeneration_ || !forwarder_) return;
     stopForwarding(message);
-    listener_.soundProblem(message);
+    // A box of its own, beginning as a sentence does.
+    std::string shown = message;
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z') shown[0] = char(shown[0] - 'a' + 'A');
+    listener_.soundProblem(shown);
 }
 
 std::string RadioSound::startRecording(const std::string& folder, const std::string& stationName,
@@ -134,8 +137,11 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     if (!forwarder_->waitForStart()) {
         const std::string why = forwarder_->endMessage();
         stopForwarding("");
-        throw SoundError(why.empty() ? "The sound source " + *route_.source + " did not start."
-                                     : why);
+        // Not the forwarding's own words again (a box with them may be open already): what
+        // it means for the recording.
+        throw SoundError(
+            "The recording did not start: " +
+            (why.empty() ? "the sound source " + *route_.source + " did not start." : why));
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

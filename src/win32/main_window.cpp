@@ -1,6 +1,5 @@
 #include "win32/main_window.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -96,22 +95,7 @@ void checkIndex(const std::array<HWND, N>& items, int index, int count = int(N))
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance)
-    : instance_(instance),
-      background_(kBackgroundPicture),
-      about_(kAboutPicture),
-      configuration_(kConfigurationPicture),
-      broadcasting_(kBroadcastingPicture),
-      close_(kClosePicture),
-      closeDown_(kClosePressedPicture),
-      // "Arial" 14 in the Cyrillic set (the editor's sign No.), the version in bold Arial 18,
-      // the window's own "MS Sans Serif" 11.
-      panelFont_(makeFont(L"Arial", 14, false, false, RUSSIAN_CHARSET)),
-      versionFont_(makeFont(L"Arial", 18, true)),
-      linkFont_(makeFont(L"Arial", 14, false, true)),
-      windowFont_(makeFont(L"MS Sans Serif", -11, false)),
-      greyBrush_(CreateSolidBrush(kBodyGrey)) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_UPDOWN_CLASS};
-    InitCommonControlsEx(&controls);
+    : instance_(instance), greyBrush_(CreateSolidBrush(kBodyGrey)) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = windowProc;
     wc.hInstance = instance_;
@@ -136,13 +120,6 @@ MainWindow::MainWindow(HINSTANCE instance)
     window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, widen(kWindowCaption).c_str(),
                               WS_POPUP | WS_CLIPCHILDREN, x, y, kWidth, kHeight, nullptr, nullptr,
                               instance_, this);
-    // Cut to the background's pixels that are not black, as the Linux window is.
-    SetWindowRgn(window_, background_.outline(), FALSE);
-
-    buildInformation();
-    buildProperties();
-    buildEditor();
-    showPanel(Panel::Information);
 
     tray_ = std::make_unique<TrayIcon>(
         window_,
@@ -155,8 +132,42 @@ MainWindow::MainWindow(HINSTANCE instance)
 MainWindow::~MainWindow() {
     tray_.reset();
     if (window_) DestroyWindow(window_);
-    for (HFONT f : {panelFont_, versionFont_, linkFont_, windowFont_}) DeleteObject(f);
+    for (HFONT f : {panelFont_, versionFont_, linkFont_})
+        if (f) DeleteObject(f);
     DeleteObject(greyBrush_);
+}
+
+void MainWindow::build() {
+    // A program that stays in the tray never needs the window's pictures, fonts or controls:
+    // they are made when it is first shown. Until then the window keeps what they would show.
+    background_ = Picture(kBackgroundPicture);
+    about_ = Picture(kAboutPicture);
+    configuration_ = Picture(kConfigurationPicture);
+    broadcasting_ = Picture(kBroadcastingPicture);
+    close_ = Picture(kClosePicture);
+    closeDown_ = Picture(kClosePressedPicture);
+    // "Arial" 14 in the Cyrillic set (the editor's sign No.), the version in bold Arial 18.
+    panelFont_ = makeFont(L"Arial", 14, false, false, RUSSIAN_CHARSET);
+    versionFont_ = makeFont(L"Arial", 18, true);
+    linkFont_ = makeFont(L"Arial", 14, false, true);
+    // Cut to the background's pixels that are not black, as the Linux window is.
+    SetWindowRgn(window_, background_.outline(), FALSE);
+    buildInformation();
+    buildProperties();
+    buildEditor();
+    showPanel(panel_);
+    // What the controls would have shown, set before they report anything.
+    setWindowText(systemLine_, shown_.systemLine);
+    built_ = true;
+    showProperties(shown_.properties);
+    SetScrollPos(volumeSlider_, SB_CTL, volume_, FALSE);
+    SetScrollPos(dialSlider_, SB_CTL, dial_, FALSE);
+    SetScrollPos(slotArrows_, SB_CTL, slot_, FALSE);
+    setWindowText(slotBox_, std::to_string(slot_));
+    setWindowText(nameBox_, shown_.nameBox);
+    setWindowText(frequencyBox_, shown_.frequency);
+    showStereo(shown_.stereo);
+    setScanButtonsEnabled(shown_.scanButtonsEnabled);
 }
 
 void MainWindow::attach(Receiver& receiver) {
@@ -285,10 +296,12 @@ void MainWindow::buildEditor() {
     slotBox_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"1",
                                WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 72, 2, 30, 20,
                                e, HMENU(INT_PTR(kSlotBox)), instance_, nullptr);
-    slotArrows_ = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS, 102,
-                                  2, 15, 20, e, HMENU(INT_PTR(kSlotArrows)), instance_, nullptr);
-    SendMessageW(slotArrows_, UDM_SETRANGE32, 1, StationTable::kSlots);
-    SendMessageW(slotArrows_, UDM_SETPOS32, 0, 1);
+    // The arrows: a vertical scroll bar of the slots, whose up arrow goes to the next slot (the
+    // common controls' up-down would cost the start more than the rest of the window).
+    slotArrows_ = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, 102, 2,
+                                  15, 20, e, HMENU(INT_PTR(kSlotArrows)), instance_, nullptr);
+    SetScrollRange(slotArrows_, SB_CTL, 1, StationTable::kSlots, FALSE);
+    SetScrollPos(slotArrows_, SB_CTL, 1, FALSE);
     label(e, L"Name:", 0, 28);
     nameBox_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 40, 26, 100, 20,
@@ -375,8 +388,10 @@ LRESULT MainWindow::panelMessage(HWND, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         case WM_VSCROLL:
             if (HWND(lParam) == slotArrows_) {
-                if (LOWORD(wParam) == SB_THUMBPOSITION)
-                    setSlot(int(SendMessageW(slotArrows_, UDM_GETPOS32, 0, 0)));
+                // Up is the next slot, down the one before.
+                if (LOWORD(wParam) == SB_LINEUP || LOWORD(wParam) == SB_PAGEUP) setSlot(slot_ + 1);
+                if (LOWORD(wParam) == SB_LINEDOWN || LOWORD(wParam) == SB_PAGEDOWN)
+                    setSlot(slot_ - 1);
                 return 0;
             }
             break;
@@ -653,7 +668,7 @@ void MainWindow::setDial(int position, bool) {
     position = std::clamp(position, kDialMin, kDialMax);
     if (position == dial_) return;
     dial_ = position;
-    SetScrollPos(dialSlider_, SB_CTL, position, TRUE);
+    if (built_) SetScrollPos(dialSlider_, SB_CTL, position, TRUE);
     if (receiver_) receiver_->dialMoved(position);
 }
 
@@ -661,7 +676,7 @@ void MainWindow::setVolume(int position) {
     position = std::clamp(position, 0, kVolumePositions);
     if (position == volume_) return;
     volume_ = position;
-    SetScrollPos(volumeSlider_, SB_CTL, position, TRUE);
+    if (built_) SetScrollPos(volumeSlider_, SB_CTL, position, TRUE);
     if (receiver_) receiver_->volumeMoved(position);
 }
 
@@ -669,8 +684,10 @@ void MainWindow::setSlot(int slot) {
     slot = std::clamp(slot, 1, StationTable::kSlots);
     if (slot == slot_) return;
     slot_ = slot;
-    SendMessageW(slotArrows_, UDM_SETPOS32, 0, slot);
-    setWindowText(slotBox_, std::to_string(slot));
+    if (built_) {
+        SetScrollPos(slotArrows_, SB_CTL, slot, TRUE);
+        setWindowText(slotBox_, std::to_string(slot));
+    }
     if (receiver_) receiver_->editorSlotChanged(slot);
 }
 
@@ -704,11 +721,14 @@ void MainWindow::trayMenuRequested() {
 void MainWindow::setDialPosition(int position) { setDial(position, false); }
 
 void MainWindow::setScanButtonsEnabled(bool enabled) {
+    shown_.scanButtonsEnabled = enabled;
+    if (!built_) return;
     EnableWindow(scanDown_, enabled);
     EnableWindow(scanUp_, enabled);
 }
 
 void MainWindow::showWindow() {
+    if (!built_) build();
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
 }
@@ -744,9 +764,13 @@ void MainWindow::showError(const std::string& text) {
     PostMessageW(window_, kShowError, 0, LPARAM(new std::string(text)));
 }
 
-void MainWindow::showSystemLine(const std::string& text) { setWindowText(systemLine_, text); }
+void MainWindow::showSystemLine(const std::string& text) {
+    shown_.systemLine = text;
+    if (built_) setWindowText(systemLine_, text);
+}
 
 PropertiesShown MainWindow::propertiesShown() const {
+    if (!built_) return shown_.properties;
     PropertiesShown shown;
     shown.cardChoice = checkedIndex(cardItems_, cardCount_);
     shown.portChoice = checkedIndex(portItems_);
@@ -758,6 +782,19 @@ PropertiesShown MainWindow::propertiesShown() const {
 }
 
 void MainWindow::showProperties(const PropertiesShown& shown) {
+    if (!built_) {
+        // As the choices would show it: an index past the last as the last, a negative as none.
+        const auto choice = [](int index, int count) {
+            return index < 0 ? -1 : std::min(index, count - 1);
+        };
+        shown_.properties = shown;
+        shown_.properties.cardChoice = choice(shown.cardChoice, int(offeredFamilies().size()));
+        shown_.properties.portChoice = choice(shown.portChoice, int(std::size(PortTable)));
+        shown_.properties.onExitChoice = choice(shown.onExitChoice, 2);
+        cardShown_ = shown_.properties.cardChoice;
+        portShown_ = shown_.properties.portChoice;
+        return;
+    }
     checkIndex(cardItems_, shown.cardChoice, cardCount_);
     checkIndex(portItems_, shown.portChoice);
     checkIndex(onExitItems_, shown.onExitChoice);
@@ -772,21 +809,30 @@ void MainWindow::setVolumePosition(int position) { setVolume(position); }
 
 void MainWindow::showVolumePercent(int percent) {
     volumePercent_ = percent;
-    InvalidateRect(volumeBar_, nullptr, FALSE);
+    if (built_) InvalidateRect(volumeBar_, nullptr, FALSE);
 }
 
 void MainWindow::showDialReadout(int percent, int kilohertz) {
     dialPercent_ = percent;
+    shown_.frequency = std::to_string(kilohertz);
+    if (!built_) return;
     InvalidateRect(dialBar_, nullptr, FALSE);
-    setWindowText(frequencyBox_, std::to_string(kilohertz));
+    setWindowText(frequencyBox_, shown_.frequency);
 }
 
 void MainWindow::setEditorSlot(int slot) { setSlot(slot); }
 
-std::string MainWindow::nameBoxText() const { return windowText(nameBox_); }
-void MainWindow::setNameBoxText(const std::string& text) { setWindowText(nameBox_, text); }
+std::string MainWindow::nameBoxText() const {
+    return built_ ? windowText(nameBox_) : shown_.nameBox;
+}
+void MainWindow::setNameBoxText(const std::string& text) {
+    shown_.nameBox = text;
+    if (built_) setWindowText(nameBox_, text);
+}
 
 void MainWindow::showStereo(bool stereo) {
+    shown_.stereo = stereo;
+    if (!built_) return;
     check(stereoButton_, stereo);
     check(monoButton_, !stereo);
 }

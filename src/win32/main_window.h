@@ -81,6 +81,7 @@ class MainWindow : public ReceiverView {
     // The panels' controls send their notices here.
     LRESULT panelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam, bool& done);
 
+    void build();
     void buildInformation();
     void buildProperties();
     void buildEditor();
@@ -106,7 +107,7 @@ class MainWindow : public ReceiverView {
     std::unique_ptr<TrayIcon> tray_;
     TrayMenu menu_;
     Picture background_, about_, configuration_, broadcasting_, close_, closeDown_;
-    HFONT panelFont_, versionFont_, linkFont_, windowFont_;
+    HFONT panelFont_ = nullptr, versionFont_ = nullptr, linkFont_ = nullptr;
     HBRUSH greyBrush_;
     Panel panel_ = Panel::Information;
     bool closePressed_ = false;
@@ -132,6 +133,16 @@ class MainWindow : public ReceiverView {
     int dial_ = 0, volume_ = 0, slot_ = 1;
     int dialPercent_ = 0, volumePercent_ = 0;
     int cardShown_ = 0, portShown_ = 5;
+    bool built_ = false;
+    // What the controls show, kept while they are not made yet.
+    struct Shown {
+        std::string systemLine;
+        PropertiesShown properties;
+        std::string nameBox;
+        std::string frequency;  // the box starts empty
+        bool stereo = true;
+        bool scanButtonsEnabled = true;
+    } shown_;
 };
 
 }  // namespace kelvari::win32

@@ -61,7 +61,10 @@ void TrayIcon::showPicture(int picture) {
 
 void TrayIcon::showHint(const std::string& text) {
     // The oldest record holds 63 characters and the end.
-    lstrcpynW(data_.szTip, widen(text).c_str(), 64);
+    wchar_t tip[64];
+    lstrcpynW(tip, widen(text).c_str(), 64);
+    if (lstrcmpW(tip, data_.szTip) == 0) return;
+    lstrcpynW(data_.szTip, tip, 64);
     if (!added_) return;
     NOTIFYICONDATAW change = data_;
     change.uFlags = NIF_TIP;

@@ -29,17 +29,21 @@ int textLeft() { return 2 + std::max(TrayMenu::kMinTextOffset, TrayMenu::kPictur
 
 }  // namespace
 
-TrayMenu::TrayMenu()
-    : cells_(kMenuCellsPicture),
-      font_(makeFont(L"MS Sans Serif", 13, false)),
-      boldFont_(makeFont(L"MS Sans Serif", 13, true)),
-      // Arial bold with a 15-pixel cell, turned to read upwards.
-      marginFont_(makeFont(L"Arial", 15, true, 900)) {}
+TrayMenu::TrayMenu() = default;
 
 TrayMenu::~TrayMenu() {
-    DeleteObject(font_);
-    DeleteObject(boldFont_);
-    DeleteObject(marginFont_);
+    for (HFONT f : {font_, boldFont_, marginFont_})
+        if (f) DeleteObject(f);
+}
+
+void TrayMenu::make() {
+    // Made on the first right click: a program nobody right-clicks never needs them.
+    if (font_) return;
+    cells_ = Picture(kMenuCellsPicture);
+    font_ = makeFont(L"MS Sans Serif", 13, false);
+    boldFont_ = makeFont(L"MS Sans Serif", 13, true);
+    // Arial bold with a 15-pixel cell, turned to read upwards.
+    marginFont_ = makeFont(L"Arial", 15, true, 900);
 }
 
 void TrayMenu::showStationItem(int slot, const std::string& caption, bool visible) {
@@ -51,6 +55,7 @@ void TrayMenu::showStationItem(int slot, const std::string& caption, bool visibl
 void TrayMenu::markStationItem(int slot) { markedSlot_ = StationTable::isSlot(slot) ? slot : 0; }
 
 UINT TrayMenu::popUp(HWND owner, POINT at) {
+    make();
     items_.clear();
     for (int slot = 1; slot <= StationTable::kSlots; ++slot) {
         if (!visible_[size_t(slot - 1)]) continue;
@@ -77,7 +82,6 @@ UINT TrayMenu::popUp(HWND owner, POINT at) {
     }
     SetMenuDefaultItem(menu_, kProperties, FALSE);
     // The heights, for the strip that runs the whole menu down.
-    HDC dc = GetDC(owner);
     totalHeight_ = 0;
     for (Item& item : items_) {
         MEASUREITEMSTRUCT m{};
@@ -87,7 +91,6 @@ UINT TrayMenu::popUp(HWND owner, POINT at) {
         item.top = totalHeight_;
         totalHeight_ += item.height;
     }
-    ReleaseDC(owner, dc);
 
     // The menu closes when the user clicks elsewhere only while its owner is in front.
     SetForegroundWindow(owner);

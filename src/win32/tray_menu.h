@@ -55,6 +55,7 @@ class TrayMenu {
         int height = 0;
         int top = 0;  // from the menu's first item
     };
+    void make();
     void paintMargin(HDC dc, const Item& item, const RECT& itemRect);
 
     std::array<std::string, StationTable::kSlots> captions_;
@@ -62,7 +63,7 @@ class TrayMenu {
     int markedSlot_ = 0;
     bool muted_ = false;
     Picture cells_;
-    HFONT font_, boldFont_, marginFont_;
+    HFONT font_ = nullptr, boldFont_ = nullptr, marginFont_ = nullptr;
     HMENU menu_ = nullptr;
     std::vector<Item> items_;
     int totalHeight_ = 0;

@@ -125,6 +125,7 @@ TEST(RadioSound, ASourceThatCannotBeOpenedRefusesTheRecordingAndMakesNoFile) {
         ADD_FAILURE() << "recording";
     } catch (const SoundError& e) {
         EXPECT_NE(std::string(e.what()).find("hw:9,0"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("The recording did not start: ", 0), 0u) << e.what();
     }
     EXPECT_FALSE(sound.recording());
     EXPECT_FALSE(sound.forwarding());

@@ -162,8 +162,8 @@ TEST(ReceiverSound, RecordingWithoutASourceOrWhileMutedSaysWhy) {
     r.applyProperties();
     r.toggleRecording();
     EXPECT_EQ(rig.view.soundMessages,
-              (std::vector<std::string>{"Automatic: none for this card: choose a capture device "
-                                        "in the Sound panel to record.",
+              (std::vector<std::string>{"Automatic: none for this card: choose a capture device in "
+                                        "the Sound panel to record.",
                                         "The radio is muted: unmute it to record."}));
     EXPECT_FALSE(r.recording());
     EXPECT_FALSE(rig.view.recording);
@@ -204,19 +204,17 @@ TEST(ReceiverSound, RecordingAskedByAnotherStartAnswersInsteadOfShowing) {
 // The Sound panel says what Automatic finds for the card chosen; None chosen on purpose keeps
 // its own message.
 TEST(ReceiverSound, TheAutomaticSourceSaysWhatItFindsForTheCard) {
-    EXPECT_EQ(automaticSourceText(false, "", std::nullopt),
-              "Automatic: none for this card: choose a capture device");
+    EXPECT_EQ(automaticSourceText(false, "", std::nullopt), "Automatic: none for this card");
     EXPECT_EQ(automaticSourceText(true, "", std::nullopt),
-              "Automatic: no radio device: choose a capture device");
+              "Automatic: none without a radio device");
     EXPECT_EQ(automaticSourceText(true, "/dev/radio0", std::string("hw:CARD=Radio,DEV=0")),
-              "Automatic: hw:CARD=Radio,DEV=0, the receiver's own sound card");
+              "Automatic: hw:CARD=Radio,DEV=0, the receiver's own");
     EXPECT_EQ(automaticSourceText(true, "/dev/radio0", std::nullopt),
-              "Automatic: none found for /dev/radio0: choose a capture device");
+              "Automatic: none found for /dev/radio0");
 
     SoundRig rig;
     Receiver& r = rig.start();
-    EXPECT_EQ(rig.view.automaticSources,
-              std::vector<std::string>{"Automatic: none for this card: choose a capture device"});
+    EXPECT_EQ(rig.view.automaticSources, std::vector<std::string>{"Automatic: none for this card"});
     rig.view.properties.audioSource = "none";
     r.applyProperties();
     r.toggleRecording();
@@ -261,6 +259,35 @@ TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
     EXPECT_EQ(r.stopRecordingAsked(),
               (ActionOutcome{ActionOutcome::State::Done,
                              "the recording is being finished into " + kept}));
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+    EXPECT_TRUE(rig.view.soundMessages.empty());
+}
+
+// --record-for: it records for the minutes asked, then stops by itself; stopped by hand
+// earlier, a later recording is not cut at the old time.
+TEST(ReceiverSound, ARecordingForMinutesStopsAtItsTime) {
+    SoundRig rig;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    Receiver& r = rig.start();
+    const ActionOutcome started = r.recordFor(2);
+    EXPECT_EQ(started.state, ActionOutcome::State::Done) << started.message;
+    EXPECT_EQ(started.message, "recording into " + r.sound().recordingPath() + " for 2 min");
+    rig.now += 119s;
+    r.trayTick();
+    EXPECT_TRUE(r.recording());
+    rig.now += 1s;
+    r.trayTick();
+    EXPECT_FALSE(r.recording());
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+
+    r.recordFor(1);
+    r.stopRecording();
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+    r.startRecording();
+    rig.now += 2min;
+    r.trayTick();
+    EXPECT_TRUE(r.recording()) << "one started by hand runs on";
+    r.stopRecording();
     ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
     EXPECT_TRUE(rig.view.soundMessages.empty());
 }

@@ -160,8 +160,7 @@ void SoundFormTest::recordInTheTrayMenuIsMarkedWhileRecording() {
                          "panel to record."});
     // The panel says the same of Automatic.
     f.showSoundPanel();
-    QCOMPARE(f.soundPanel()->automaticLine()->toolTip(),
-             QString("Automatic: none for this card: choose a capture device"));
+    QCOMPARE(f.soundPanel()->automaticLine()->toolTip(), QString("Automatic: none for this card"));
     QVERIFY(!menuChecked(record));
 
     rig.store.values[kAudioSource] = std::string("hw:1,0");

@@ -90,6 +90,25 @@ TEST(CardClaimProcesses, SecondOwnerIsToldTheHolderUntilItIsKilled) {
     EXPECT_TRUE(claimCard(card).held());
 }
 
+// Every refused claim leaves its probe in the holder's queue, which the holder never serves:
+// long after the queue is full, the holder is still named.
+TEST(CardClaimProcesses, TheHolderIsNamedAfterThousandsOfRefusals) {
+    const CardName card = testCard("refusals");
+    Holder holder(card, false);
+    ASSERT_GT(holder.pid, 0);
+    long named = -1;
+    for (int attempt = 0; attempt < 4200; ++attempt) {
+        try {
+            claimCard(card);
+            FAIL() << "claimed a card another process holds";
+        } catch (const CardInUse& e) {
+            named = e.holderPid;
+            if (named != holder.pid) break;
+        }
+    }
+    EXPECT_EQ(named, holder.pid);
+}
+
 TEST(CardClaimProcesses, ProgramsTheHolderStartsDoNotKeepTheCard) {
     const CardName card = testCard("exec");
     Holder holder(card, true);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QProxyStyle>
+#include <QShowEvent>
 #include <QStyleOptionMenuItem>
 
 #include "app/widgets/artwork.h"
@@ -162,6 +163,19 @@ QImage TrayMenu::renderToImage() {
     image.fill(Qt::transparent);
     render(&image);
     return image;
+}
+
+void TrayMenu::showEvent(QShowEvent* event) {
+    QMenu::showEvent(event);
+    if (strip_ != Strip::None) return;
+    // Qt lines a submenu that has no room on the right up with its item's left edge, which is
+    // right of the strip: it would cover the strip.
+    for (QObject* shown : menuAction()->associatedObjects()) {
+        auto* owner = qobject_cast<QMenu*>(shown);
+        if (!owner || owner == this || !owner->isVisible()) continue;
+        const QRect menu = owner->geometry();
+        if (x() < menu.left() && x() + width() > menu.left()) move(menu.left() - width(), y());
+    }
 }
 
 void TrayMenu::paintEvent(QPaintEvent* event) {

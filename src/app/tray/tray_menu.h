@@ -59,6 +59,8 @@ class TrayMenu : public QMenu {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // A submenu opened to the left of the menu it belongs to goes clear of that menu's strip.
+    void showEvent(QShowEvent* event) override;
 
   private:
     void drawItem(QPainter& painter, QAction* action, const QRect& rect);

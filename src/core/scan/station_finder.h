@@ -28,7 +28,11 @@ struct FindReport {
     std::string error;                   // the device failed: the pass ended here
     bool cancelled = false;
     // "hardware seek" or "scan (REASON)".
-    std::string method() const;
+    // Here, not in the Linux file: the receiver names it on every system.
+    std::string method() const {
+        if (hardwareSeek) return "hardware seek";
+        return scanBecause.empty() ? "scan" : "scan (" + scanBecause + ")";
+    }
 };
 
 class StationFinder {

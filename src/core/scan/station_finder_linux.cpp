@@ -23,11 +23,6 @@ std::string seekFailure(int error) {
 }
 }  // namespace
 
-std::string FindReport::method() const {
-    if (hardwareSeek) return "hardware seek";
-    return scanBecause.empty() ? "scan" : "scan (" + scanBecause + ")";
-}
-
 StationFinder::StationFinder(CardDispatch& dispatch, FmBand band, Hooks hooks)
     : dispatch_(dispatch), band_(band), hooks_(std::move(hooks)) {}
 

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/card/card_owner.h"
 
@@ -35,9 +37,45 @@ std::string programOf(long pid) {
     return name;
 }
 
+// Who holds the socket bound to the abstract name, found through the system's table of Unix
+// sockets and the processes' descriptors; 0 when it cannot be told (another user's process,
+// unless we are root).
+long holderInTables(const std::string& key) {
+    std::ifstream table("/proc/net/unix");
+    std::string line, inode;
+    const std::string name = "@" + key;
+    // "Num RefCount Protocol Flags Type St Inode Path"
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, node, path;
+        // The listener (flags __SO_ACCEPTCON), not the connections queued on it, which show
+        // the same name.
+        if ((fields >> num >> refs >> protocol >> flags >> type >> state >> node >> path) &&
+            path == name && flags == "00010000") {
+            inode = node;
+            break;
+        }
+    }
+    if (inode.empty()) return 0;
+    const std::string target = "socket:[" + inode + "]";
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code fdError;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink(fd.path(), linkError).string() == target)
+                return std::stol(pid);
+        }
+    }
+    return 0;
+}
+
 // Who listens on the name; 0 when it cannot be told (the holder has not started listening yet,
-// or its queue is full).
-long holderOf(const sockaddr_un& address, socklen_t length) {
+// or is another user's). A full queue (every refused probe stays in it, as the holder accepts
+// none) is looked past in the system's tables.
+long holderOf(const std::string& key, const sockaddr_un& address, socklen_t length) {
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (probe < 0) return 0;
     long pid = 0;
@@ -48,7 +86,7 @@ long holderOf(const sockaddr_un& address, socklen_t length) {
             pid = credentials.pid;
     }
     ::close(probe);
-    return pid;
+    return pid > 0 ? pid : holderInTables(key);
 }
 
 }  // namespace
@@ -64,7 +102,7 @@ CardClaim claimCard(const CardName& card) {
         const int error = errno;
         ::close(fd);
         if (error == EADDRINUSE) {
-            const long pid = holderOf(address, length);
+            const long pid = holderOf(card.key, address, length);
             throw CardInUse(card, pid, pid > 0 ? programOf(pid) : std::string());
         }
         throw std::runtime_error("cannot claim " + card.description + ": " + std::strerror(error));
