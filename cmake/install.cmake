@@ -151,16 +151,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kelvari lives in the notification area and drives an FM radio: an ISA-bus
-tuner card through its I/O ports (Aztech/Packard Bell, AIMSLab RadioTrack and
-RadioTrack II, Zoltrix, RadioReveal) or a Linux V4L2 radio device such as a USB
-FM receiver, showing the station's RDS name and text. It tunes 87.5 to
-108.0 MHz, mutes, sets the volume, forces stereo or mono, scans for stations
-and keeps 20 named presets; it forwards the receiver's sound to the speakers,
-records it, mutes on a sleep timer, answers media keys and players (MPRIS)
-and takes commands from a second start (kelvari --next). Without a card it
-drives a built-in simulated one. The package gives no program any privilege;
-kelvari-enable-hardware lets the members of the group kelvari-ports use a
-real ISA card.")
+tuner card through its I/O ports (Aztech/Packard Bell, AIMSLab RadioTrack,
+AIMSLab RadioTrack II, Zoltrix, RadioReveal) or a Linux V4L2 radio device
+such as a USB FM receiver, showing the station's RDS name and text. It
+tunes 87.5 to 108.0 MHz, mutes, sets the volume, forces stereo or mono,
+scans for stations and keeps 20 named presets; it forwards the receiver's
+sound to the speakers, records it, mutes on a sleep timer, answers media
+keys and players (MPRIS) and takes commands from a second start (kelvari
+--next). Without a card it drives a built-in simulated one. The package
+gives no program any privilege; kelvari-enable-hardware lets the members
+of the group kelvari-ports use a real ISA card.")
 # dpkg-shlibdeps finds the Qt 6 and C++ libraries; the rest is what the program and
 # the maintainer scripts use without linking to it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

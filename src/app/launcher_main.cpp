@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,11 @@ std::vector<std::string> windowProgramPlaces() {
 
 int main(int argc, char** argv) {
     using namespace kelvari;
-    const std::vector<std::string> commandLine(argv + 1, argv + argc);
+    // The running program that may get it has a folder of its own.
+    std::error_code cwdError;
+    const std::vector<std::string> commandLine =
+        withAbsoluteFiles(std::vector<std::string>(argv + 1, argv + argc),
+                          std::filesystem::current_path(cwdError).string());
     ProgramLine options;
     if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
         std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kProgramUsage);
@@ -49,6 +54,11 @@ int main(int argc, char** argv) {
     if (const auto status = handOverToRunning(makePlatformSettingsStore()->location(), commandLine))
         return *status;
     if (!options.commands.empty()) {
+        if (startsProgram(options.commands))
+            if (const auto status =
+                    startAndHandOver(makePlatformSettingsStore()->location(), commandLine,
+                                     "/proc/self/exe", programOptionsOf(options)))
+                return *status;
         std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,7 +113,11 @@ int main(int argc, char** argv) {
     // First of all: nothing has read the environment yet.
     ignoreUserLoadPaths();
 #endif
-    const std::vector<std::string> commandLine(argv + 1, argv + argc);
+    // The running program that may get it has a folder of its own.
+    std::error_code cwdError;
+    const std::vector<std::string> commandLine =
+        withAbsoluteFiles(std::vector<std::string>(argv + 1, argv + argc),
+                          std::filesystem::current_path(cwdError).string());
     ProgramLine options;
     if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
         std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kProgramUsage);
@@ -135,6 +140,10 @@ int main(int argc, char** argv) {
         channel = InstanceChannel::claim(store->location(), &channelProblem);
     }
     if (!options.commands.empty()) {
+        if (startsProgram(options.commands))
+            if (const auto status = startAndHandOver(store->location(), commandLine,
+                                                     "/proc/self/exe", programOptionsOf(options)))
+                return *status;
         std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }
@@ -236,7 +245,11 @@ int main(int argc, char** argv) {
     // The sound threads' reports reach the receiver through the event loop; none runs once the
     // loop has ended.
     QObject reports;
-    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(hardwarePorts)};
+    // A radio device chosen at the start is what plays, not the simulated card beside it.
+    const DrivenCard driven = hardwarePorts       ? DrivenCard::HardwarePorts
+                              : radioDeviceChosen ? DrivenCard::RadioDevice
+                                                  : DrivenCard::Simulated;
+    ReceiverDeps deps{dispatch, *store, {}, showAccessMessage, systemLine(driven)};
     deps.soundSystem = sound.get();
     deps.postFromAnyThread = [&reports](std::function<void()> report) {
         QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "core/band.h"
 #include "core/sleep_timer.h"
@@ -32,13 +33,23 @@ const char* const kProgramUsage =
     "                    what is tuned; VOLUME 1 to 15, reached from 0 over FADE seconds (30)\n"
     "  --alarms          list the alarms with their numbers\n"
     "  --no-alarm N      remove alarm N\n"
+    "  --wake            play now as an alarm does: unmuted, the volume from 0 up to the\n"
+    "                    slider's over --fade SECONDS (30 unless given), the sleep timer off\n"
+    "  --fade SECONDS    see --wake (0 to 3600)\n"
+    "  --record-for MINUTES  record for MINUTES (1 to 1440), then stop; --station N before\n"
+    "                    it records that station\n"
+    "  --export-stations FILE  write the stored stations to FILE as CSV\n"
+    "                    (slot,name,frequency_mhz,stereo)\n"
+    "  --import-stations FILE  replace the stations by those of FILE (such a CSV or a\n"
+    "                    registry export); with --fill, put them into the free slots instead\n"
+    "  --fill            see --import-stations\n"
     "  --find-stations[=replace]  find every station of the band on the radio device and\n"
     "                    put them into the free preset slots (replace: into every slot)\n"
     "  --region REGION   the band a radio device's seek and find-all cover: europe,\n"
     "                    americas, japan, oirt or wide (with its de-emphasis)\n"
     "  --sensitivity N   how strong a station must be on a radio device, 5 to 95 percent\n"
     "  --quit            end it as its Exit item does\n"
-    "With no Kelvari running a command exits with status 1.\n";
+    "With no Kelvari running a command exits with status 1; --wake and --record-for start one.\n";
 
 namespace {
 
@@ -84,6 +95,8 @@ std::optional<uint32_t> parseMegahertz(const std::string& text) {
 
 std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& line) {
     using Kind = RemoteCommand::Kind;
+    bool fill = false;
+    std::optional<int32_t> fade;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // --name VALUE or --name=VALUE; false when arg is not that option.
@@ -164,6 +177,29 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             RemoteCommand command{Kind::Alarm};
             command.alarm = alarm;
             line.commands.push_back(command);
+        } else if (valued("--export-stations", error) || valued("--import-stations", error)) {
+            if (!error.empty()) return error;
+            const bool exporting = arg.rfind("--export", 0) == 0;
+            if (value.empty())
+                return std::string(exporting ? "--export-stations" : "--import-stations") +
+                       " needs a file name";
+            RemoteCommand command{exporting ? Kind::ExportStations : Kind::ImportStations};
+            command.path = value;
+            line.commands.push_back(command);
+        } else if (arg == "--wake") {
+            line.commands.push_back({Kind::Wake, kDefaultFadeSeconds});
+        } else if (valued("--fade", error)) {
+            if (!error.empty()) return error;
+            const auto seconds = parseWhole(value, 0, kMaxFadeSeconds);
+            if (!seconds) return "--fade needs seconds from 0 to 3600, not '" + value + "'";
+            fade = *seconds;
+        } else if (valued("--record-for", error)) {
+            if (!error.empty()) return error;
+            const auto minutes = parseWhole(value, 1, SleepTimer::kMaxMinutes);
+            if (!minutes) return "--record-for needs minutes from 1 to 1440, not '" + value + "'";
+            line.commands.push_back({Kind::RecordFor, *minutes});
+        } else if (arg == "--fill") {
+            fill = true;
         } else if (arg == "--alarms") {
             line.commands.push_back({Kind::ListAlarms});
         } else if (valued("--no-alarm", error)) {
@@ -203,7 +239,61 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             return "unexpected argument '" + arg + "'";
         }
     }
+    if (fade) {
+        bool waking = false;
+        for (RemoteCommand& c : line.commands)
+            if (c.kind == Kind::Wake) {
+                c.number = *fade;
+                waking = true;
+            }
+        if (!waking) return "--fade goes with --wake";
+    }
+    if (fill) {
+        bool importing = false;
+        for (RemoteCommand& c : line.commands)
+            if (c.kind == Kind::ImportStations) importing = c.fill = true;
+        if (!importing) return "--fill goes with --import-stations FILE";
+    }
     return {};
+}
+
+bool startsProgram(const std::vector<RemoteCommand>& commands) {
+    for (const RemoteCommand& c : commands)
+        if (c.kind == RemoteCommand::Kind::Wake || c.kind == RemoteCommand::Kind::RecordFor)
+            return true;
+    return false;
+}
+
+std::vector<std::string> programOptionsOf(const ProgramLine& line) {
+    std::vector<std::string> options;
+    if (line.simulate) options.push_back("--simulate");
+    if (line.portLog) {
+        std::error_code error;
+        options.push_back("--port-log");
+        options.push_back(std::filesystem::absolute(*line.portLog, error).string());
+    }
+    return options;
+}
+
+std::vector<std::string> withAbsoluteFiles(std::vector<std::string> args, const std::string& cwd) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        for (const std::string option : {"--export-stations", "--import-stations"}) {
+            std::string* value = nullptr;
+            std::string prefix;
+            if (args[i] == option && i + 1 < args.size()) {
+                value = &args[++i];
+            } else if (args[i].rfind(option + "=", 0) == 0) {
+                value = &args[i];
+                prefix = option + "=";
+            }
+            if (!value) continue;
+            const std::filesystem::path file(value->substr(prefix.size()));
+            if (!file.empty() && file.is_relative())
+                *value = prefix + (std::filesystem::path(cwd) / file).lexically_normal().string();
+            break;
+        }
+    }
+    return args;
 }
 
 }  // namespace kelvari

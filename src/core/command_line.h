@@ -29,18 +29,25 @@ struct RemoteCommand {
         Alarm,
         ListAlarms,
         RemoveAlarm,
+        ExportStations,
+        ImportStations,
+        Wake,
+        RecordFor,
         FindStations,
         Region,
         Sensitivity
     };
     Kind kind;
-    // Station: the slot; Volume: the position; Sleep: the minutes; RemoveAlarm: its number;
+    // Station: the slot; Volume: the position; Sleep, RecordFor: the minutes; RemoveAlarm: its
+    // number; Wake: the fade-in's seconds;
     // FindStations: 1 to replace the named slots too; Region: its number (core/band.h);
     // Sensitivity: the percent
     int32_t number = 0;
     uint32_t frequency = 0;                   // Tune, in Hz
     std::optional<SoundFileFormat> format{};  // Record: the file's, when not the chosen one
     std::optional<kelvari::Alarm> alarm{};
+    std::string path{};  // ExportStations, ImportStations: the file, absolute
+    bool fill = false;   // ImportStations: into the free slots instead of replacing
     bool operator==(const RemoteCommand&) const = default;
 };
 
@@ -55,6 +62,15 @@ struct ProgramLine {
 
 // args without the program name. Returns an error text for the user (exit status 2), or empty.
 std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& line);
+
+// Commands a user's timer runs (--wake, --record-for): they start a program when none runs.
+bool startsProgram(const std::vector<RemoteCommand>& commands);
+// The program's own options of a line, for a program started for it (--simulate, --port-log).
+std::vector<std::string> programOptionsOf(const ProgramLine& line);
+
+// The command line with the files of --export-stations and --import-stations made absolute
+// against cwd: the running program that gets it has a folder of its own.
+std::vector<std::string> withAbsoluteFiles(std::vector<std::string> args, const std::string& cwd);
 
 // "101.7" (MHz, up to three decimals) in Hz, within the dial's 87.5 to 108 MHz; none otherwise.
 std::optional<uint32_t> parseMegahertz(const std::string& text);

@@ -129,6 +129,20 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::ListAlarms:
                 note = player.alarmListing();
                 break;
+            case Kind::Wake:
+                if (!answered(player.wake(c.number), "cannot wake")) return {1, note};
+                break;
+            case Kind::RecordFor:
+                if (!answered(player.recordFor(c.number), "cannot record")) return {1, note};
+                break;
+            case Kind::ExportStations:
+                if (!answered(player.exportStations(c.path), "cannot export the stations"))
+                    return {1, note};
+                break;
+            case Kind::ImportStations:
+                if (!answered(player.importStations(c.path, c.fill), "nothing was imported"))
+                    return {1, note};
+                break;
             case Kind::Region:
                 player.setRegion(Region(c.number));
                 break;

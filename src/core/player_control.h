@@ -63,6 +63,11 @@ class PlayerControl {
     virtual ActionOutcome addAlarm(const Alarm& alarm) = 0;
     virtual ActionOutcome removeAlarm(int32_t number) = 0;
     virtual std::string alarmListing() const = 0;
+    // The stations to a CSV file, or from one (or a registry export), replacing or filling.
+    virtual ActionOutcome wake(int32_t fadeSeconds) = 0;
+    virtual ActionOutcome recordFor(int32_t minutes) = 0;
+    virtual ActionOutcome exportStations(const std::string& path) = 0;
+    virtual ActionOutcome importStations(const std::string& path, bool fill) = 0;
     // Find all stations on the radio device into the presets (replace: the named slots too).
     virtual ActionOutcome findStations(bool replace) = 0;
     // How a radio device finds stations: stored when it changes.

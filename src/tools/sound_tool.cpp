@@ -1,5 +1,7 @@
 #include "tools/sound_tool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -29,16 +31,30 @@ int runSound(SoundSystem& system, const SoundRun& run, std::ostream& out, std::o
         err << "kelvarictl: " << e.what() << '\n';
         return 1;
     }
+    // A recording holds the seconds asked for to the frame, whatever the capture's periods.
+    const uint64_t wanted = uint64_t(run.seconds) * options.format.rate;
+    std::atomic<uint64_t> recorded{0};
     if (recorder) {
         SoundRecorder* r = recorder.get();
-        forwarder->setTap([r](const int16_t* frames, size_t count) { r->push(frames, count); });
+        forwarder->setTap([r, wanted, &recorded](const int16_t* frames, size_t count) {
+            const uint64_t have = recorded.load();
+            if (have >= wanted) return;
+            const size_t take = size_t(std::min<uint64_t>(count, wanted - have));
+            r->push(frames, take);
+            recorded = have + take;
+        });
     }
     const auto start = steady_clock::now();
-    const auto end = start + seconds(run.seconds);
+    // A recording waits for its last frames, which come up to a period after the time.
+    const auto end = start + seconds(run.seconds) + (recorder ? seconds(1) : seconds(0));
+    const auto done = [&] {
+        return recorder ? recorded.load() >= wanted : steady_clock::now() >= end;
+    };
     bool endedEarly = false;
-    while (steady_clock::now() < end && !(interrupted && interrupted())) {
+    while (!done() && steady_clock::now() < end && !(interrupted && interrupted())) {
+        // Woken by the forwarder's end; the interrupt flag is looked at four times a second.
         const auto step =
-            std::min<steady_clock::duration>(milliseconds(50), end - steady_clock::now());
+            std::min<steady_clock::duration>(milliseconds(250), end - steady_clock::now());
         if (forwarder->waitForEnd(duration_cast<milliseconds>(step) + milliseconds(1))) {
             endedEarly = true;
             break;

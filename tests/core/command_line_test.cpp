@@ -92,6 +92,12 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
          "'21'"},
         {{"--alarm"}, "--alarm needs a value"},
         {{"--no-alarm", "0"}, "--no-alarm needs an alarm number from 1 to 20, not '0'"},
+        {{"--export-stations"}, "--export-stations needs a value"},
+        {{"--import-stations="}, "--import-stations needs a file name"},
+        {{"--fill"}, "--fill goes with --import-stations FILE"},
+        {{"--fade", "10"}, "--fade goes with --wake"},
+        {{"--wake", "--fade", "3601"}, "--fade needs seconds from 0 to 3600, not '3601'"},
+        {{"--record-for", "0"}, "--record-for needs minutes from 1 to 1440, not '0'"},
         {{"--no-alarm", "21"}, "--no-alarm needs an alarm number from 1 to 20, not '21'"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
@@ -163,6 +169,22 @@ struct RecordingPlayer : PlayerControl {
         return alarmAnswer;
     }
     std::string alarmListing() const override { return "1: 07:00 daily"; }
+    ActionOutcome wake(int32_t seconds) override {
+        calls.push_back("wake " + std::to_string(seconds));
+        return {};
+    }
+    ActionOutcome recordFor(int32_t minutes) override {
+        calls.push_back("record for " + std::to_string(minutes));
+        return {};
+    }
+    ActionOutcome exportStations(const std::string& path) override {
+        calls.push_back("export " + path);
+        return {};
+    }
+    ActionOutcome importStations(const std::string& path, bool fill) override {
+        calls.push_back("import " + path + (fill ? " fill" : ""));
+        return {};
+    }
     ActionOutcome findStations(bool replace) override {
         calls.push_back(replace ? "find stations, replacing" : "find stations");
         return findAnswer;
@@ -329,6 +351,43 @@ TEST(RemoteCommands, TheRecordingsAnswerIsTheSecondStartsOutcome) {
         EXPECT_EQ(outcome.message, c.expected.message);
         EXPECT_EQ(player.calls, c.calls) << c.expected.message;
     }
+}
+
+// What a user's timer runs: the station first, then the recording or the wake, in order;
+// --fade belongs to --wake wherever it stands.
+TEST(RemoteCommands, WakeAndRecordForRunInOrder) {
+    ProgramLine line;
+    ASSERT_EQ(parseProgramLine({"--fade", "12", "--station", "3", "--wake", "--record-for=45"},
+                               line),
+              "");
+    RecordingPlayer player;
+    EXPECT_EQ(runRemoteCommands(line.commands, player).status, 0);
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"station 3", "wake 12", "record for 45"}));
+    ProgramLine plain;
+    ASSERT_EQ(parseProgramLine({"--wake"}, plain), "");
+    EXPECT_EQ(plain.commands, (std::vector<RemoteCommand>{{Kind::Wake, 30}}));
+}
+
+// The station files: --fill belongs to the import, and the running program, which has a
+// folder of its own, is handed absolute paths.
+TEST(RemoteCommands, StationFilesAreHandedOverAbsolute) {
+    const std::vector<std::string> given = {"--export-stations",
+                                            "out.csv",
+                                            "--mute",
+                                            "--import-stations=../in/list.csv",
+                                            "--fill",
+                                            "--export-stations=/abs/x.csv"};
+    const std::vector<std::string> handed = withAbsoluteFiles(given, "/home/u/radio");
+    EXPECT_EQ(handed, (std::vector<std::string>{"--export-stations", "/home/u/radio/out.csv",
+                                                "--mute", "--import-stations=/home/u/in/list.csv",
+                                                "--fill", "--export-stations=/abs/x.csv"}));
+    ProgramLine line;
+    ASSERT_EQ(parseProgramLine(handed, line), "");
+    RecordingPlayer player;
+    EXPECT_EQ(runRemoteCommands(line.commands, player).status, 0);
+    EXPECT_EQ(player.calls,
+              (std::vector<std::string>{"export /home/u/radio/out.csv", "mute",
+                                        "import /home/u/in/list.csv fill", "export /abs/x.csv"}));
 }
 
 // An alarm refused (an empty slot, a full list) ends the run with its reason; --alarms answers

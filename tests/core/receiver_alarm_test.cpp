@@ -89,6 +89,22 @@ TEST(ReceiverAlarm, PlaysSilentFirstThenFadesUpAStepASecondAndTheSleepTimerDoesN
     EXPECT_EQ(rig.storedString("Alarm1"), "07:00,daily,3,8,8") << "a daily alarm stays";
 }
 
+// --wake: what an alarm does, now: silent first, up to the slider's volume over the fade.
+TEST(ReceiverAlarm, WakePlaysNowAsAnAlarmDoes) {
+    AlarmRig rig;
+    Receiver& r = rig.start();
+    rig.view.setVolumePosition(4);
+    r.setSleep(30);
+    r.mute();
+    rig.note();
+    EXPECT_EQ(r.wake(4).message, "waking up to volume 4 over 4 s");
+    rig.run(5s);
+    EXPECT_EQ(rig.heard,
+              (std::vector<std::pair<int, bool>>{
+                  {4, true}, {0, false}, {1, false}, {2, false}, {3, false}, {4, false}}));
+    EXPECT_FALSE(r.sleepTimer().active());
+}
+
 TEST(ReceiverAlarm, AVolumeMovedByHandEndsTheFade) {
     AlarmRig rig;
     Receiver& r = rig.start();

@@ -263,6 +263,35 @@ TEST(ReceiverSound, RecordsIntoTheMusicFolderUnderTheStationsNameUntilMuted) {
     EXPECT_TRUE(rig.view.soundMessages.empty());
 }
 
+// --record-for: it records for the minutes asked, then stops by itself; stopped by hand
+// earlier, a later recording is not cut at the old time.
+TEST(ReceiverSound, ARecordingForMinutesStopsAtItsTime) {
+    SoundRig rig;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    Receiver& r = rig.start();
+    const ActionOutcome started = r.recordFor(2);
+    EXPECT_EQ(started.state, ActionOutcome::State::Done) << started.message;
+    EXPECT_EQ(started.message, "recording into " + r.sound().recordingPath() + " for 2 min");
+    rig.now += 119s;
+    r.trayTick();
+    EXPECT_TRUE(r.recording());
+    rig.now += 1s;
+    r.trayTick();
+    EXPECT_FALSE(r.recording());
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+
+    r.recordFor(1);
+    r.stopRecording();
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+    r.startRecording();
+    rig.now += 2min;
+    r.trayTick();
+    EXPECT_TRUE(r.recording()) << "one started by hand runs on";
+    r.stopRecording();
+    ASSERT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+    EXPECT_TRUE(rig.view.soundMessages.empty());
+}
+
 // While a recording runs the hint and the window say so, with its time, a new text each
 // second; once it ends the hint is the station's again.
 TEST(ReceiverSound, ARecordingShowsItsTimeAndFileInTheHintAndTheWindow) {

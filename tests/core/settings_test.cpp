@@ -1,6 +1,7 @@
+#include "core/settings.h"
+
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
 #include "support/memory_settings_store.h"
 
 namespace kelvari {

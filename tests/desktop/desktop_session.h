@@ -181,7 +181,8 @@ class SessionBase {
         auto p = std::make_unique<QProcess>();
         if (inDesktop) {
             QProcessEnvironment env = environment();
-            if (program == QStringLiteral(KELVARI_PROGRAM))
+            if (program == QStringLiteral(KELVARI_PROGRAM) &&
+                !extraEnvironment_.contains(QStringLiteral("XDG_DATA_DIRS")))
                 env.insert(QStringLiteral("XDG_DATA_DIRS"), path(QStringLiteral("system-data")));
             p->setProcessEnvironment(env);
             // The hosts talk a lot; only the program's own complaints are worth reading.

@@ -6,12 +6,15 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
+#include "app/tray/status_notifier_item.h"
 #include "app/widgets/artwork.h"
 #include "desktop_session.h"
 
@@ -109,11 +112,13 @@ class SniHostTest : public QObject {
     void stillIconCostsTheBusNothing();
     void animationIsOneFrameASecondAndMuteShowsAtOnce();
     void oneIconChangePerStateChange();
+    void picturesFollowThePackage();
 
   private:
     // A desktop with the watcher and the host up, then the program, registered.
-    std::unique_ptr<DesktopSession> hostedDesktop(const std::vector<Preset>& presets, int current,
-                                                  bool animate = false);
+    std::unique_ptr<DesktopSession> hostedDesktop(
+        const std::vector<Preset>& presets, int current, bool animate = false,
+        const std::function<void(DesktopSession&)>& beforeStart = {});
     // The messages the program sends on the bus in `ms`, as dbus-monitor sees them.
     int messagesFromKelvari(DesktopSession& d, int ms);
     QVariant itemProperty(DesktopSession& d, const QString& name, QString* signature = nullptr);
@@ -128,14 +133,16 @@ class SniHostTest : public QObject {
     QString busName_;
 };
 
-std::unique_ptr<DesktopSession> SniHostTest::hostedDesktop(const std::vector<Preset>& presets,
-                                                           int current, bool animate) {
+std::unique_ptr<DesktopSession> SniHostTest::hostedDesktop(
+    const std::vector<Preset>& presets, int current, bool animate,
+    const std::function<void(DesktopSession&)>& beforeStart) {
     auto d = std::make_unique<DesktopSession>();
     if (!d->ready()) {
         qWarning("%s", qPrintable(d->problem()));
         return nullptr;
     }
     d->writeSettings(presets, current, animate);
+    if (beforeStart) beforeStart(*d);
     d->startWatcher();
     d->startSniHost();
     if (!QTest::qWaitFor([&] { return d->hostRegistered(); }, 15000)) {
@@ -657,6 +664,32 @@ void SniHostTest::oneIconChangePerStateChange() {
                                 .arg(click)
                                 .arg(expected)));
     }
+}
+
+// Installed by a package, the pictures go by name from the system's theme and none is written
+// to the user's folder; the package removed while the program runs, the program notices,
+// writes its own and has the host look again.
+void SniHostTest::picturesFollowThePackage() {
+    QString package;
+    auto d = hostedDesktop({{1, "Rock", 95000000}}, 1, false, [&](DesktopSession& s) {
+        package = s.path(QStringLiteral("package"));
+        QVERIFY(kelvari::writeTrayPictures(package + QStringLiteral("/icons"), false) > 0);
+        s.setEnvironment(QStringLiteral("XDG_DATA_DIRS"),
+                         package + QLatin1Char(':') + s.path(QStringLiteral("system-data")));
+    });
+    QVERIFY(d);
+    const QString own = d->path(QStringLiteral("data/icons/hicolor/22x22/apps/kelvari-tray-0.png"));
+    QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
+    QTest::qWait(500);
+    QVERIFY2(!QFile::exists(own), "pictures written beside the package's");
+
+    SignalCounter newIcon;
+    QVERIFY(d->bus().connect(busName_, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                             "NewIcon", &newIcon, SLOT(seen(QDBusMessage))));
+    QVERIFY(QDir(package + QStringLiteral("/icons/hicolor")).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(newIcon.count > 0, 5000);
+    QCOMPARE(itemProperty(*d, "IconName").toString(), QString("kelvari-tray-0"));
 }
 
 QTEST_MAIN(SniHostTest)

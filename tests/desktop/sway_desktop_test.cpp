@@ -231,21 +231,29 @@ void SwayDesktopTest::trayOnTheBar() {
 
 void SwayDesktopTest::windowCornersShowTheDesktop_data() {
     QTest::addColumn<int>("scale");
-    QTest::addRow("scale 1") << 1;
-    QTest::addRow("scale 2") << 2;
+    QTest::addColumn<bool>("xwayland");
+    QTest::addRow("scale 1") << 1 << false;
+    QTest::addRow("scale 2") << 2 << false;
+    QTest::addRow("Xwayland") << 1 << true;
 }
 
-// The window drawn cut to its outline: outside it the desktop, inside the body.
+// The window drawn cut to its outline: outside it the desktop, inside the body; on Wayland at
+// either scale, and as an X11 window on sway's Xwayland.
 void SwayDesktopTest::windowCornersShowTheDesktop() {
     QFETCH(int, scale);
+    QFETCH(bool, xwayland);
     WaylandSession d(Bar::Waybar, scale);
     QVERIFY2(d.ready(), qPrintable(d.problem()));
+    if (xwayland) QVERIFY2(d.useXwayland(), qPrintable(d.problem()));
     d.writeSettings({{1, "Rock", 95000000}}, 1);
     d.setEnvironment(QStringLiteral("KELVARI_SHOW_WINDOW"), QStringLiteral("1"));
     d.startKelvari();
     QTRY_VERIFY_WITH_TIMEOUT(!d.windowRect(kTitle).isEmpty(), 15000);
     const QRect window = d.windowRect(kTitle);
     QCOMPARE(window.size(), kelvari::artwork::kBackgroundSize);
+    QCOMPARE(d.swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")})
+                 .contains(QStringLiteral("\"shell\": \"xwayland\"")),
+             xwayland);
     const QRegion outline = kelvari::artwork::backgroundRegion();
     const QImage shot = shotWhen(d, QStringLiteral("window"), [&](const QImage& s) {
         return (s.pixel((window.topLeft() + QPoint(20, 250)) * scale) & 0xFFFFFF) ==
@@ -292,8 +300,11 @@ void SwayDesktopTest::afterADragTheHintAndThePlaceHold() {
     const QPoint grab = start.topLeft() + QPoint(20, 250);
     QVERIFY2(d.moveTo(grab), qPrintable(d.problem()));
     QVERIFY2(d.pointer(QStringLiteral("press 1")), qPrintable(d.problem()));
+    // sway moves the window only while the button is held when the program asks: a hand's
+    // pace, not a script's, even on a busy machine.
+    QTest::qWait(400);
     for (int step = 1; step <= 6; ++step) {
-        QTest::qWait(30);
+        QTest::qWait(40);
         QVERIFY2(d.moveTo(grab + QPoint(10 * step, -8 * step)), qPrintable(d.problem()));
     }
     QVERIFY2(d.pointer(QStringLiteral("release 1")), qPrintable(d.problem()));

@@ -107,10 +107,29 @@ class WaylandSession : public SessionBase {
         QProcessEnvironment env = commonEnvironment();
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
         env.insert(QStringLiteral("SWAYSOCK"), swaySocket_);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        env.remove(QStringLiteral("DISPLAY"));
+        if (xDisplay_.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+            env.remove(QStringLiteral("DISPLAY"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), xDisplay_);
+        }
         addTestEnvironment(env);
         return env;
+    }
+
+    // The programs started from now on are X11 clients of sway's Xwayland, which lets this
+    // test's user in; false if it did not come up.
+    bool useXwayland() {
+        const QString file = path(QStringLiteral("sway-runtime/x-display"));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !QFile::exists(file)) QTest::qWait(50);
+        QFile display(file);
+        if (display.open(QIODevice::ReadOnly))
+            xDisplay_ = QString::fromLocal8Bit(display.readAll()).trimmed();
+        if (xDisplay_.isEmpty()) errors_ += QStringLiteral("Xwayland did not come up; ");
+        return !xDisplay_.isEmpty();
     }
 
     // The bar across the top, kBarHeight high in the bar's colour, with the tray at its right
@@ -210,10 +229,16 @@ class WaylandSession : public SessionBase {
                              "output HEADLESS-1 resolution %1x%2 scale %3 background #3a6ea5 "
                              "solid_color\n"
                              "default_border none\n"
-                             "focus_follows_mouse no\n")
+                             "focus_follows_mouse no\n"
+                             // Xwayland admits only sway's user: this test's too, then says
+                             // which display it is.
+                             "exec sh -c 'xhost +si:localuser:%4 >/dev/null && "
+                             "echo $DISPLAY >%5/x-display'\n")
                              .arg(kOutputSize.width() * scale_)
                              .arg(kOutputSize.height() * scale_)
-                             .arg(scale_);
+                             .arg(scale_)
+                             .arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name))
+                             .arg(path(QStringLiteral("sway-runtime")));
         // swaybar's place and looks; sway's own start of it does nothing.
         if (bar_ == Bar::Swaybar)
             config += QStringLiteral(
@@ -254,6 +279,7 @@ class WaylandSession : public SessionBase {
     QProcess* pointer_ = nullptr;
     QString display_;
     QString swaySocket_;
+    QString xDisplay_;
 };
 
 }  // namespace kelvari::desktop

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace kelvari {
 namespace {
 
@@ -61,4 +65,42 @@ TEST(CardFamilies, NumbersWithoutAFamily) {
 }
 
 }  // namespace
+#ifndef _WIN32  // the sources are read where they were built
+// The family table is the one list of families: every document that names the families names
+// each ISA family of the table, by its caption (the README, the package, man kelvari) and by
+// its kelvarictl key (the README, man kelvarictl). A family added to the table and not to
+// them fails here.
+TEST(CardFamilies, TheDocumentsNameEveryFamilyOfTheTable) {
+    const auto text = [](const std::string& file) {
+        std::ifstream in(std::string(KELVARI_SOURCE_DIR) + "/" + file);
+        std::stringstream all;
+        all << in.rdbuf();
+        // Roff's escaped hyphens, and line breaks and runs of spaces as one space.
+        std::string joined;
+        const std::string raw = all.str();
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '-') continue;
+            const bool space = raw[i] == ' ' || raw[i] == '\n' || raw[i] == '\t';
+            if (space && !joined.empty() && joined.back() == ' ') continue;
+            joined += space ? ' ' : raw[i];
+        }
+        return joined;
+    };
+    const std::string readme = text("README.md"), package = text("cmake/install.cmake"),
+                      kelvari = text("data/man/kelvari.1"),
+                      kelvarictl = text("data/man/kelvarictl.1");
+    ASSERT_FALSE(readme.empty() || package.empty() || kelvari.empty() || kelvarictl.empty());
+    for (const CardFamily& f : cardFamilies()) {
+        if (f.reach != CardReach::Ports) continue;
+        std::string caption = f.caption;
+        if (const size_t note = caption.find(" ("); note != std::string::npos) caption.resize(note);
+        EXPECT_NE(readme.find(caption), std::string::npos) << caption << " in README.md";
+        EXPECT_NE(package.find(caption), std::string::npos) << caption << " in the package";
+        EXPECT_NE(kelvari.find(caption), std::string::npos) << caption << " in kelvari.1";
+        EXPECT_NE(readme.find(f.key), std::string::npos) << f.key << " in README.md";
+        EXPECT_NE(kelvarictl.find(f.key), std::string::npos) << f.key << " in kelvarictl.1";
+    }
+}
+#endif
+
 }  // namespace kelvari

@@ -414,6 +414,10 @@ void TrayFormTest::withoutATrayTheWindowStandsIn() {
     emit f.customContextMenuRequested(QPoint(5, 5));
     QTRY_VERIFY(f.tray()->menu()->isVisible());
     f.tray()->menu()->hide();
+    // The close picture applies: the window stays, and says so.
+    f.receiver().applyProperties();
+    QTRY_VERIFY(f.isVisible());
+    QTRY_VERIFY(f.tray()->fallback()->note()->text().startsWith("Properties applied"));
 
     tray = true;
     QTRY_VERIFY(!f.isVisible());

@@ -53,8 +53,9 @@ TEST(SoundForwarder, CopiesEverySampleInOrderToTheOutputAndTheTapAndEndsWhenTheS
     EXPECT_EQ(message, "The sound source 'fake-in' stopped: No such device");
     EXPECT_EQ(endedCalls, 1);
     EXPECT_EQ(world.opened, (std::vector<std::string>{"fake-in", "fake-out"}));
-    // Playback starts by itself once the target delay is queued.
-    EXPECT_EQ(world.startFrames, 48000u * 80 / 1000);
+    // Playback starts by itself once the target delay, less the capture period that comes on
+    // top of the queue, is queued.
+    EXPECT_EQ(world.startFrames, 48000u * (80 - 10) / 1000);
     const std::vector<uint16_t> frames = heardFrames(world);
     ASSERT_EQ(frames.size(), 300u * 480);
     for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i], 1 + i % 30000) << i;

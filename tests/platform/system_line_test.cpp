@@ -25,6 +25,8 @@ TEST(SystemLine, FormatsTheWindowsVersionRecord) {
 TEST(SystemLine, FormatsTheKernelAndTheCardAccess) {
     EXPECT_EQ(formatPosixSystemLine("Linux", "6.1.0-18-amd64", "x86_64", false),
               "Linux 6.1.0-18-amd64 x86_64, simulated card");
+    EXPECT_EQ(formatPosixSystemLine("Linux", "6.1.0-18-amd64", "x86_64", DrivenCard::RadioDevice),
+              "Linux 6.1.0-18-amd64 x86_64, Linux radio device");
     EXPECT_EQ(formatPosixSystemLine("Linux", "6.1.0-18-amd64", "x86_64", true),
               "Linux 6.1.0-18-amd64 x86_64, hardware ports");
 }

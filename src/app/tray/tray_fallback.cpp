@@ -12,6 +12,12 @@
 
 namespace kelvari {
 
+namespace {
+// What the note says for a while after the close picture applied the properties.
+const QString kAppliedNote = QStringLiteral("Properties applied and stored\nRight-click: menu");
+constexpr int kAppliedNoteMs = 3000;
+}  // namespace
+
 TrayFallback::TrayFallback(StatusIcon* icon, QWidget* window, std::function<QMenu*()> menu)
     : QObject(window),
       icon_(icon),
@@ -69,7 +75,11 @@ bool TrayFallback::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Close) closing_ = true;
         if (event->type() == QEvent::Hide && active_ && !closing_)
             QTimer::singleShot(0, window_, [this] {
-                if (active_ && !closing_) window_->show();
+                if (!active_ || closing_) return;
+                window_->show();
+                // Shown again at once, the window would not say that the close did anything.
+                note_->setText(kAppliedNote);
+                QTimer::singleShot(kAppliedNoteMs, note_, [this] { showNote(); });
             });
     }
     return false;

@@ -7,6 +7,7 @@
 #include "core/tray_animation.h"
 #include "core/tuning.h"
 #include "platform/sound/sound_source.h"
+#include "stations/preset_file.h"
 #include "stations/preset_fill.h"
 
 namespace kelvari {
@@ -887,11 +888,52 @@ void Receiver::trayTick() {
     if (picture) view().showTrayPicture(*picture);
 }
 
+// ---- Station lists ----
+
+ActionOutcome Receiver::exportStations(const std::string& path) {
+    if (!whenStarted([this, path] { showRefusal(exportStations(path)); }))
+        return {ActionOutcome::State::Queued, ""};
+    try {
+        writePresetsCsvTo(stations_, path);
+    } catch (const PresetFileError& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    return {ActionOutcome::State::Done, "the stations were written to " + path};
+}
+
+ActionOutcome Receiver::importStations(const std::string& path, bool fill) {
+    if (!whenStarted([this, path, fill] { showRefusal(importStations(path, fill)); }))
+        return {ActionOutcome::State::Queued, ""};
+    Handler handler(*this);
+    ImportPlan plan;
+    try {
+        plan = planImport(stations_, readPresetFileAt(path),
+                          fill ? ImportMode::Fill : ImportMode::Replace);
+    } catch (const PresetFileError& e) {
+        return {ActionOutcome::State::Refused, e.what()};
+    }
+    // On a copy: the stations change only once the group is written.
+    StationTable imported = stations_;
+    for (const int slot : plan.clear) imported.markDeleted(slot);
+    for (const ImportedStation& s : plan.write)
+        imported.store(s.slot, s.name, s.frequency, s.stereo);
+    if (!settingsGroup([&](SettingsKey& key) {
+            for (const int slot : plan.clear) StationTable::deleteSlotValues(key, slot);
+            for (const ImportedStation& s : plan.write) imported.writeSlot(key, s.slot);
+        }))
+        return {ActionOutcome::State::Refused, "the settings could not be written"};
+    stations_ = std::move(imported);
+    stations_.setFrequencyPrefixes(state().FreqInNames);
+    rebuildStationItems();
+    markCurrentStation(stations_.slot(state().CurrentStation).Used ? state().CurrentStation : 0);
+    const StationSlot& shown = stations_.slot(view().editorSlot());
+    view().setNameBoxText(shown.Used ? shown.Name : kEmptySlotName);
+    playersSeeChange();
+    return {ActionOutcome::State::Done, importSummary(plan) + " from " + path};
+}
+
 void Receiver::showSignalMeter() {
-    const auto now = deps_.sleepClock ? deps_.sleepClock() : std::chrono::steady_clock::now();
-    const int64_t nowMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    if (!signalMeter_.due(nowMs, view().signalMeterShown())) return;
+    if (!signalMeter_.due(steadyMilliseconds(), view().signalMeterShown())) return;
     view().showSignal(deps_.radioDevices->readSignal());
     signalShown_ = true;
 }
@@ -944,12 +986,45 @@ std::string Receiver::alarmListing() const {
     return alarms_->listing();
 }
 
+ActionOutcome Receiver::wake(int fadeSeconds) {
+    if (!whenStarted([this, fadeSeconds] { wake(fadeSeconds); }))
+        return {ActionOutcome::State::Queued, ""};
+    Alarm now;
+    now.fadeSeconds = fadeSeconds;
+    playAlarm(now);
+    return {ActionOutcome::State::Done, "waking up to volume " + std::to_string(fade_.target()) +
+                                            " over " + std::to_string(fadeSeconds) + " s"};
+}
+
+ActionOutcome Receiver::recordFor(int minutes, std::optional<SoundFileFormat> format) {
+    if (!whenStarted([this, minutes, format] { showRefusal(recordFor(minutes, format)); }))
+        return {ActionOutcome::State::Queued, ""};
+    const bool already = recording();
+    ActionOutcome outcome = startRecordingAsked(format);
+    if (outcome.state != ActionOutcome::State::Done) return outcome;
+    recordUntilMs_ = steadyMilliseconds() + int64_t(minutes) * 60000;
+    recordingTimed_ = sound().recordingPath();
+    outcome.message = (already ? "recording on into " : "recording into ") + recordingTimed_ +
+                      " for " + std::to_string(minutes) + " min";
+    return outcome;
+}
+
 void Receiver::alarmTick() {
     if (!started_ || exited_) return;
+    // A recording for a time ends at it; one stopped by hand or ended by itself is no longer
+    // timed.
+    if (!recordingTimed_.empty()) {
+        if (!recording() || sound().recordingPath() != recordingTimed_)
+            recordingTimed_.clear();
+        else if (steadyMilliseconds() >= recordUntilMs_) {
+            recordingTimed_.clear();
+            stopRecording();
+        }
+    }
     for (const AlarmSchedule::Event& event : alarms_->check()) {
         if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
         if (event.kind == AlarmSchedule::Event::Kind::Play) {
-            playAlarm(event);
+            playAlarm(event.alarm);
         } else {
             alarmHint_ = alarms_->missedHint(event);
             refreshHint();
@@ -969,8 +1044,7 @@ void Receiver::alarmTick() {
     }
 }
 
-void Receiver::playAlarm(const AlarmSchedule::Event& event) {
-    const Alarm& alarm = event.alarm;
+void Receiver::playAlarm(const Alarm& alarm) {
     RadioState& s = state();
     // The sleep timer never cuts an alarm: it is turned off.
     if (sleep_.active()) {

@@ -140,6 +140,14 @@ class Receiver : private RadioSound::Listener {
     ActionOutcome addAlarm(const Alarm& alarm);
     ActionOutcome removeAlarm(int number);
     std::string alarmListing() const;
+    // What a user's timer runs: play now as an alarm does (unmuted, from 0 up to the volume set
+    // over fadeSeconds, the sleep timer off); record for minutes, then stop.
+    ActionOutcome wake(int fadeSeconds);
+    ActionOutcome recordFor(int minutes, std::optional<SoundFileFormat> format = std::nullopt);
+    // The stations to a CSV file, and from one or a registry export: replacing them, or into
+    // the free slots (fill). A bad file or a store error imports nothing and says why.
+    ActionOutcome exportStations(const std::string& path);
+    ActionOutcome importStations(const std::string& path, bool fill);
     const AlarmSchedule& alarms() const { return *alarms_; }
     RadioSound& sound() { return *sound_; }
     // "Find all stations" on the radio device in use: one pass over the band in the background;
@@ -250,7 +258,7 @@ class Receiver : private RadioSound::Listener {
     void beginRecording(std::optional<SoundFileFormat> format = std::nullopt);
     // Every tick: alarms that came due play or are told as missed, and the fade steps on.
     void alarmTick();
-    void playAlarm(const AlarmSchedule::Event& event);
+    void playAlarm(const Alarm& alarm);
     void showRefusal(const ActionOutcome& outcome);
     int64_t steadyMilliseconds() const;
 
@@ -272,8 +280,10 @@ class Receiver : private RadioSound::Listener {
     SoundChoices soundChoices_;
     std::unique_ptr<AlarmSchedule> alarms_;
     AlarmFade fade_;
-    int fadePosition_ = 0;   // what the fade set last: another position is the user's
-    std::string alarmHint_;  // "Alarm 07:00 missed", on a line of the tray hint
+    int fadePosition_ = 0;        // what the fade set last: another position is the user's
+    std::string alarmHint_;       // "Alarm 07:00 missed", on a line of the tray hint
+    std::string recordingTimed_;  // the file of a recording that ends at recordUntilMs_
+    int64_t recordUntilMs_ = 0;
     bool portsWithheldShown_ = false;
     // The station the tray hint names, and what the hint last showed.
     std::string hintStation_;

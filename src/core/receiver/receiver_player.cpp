@@ -22,6 +22,14 @@ void ReceiverPlayer::setSleep(int32_t minutes) { receiver_.setSleep(minutes); }
 ActionOutcome ReceiverPlayer::addAlarm(const Alarm& alarm) { return receiver_.addAlarm(alarm); }
 ActionOutcome ReceiverPlayer::removeAlarm(int32_t number) { return receiver_.removeAlarm(number); }
 std::string ReceiverPlayer::alarmListing() const { return receiver_.alarmListing(); }
+ActionOutcome ReceiverPlayer::wake(int32_t fadeSeconds) { return receiver_.wake(fadeSeconds); }
+ActionOutcome ReceiverPlayer::recordFor(int32_t minutes) { return receiver_.recordFor(minutes); }
+ActionOutcome ReceiverPlayer::exportStations(const std::string& path) {
+    return receiver_.exportStations(path);
+}
+ActionOutcome ReceiverPlayer::importStations(const std::string& path, bool fill) {
+    return receiver_.importStations(path, fill);
+}
 void ReceiverPlayer::setRegion(Region region) { receiver_.setRegion(region); }
 void ReceiverPlayer::setSensitivity(int32_t percent) { receiver_.setSensitivity(percent); }
 ActionOutcome ReceiverPlayer::findStations(bool replace) {

@@ -29,6 +29,10 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome addAlarm(const Alarm& alarm) override;
     ActionOutcome removeAlarm(int32_t number) override;
     std::string alarmListing() const override;
+    ActionOutcome wake(int32_t fadeSeconds) override;
+    ActionOutcome recordFor(int32_t minutes) override;
+    ActionOutcome exportStations(const std::string& path) override;
+    ActionOutcome importStations(const std::string& path, bool fill) override;
     ActionOutcome findStations(bool replace) override;
     void setRegion(Region region) override;
     void setSensitivity(int32_t percent) override;

@@ -83,8 +83,15 @@ class AlsaStream : public PcmStream {
         alsa.snd_pcm_close(pcm_);
     }
     long read(int16_t* frames, unsigned long count) override {
+        // Once a read has found the device empty, each waits for the next period before it
+        // asks: a read that fails, a wait and a read again cost three calls a period.
+        if (caughtUp_) {
+            const int ready = alsa.snd_pcm_wait(pcm_, kWaitMs);
+            if (ready <= 0) return ready;
+        }
         const snd_pcm_sframes_t n = alsa.snd_pcm_readi(pcm_, frames, count);
         if (n != -EAGAIN) return long(n);
+        caughtUp_ = true;
         const int ready = alsa.snd_pcm_wait(pcm_, kWaitMs);
         return ready < 0 ? ready : 0;
     }
@@ -100,7 +107,11 @@ class AlsaStream : public PcmStream {
         if (result < 0) return result;
         return long(delay < 0 ? 0 : delay);
     }
-    int recover(int error) override { return alsa.snd_pcm_recover(pcm_, error, 1); }
+    int recover(int error) override {
+        // Prepared again, a capture starts with its first read: no period comes to wait for.
+        caughtUp_ = false;
+        return alsa.snd_pcm_recover(pcm_, error, 1);
+    }
     std::string describe(int error) const override { return alsa.snd_strerror(error); }
     unsigned periodFrames() const override { return unsigned(period_); }
 
@@ -108,6 +119,7 @@ class AlsaStream : public PcmStream {
     const AlsaCalls& alsa;
     snd_pcm_t* pcm_;
     unsigned long period_;
+    bool caughtUp_ = false;
 };
 
 class AlsaSoundSystem : public SoundSystem {

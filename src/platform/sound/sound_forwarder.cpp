@@ -12,12 +12,16 @@ bool isXrun(long error) { return error == -EPIPE || error == -kSoundSuspended; }
 // A device that moves nothing for this many calls in a row (each waits up to a fraction of a
 // second) has stopped answering.
 constexpr int kSilentCalls = 25;
+constexpr unsigned kUnheardPeriods = 10;
 
 }  // namespace
 
 SoundForwarder::SoundForwarder(SoundSystem& system, ForwardingOptions options, Ended ended, Tap tap)
     : options_(std::move(options)), ended_(std::move(ended)), tap_(std::move(tap)) {
-    latencyFrames_ = options_.format.rate * options_.latencyMs / 1000;
+    // A block waits a capture period before it is read: that part of the delay is not queued.
+    const unsigned queuedMs =
+        options_.latencyMs - std::min(options_.periodMs, options_.latencyMs / 2);
+    latencyFrames_ = options_.format.rate * queuedMs / 1000;
     // Opening may take a while through a sound server: on the thread too, not the caller's.
     thread_ = std::thread([this, &system] {
         if (open(system)) run();
@@ -27,8 +31,12 @@ SoundForwarder::SoundForwarder(SoundSystem& system, ForwardingOptions options, E
 bool SoundForwarder::open(SoundSystem& system) {
     try {
         // A capture buffer of several periods rides out a late thread without an overrun.
-        capture_ = system.open(options_.source, SoundDirection::Capture, options_.format,
-                               options_.periodMs, std::max(8 * options_.periodMs, 100u), 0);
+        // Nothing heard (a recording alone): no delay to keep short, so periods ten times as
+        // long wake the thread, and the recorder's, a tenth as often.
+        const unsigned periodMs =
+            options_.output.empty() ? kUnheardPeriods * options_.periodMs : options_.periodMs;
+        capture_ = system.open(options_.source, SoundDirection::Capture, options_.format, periodMs,
+                               std::max(8 * periodMs, 100u), 0);
         if (!options_.output.empty()) {
             // Room for twice the target, so a write never waits on a queue we keep shorter.
             output_ = system.open(options_.output, SoundDirection::Playback, options_.format,

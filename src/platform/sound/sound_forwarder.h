@@ -21,7 +21,9 @@ struct ForwardingOptions {
     std::string output;  // a playback device; empty: capture for the tap only
     SoundFormat format;
     unsigned periodMs = 10;
-    unsigned latencyMs = 80;  // what the output keeps queued
+    // The delay from the source to the output: the output keeps it queued less the capture
+    // period, which the block spends on its way before it is written.
+    unsigned latencyMs = 80;
 };
 
 struct ForwardingStats {

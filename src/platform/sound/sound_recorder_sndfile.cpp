@@ -5,10 +5,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -62,6 +63,8 @@ class PosixRecordingFile : public RecordingFile {
     ~PosixRecordingFile() override {
         if (fd_ >= 0) ::close(fd_);
     }
+    // The position and the length are kept here, the room left asked of the system every few
+    // seconds: a block of sound then costs its write and nothing else.
     int64_t write(const void* data, int64_t size) override {
         const char* p = static_cast<const char*>(data);
         int64_t done = 0;
@@ -71,6 +74,11 @@ class PosixRecordingFile : public RecordingFile {
             if (n < 0) return -errno;
             if (n == 0) return -ENOSPC;
             done += n;
+            position_ += n;
+            if (length_ >= 0 && position_ > length_) {
+                writtenSinceRoom_ += position_ - length_;
+                length_ = position_;
+            }
         }
         return done;
     }
@@ -78,24 +86,41 @@ class PosixRecordingFile : public RecordingFile {
         ssize_t n;
         do n = ::read(fd_, data, size_t(size));
         while (n < 0 && errno == EINTR);
+        if (n > 0) position_ += n;
         return n < 0 ? -errno : n;
     }
     int64_t seek(int64_t offset, int whence) override {
         const off_t at = ::lseek(fd_, off_t(offset), whence);
-        return at < 0 ? -errno : at;
+        if (at < 0) return -errno;
+        position_ = at;
+        return at;
     }
-    int64_t tell() override { return seek(0, SEEK_CUR); }
+    int64_t tell() override { return position_; }
     int64_t length() override {
-        struct stat st;
-        return ::fstat(fd_, &st) < 0 ? -errno : int64_t(st.st_size);
+        if (length_ < 0) {
+            struct stat st;
+            if (::fstat(fd_, &st) < 0) return -errno;
+            length_ = int64_t(st.st_size);
+        }
+        return length_;
     }
     int truncate(int64_t length) override {
-        return ::ftruncate(fd_, off_t(length)) < 0 ? -errno : 0;
+        if (::ftruncate(fd_, off_t(length)) < 0) return -errno;
+        length_ = length;
+        return 0;
     }
     int64_t freeBytes() override {
-        struct statvfs vfs;
-        if (::fstatvfs(fd_, &vfs) < 0) return -1;
-        return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+        // Between two looks, what the file grew by comes off the room seen last; the reserve
+        // covers what other programs write meanwhile.
+        const auto now = std::chrono::steady_clock::now();
+        if (room_ < 0 || now - roomSeen_ >= kRoomInterval) {
+            struct statvfs vfs;
+            if (::fstatvfs(fd_, &vfs) < 0) return -1;
+            room_ = int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+            roomSeen_ = now;
+            writtenSinceRoom_ = 0;
+        }
+        return std::max<int64_t>(0, room_ - writtenSinceRoom_);
     }
     int close() override {
         int result = ::fsync(fd_) < 0 && errno != EINVAL ? -errno : 0;
@@ -114,8 +139,15 @@ class PosixRecordingFile : public RecordingFile {
     }
 
   private:
+    static constexpr std::chrono::seconds kRoomInterval{2};
+
     int fd_;
     std::string path_;
+    int64_t position_ = 0;
+    int64_t length_ = -1;  // not known yet
+    int64_t room_ = -1;
+    int64_t writtenSinceRoom_ = 0;
+    std::chrono::steady_clock::time_point roomSeen_;
 };
 
 // libsndfile's virtual I/O over a RecordingFile; the last error is kept for the message.
@@ -244,7 +276,10 @@ struct SoundRecorder::Impl {
 
     mutable std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::vector<int16_t>> queue;
+    std::vector<std::vector<int16_t>> queue;
+    // Blocks written, kept with their room for the next ones: no allocation per block once
+    // the recording runs.
+    std::vector<std::vector<int16_t>> spare;
     size_t queuedFrames = 0;
     uint64_t lostFrames = 0;
     bool stopping = false;
@@ -269,8 +304,8 @@ struct SoundRecorder::Impl {
         std::string message;
         uint64_t frames = 0;
         uint64_t headerFrames = 0;
+        std::vector<std::vector<int16_t>> blocks;
         for (;;) {
-            std::deque<std::vector<int16_t>> blocks;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] { return stopping || !queue.empty(); });
@@ -305,6 +340,8 @@ struct SoundRecorder::Impl {
                 }
             }
             std::lock_guard lock(mutex);
+            for (std::vector<int16_t>& b : blocks) spare.push_back(std::move(b));
+            blocks.clear();
             if (!message.empty() || (stopping && queue.empty())) break;
         }
         io.lastError = 0;
@@ -411,7 +448,13 @@ void SoundRecorder::push(const int16_t* frames, size_t count) {
             d.lostFrames += count;
             return;
         }
-        d.queue.emplace_back(frames, frames + count * d.sound.channels);
+        std::vector<int16_t> block;
+        if (!d.spare.empty()) {
+            block = std::move(d.spare.back());
+            d.spare.pop_back();
+        }
+        block.assign(frames, frames + count * d.sound.channels);
+        d.queue.push_back(std::move(block));
         d.queuedFrames += count;
     }
     d.wake.notify_one();

@@ -25,10 +25,20 @@ std::string formatWindowsSystemLine(uint32_t platformId, uint32_t major, uint32_
     return line;
 }
 
+std::string drivenCardText(DrivenCard driven) {
+    switch (driven) {
+        case DrivenCard::HardwarePorts:
+            return "hardware ports";
+        case DrivenCard::RadioDevice:
+            return "Linux radio device";
+        default:
+            return "simulated card";
+    }
+}
+
 std::string formatPosixSystemLine(const std::string& sysname, const std::string& release,
-                                  const std::string& machine, bool hardwarePorts) {
-    return sysname + " " + release + " " + machine + ", " +
-           (hardwarePorts ? "hardware ports" : "simulated card");
+                                  const std::string& machine, DrivenCard driven) {
+    return sysname + " " + release + " " + machine + ", " + drivenCardText(driven);
 }
 
 }  // namespace kelvari

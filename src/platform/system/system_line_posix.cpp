@@ -4,12 +4,10 @@
 
 namespace kelvari {
 
-std::string systemLine(bool hardwarePorts) {
+std::string systemLine(DrivenCard driven) {
     utsname u{};
-    if (uname(&u) != 0)
-        return std::string("Unknown system, ") +
-               (hardwarePorts ? "hardware ports" : "simulated card");
-    return formatPosixSystemLine(u.sysname, u.release, u.machine, hardwarePorts);
+    if (uname(&u) != 0) return "Unknown system, " + drivenCardText(driven);
+    return formatPosixSystemLine(u.sysname, u.release, u.machine, driven);
 }
 
 }  // namespace kelvari

@@ -4,7 +4,7 @@
 namespace kelvari {
 
 // Windows shows its version only: the port-access check has already said what is missing.
-std::string systemLine(bool /*hardwarePorts*/) {
+std::string systemLine(DrivenCard /*driven*/) {
     const OSVERSIONINFOA v = queryVersionRecord();
     return formatWindowsSystemLine(v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion,
                                    v.dwBuildNumber);
