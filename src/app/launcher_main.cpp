@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
     if (const auto status = handOverToRunning(makePlatformSettingsStore()->location(), commandLine))
         return *status;
     if (!options.commands.empty()) {
+        if (startsProgram(options.commands))
+            if (const auto status =
+                    startAndHandOver(makePlatformSettingsStore()->location(), commandLine,
+                                     "/proc/self/exe", programOptionsOf(options)))
+                return *status;
         std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }

@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
         channel = InstanceChannel::claim(store->location(), &channelProblem);
     }
     if (!options.commands.empty()) {
+        if (startsProgram(options.commands))
+            if (const auto status = startAndHandOver(store->location(), commandLine,
+                                                     "/proc/self/exe", programOptionsOf(options)))
+                return *status;
         std::fputs("kelvari: Kelvari is not running\n", stderr);
         return 1;
     }

@@ -49,7 +49,7 @@ const char* const kProgramUsage =
     "                    americas, japan, oirt or wide (with its de-emphasis)\n"
     "  --sensitivity N   how strong a station must be on a radio device, 5 to 95 percent\n"
     "  --quit            end it as its Exit item does\n"
-    "With no Kelvari running a command exits with status 1.\n";
+    "With no Kelvari running a command exits with status 1; --wake and --record-for start one.\n";
 
 namespace {
 
@@ -255,6 +255,24 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
         if (!importing) return "--fill goes with --import-stations FILE";
     }
     return {};
+}
+
+bool startsProgram(const std::vector<RemoteCommand>& commands) {
+    for (const RemoteCommand& c : commands)
+        if (c.kind == RemoteCommand::Kind::Wake || c.kind == RemoteCommand::Kind::RecordFor)
+            return true;
+    return false;
+}
+
+std::vector<std::string> programOptionsOf(const ProgramLine& line) {
+    std::vector<std::string> options;
+    if (line.simulate) options.push_back("--simulate");
+    if (line.portLog) {
+        std::error_code error;
+        options.push_back("--port-log");
+        options.push_back(std::filesystem::absolute(*line.portLog, error).string());
+    }
+    return options;
 }
 
 std::vector<std::string> withAbsoluteFiles(std::vector<std::string> args, const std::string& cwd) {

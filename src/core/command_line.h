@@ -63,6 +63,11 @@ struct ProgramLine {
 // args without the program name. Returns an error text for the user (exit status 2), or empty.
 std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& line);
 
+// Commands a user's timer runs (--wake, --record-for): they start a program when none runs.
+bool startsProgram(const std::vector<RemoteCommand>& commands);
+// The program's own options of a line, for a program started for it (--simulate, --port-log).
+std::vector<std::string> programOptionsOf(const ProgramLine& line);
+
 // The command line with the files of --export-stations and --import-stations made absolute
 // against cwd: the running program that gets it has a folder of its own.
 std::vector<std::string> withAbsoluteFiles(std::vector<std::string> args, const std::string& cwd);

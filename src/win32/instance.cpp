@@ -112,6 +112,9 @@ LRESULT CALLBACK InstanceHolder::windowProc(HWND window, UINT message, WPARAM wP
     if (message != WM_COPYDATA || !self) return DefWindowProcA(window, message, wParam, lParam);
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (data->dwData != kCommandLineData || !self->handler_) return FALSE;
+    // A start that gave up waiting (this program was hung) was told so: its command is not
+    // carried out after all.
+    if (!IsWindow(HWND(wParam))) return FALSE;
     const Answer answer =
         self->handler_(split(static_cast<const char*>(data->lpData), data->cbData));
     std::string reply(4, '\0');

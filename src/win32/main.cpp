@@ -181,8 +181,10 @@ int run(HINSTANCE instance) {
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and the arrow keys among the panels' controls.
-        if (IsDialogMessageW(window.handle(), &message)) continue;
+        // Tab and the arrow keys among the panels' controls (only keys: the ticks pass by).
+        if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&
+            IsDialogMessageW(window.handle(), &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

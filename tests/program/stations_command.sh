@@ -6,43 +6,7 @@
 #   stations_command.sh PATH_TO_KELVARI
 set -uo pipefail
 program=$(realpath "$1")
-work=$(mktemp -d)
-kelvari=""
-trap '[ -n "$kelvari" ] && kill $kelvari 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="$work/runtime"
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-settings="$XDG_CONFIG_HOME/kelvari/kelvari.reg"
-
-# expect STATUS STREAM TEXT -- ARGS...: a second start's status, and TEXT in stdout or stderr.
-expect() {
-  local status=$1 stream=$2 text=$3; shift 4
-  "$program" "$@" >"$work/out" 2>"$work/err" </dev/null
-  local got=$?
-  [ "$got" -eq "$status" ] || fail "kelvari $*: status $got, not $status; stderr: $(cat "$work/err")"
-  grep -qF -- "$text" "$work/$stream" ||
-    fail "kelvari $*: $stream lacks '$text': out '$(cat "$work/out")' err '$(cat "$work/err")'"
-}
-
-start() {
-  : >"$work/ports"
-  "$program" --simulate --port-log "$work/ports" >"$work/first.out" 2>"$work/first.err" &
-  kelvari=$!
-  for _ in $(seq 200); do
-    [ -s "$work/ports" ] && "$program" --unmute >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  fail "the first start did not come up: $(cat "$work/first.err")"
-}
-stop() {
-  "$program" --quit || fail "--quit: status $?"
-  wait $kelvari
-  kelvari=""
-}
+source "$(dirname "$0")/second_start_rig.sh"
 
 printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\SOFTWARE\Ostrami\Kelvari 1.0]' \
   '"FMSystem"=dword:00000000' '"N3Name"="Jazz, Blues"' '"N3Freq"=dword:060fd1a0' \

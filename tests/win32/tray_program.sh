@@ -9,6 +9,7 @@
 #
 #   tray_program.sh KELVARI_EXE SHELL_RESTART_EXE LINUX_BUILD WORK
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/wine.bash"
 exe=$1 restart_helper=$2 linux=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
@@ -34,13 +35,6 @@ reg N3Freq REG_DWORD 88300000
 reg N3Stereo REG_DWORD 0
 
 shot() { import -window root "$work/$1.png"; }
-# The icon's place: the Wine tray window docked inside trayer's panel.
-icon_place() {
-  xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next }
-    inpanel && /explorer.exe/ { split($NF, a, "+"); split($(NF-1), s, "x"); sub(/\+.*/, "", s[2]);
-      print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2); exit }
-    inpanel && /^     0x/ { inpanel = 0 }'
-}
 wait_for() {  # wait_for SECONDS COMMAND...
   local tries=$(($1 * 10))
   shift
@@ -50,7 +44,7 @@ wait_for() {  # wait_for SECONDS COMMAND...
   done
   return 1
 }
-has_icon() { [ -n "$(icon_place)" ]; }
+has_icon() { [ -n "$(wine_icon_place)" ]; }
 log_lines() { wc -l <"$work/windows.log"; }
 # Waits until the trace has grown past $1 lines and stood still for half a second.
 settled_after() {
@@ -68,7 +62,7 @@ click() { xdotool mousemove "$1" "$2" click "$3"; }
 wine "$exe" --simulate --port-log "$work/windows.log" >"$work/out.txt" 2>&1 &
 program=$!
 wait_for 30 has_icon || { shot no-icon; fail "the icon did not dock in the notification area"; }
-read -r ix iy < <(icon_place)
+read -r ix iy < <(wine_icon_place)
 wait_for 10 bash -c "[ -s '$work/windows.log' ]" || fail "start-up tuned nothing"
 settled_after 0 || true
 shot docked
@@ -96,6 +90,22 @@ settled_after "$n" || fail "choosing the first station tuned nothing"
 n=$(log_lines)
 wine "$exe" --next >"$work/next.txt" 2>&1 || fail "a second start's --next failed: $(cat "$work/next.txt")"
 settled_after "$n" || fail "--next tuned nothing"
+
+# A running program that does not answer (stopped): a second start gives up within its bound,
+# with status 1, and drives nothing.
+pid=$(wine_program_pid "$exe") || fail "no process of the program"
+kill -STOP "$pid"
+n=$(log_lines)
+started=$(date +%s)
+rc=0
+timeout 60 wine "$exe" --next >"$work/hung.txt" 2>&1 || rc=$?
+kill -CONT "$pid"
+took=$(($(date +%s) - started))
+[ "$rc" -eq 1 ] || fail "a second start beside a hung program ended with status $rc: $(cat "$work/hung.txt")"
+grep -q "does not answer" "$work/hung.txt" || fail "a second start beside a hung program said: $(cat "$work/hung.txt")"
+[ "$took" -le 20 ] || fail "a second start beside a hung program waited $took s"
+sleep 1
+[ "$(log_lines)" -eq "$n" ] || fail "the refused --next was carried out after all"
 
 # Properties (the fifth item: two stations of 20 pixels, a separator of 10, Mute) opens the
 # shaped window on the panel shown last.
@@ -149,7 +159,7 @@ wait_for 10 has_icon || { shot no-icon-after-restart; fail "TaskbarCreated did n
 shot icon-back
 
 # Exit mutes: the on-exit choice is now "Mute Radio".
-read -r ix iy < <(icon_place)
+read -r ix iy < <(wine_icon_place)
 click "$ix" "$iy" 3
 sleep 1
 shot menu-exit
