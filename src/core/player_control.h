@@ -24,6 +24,9 @@ struct PlayerStatus {
     // With RDS, what the station sends: its service name and radio text (empty: none).
     std::string serviceName;
     std::string radioText;
+    // RadioText+: the song's artist and title, where the station tags its text (empty: none).
+    std::string songArtist;
+    std::string songTitle;
     bool operator==(const PlayerStatus&) const = default;
 };
 

@@ -423,13 +423,13 @@ TEST(PlayerStatus, TheCurrentStationWhileTheDialStandsOnItElseTheFrequency) {
     state.VolumePosition = 9;
     state.Frequency = 101700000;
     EXPECT_EQ(playerStatusOf(state, stations, true),
-              (PlayerStatus{true, 9, 101700000, 0, "101.7 MHz", false, "", ""}));
+              (PlayerStatus{true, 9, 101700000, 0, "101.7 MHz", false, "", "", "", ""}));
 
     // Stored at 101,730,000 Hz, tuned where the dial snaps it: 101.7 MHz.
     stations.store(4, "Radio Four", 101730000, true);
     state.CurrentStation = 4;
     EXPECT_EQ(playerStatusOf(state, stations, false),
-              (PlayerStatus{false, 9, 101700000, 4, "Radio Four", true, "", ""}));
+              (PlayerStatus{false, 9, 101700000, 4, "Radio Four", true, "", "", "", ""}));
     // The dial moved on by hand; or the current slot deleted, or nameless.
     state.Frequency = 101750000;
     EXPECT_EQ(playerStatusOf(state, stations, false).title, "101.75 MHz");

@@ -300,8 +300,11 @@ void SwayDesktopTest::afterADragTheHintAndThePlaceHold() {
     const QPoint grab = start.topLeft() + QPoint(20, 250);
     QVERIFY2(d.moveTo(grab), qPrintable(d.problem()));
     QVERIFY2(d.pointer(QStringLiteral("press 1")), qPrintable(d.problem()));
+    // sway moves the window only while the button is held when the program asks: a hand's
+    // pace, not a script's, even on a busy machine.
+    QTest::qWait(400);
     for (int step = 1; step <= 6; ++step) {
-        QTest::qWait(30);
+        QTest::qWait(40);
         QVERIFY2(d.moveTo(grab + QPoint(10 * step, -8 * step)), qPrintable(d.problem()));
     }
     QVERIFY2(d.pointer(QStringLiteral("release 1")), qPrintable(d.problem()));

@@ -176,6 +176,21 @@ class ReceiverPlayerTest : public QObject {
         rig.form->receiver().trayTick();
         QCOMPARE(changed.count, 0);
 
+        // RadioText+ tags a song: its artist and title, told as a change of their own.
+        station.song_ = {"Miles Davis", "So What"};
+        station.send("KELVARI ", "Now: Miles Davis - So What");
+        rig.form->receiver().trayTick();
+        QVERIFY(changed.take());
+        metadata = MprisService::metadataOf(player.status());
+        QCOMPARE(metadata.value("xesam:title").toString(), QString("So What"));
+        QCOMPARE(stringsOf(metadata, "xesam:artist"), QStringList{"Miles Davis"});
+        station.song_ = {};
+        station.send("KELVARI ", "Next: the news");
+        rig.form->receiver().trayTick();
+        QVERIFY(changed.take());
+        QCOMPARE(MprisService::metadataOf(player.status()).value("xesam:title").toString(),
+                 QString("101.7 MHz"));
+
         // A stored station keeps its name as the title beside what it sends; then it stops.
         rig.form->tray()->stationItem(4)->trigger();
         station.send("JAZZ", "");

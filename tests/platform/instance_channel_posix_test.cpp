@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -156,6 +157,19 @@ TEST(InstanceChannel, ProgramsOfOtherUsersAreNotTrusted) {
     EXPECT_FALSE(served);
 }
 
+// Users side by side meet in /tmp, whatever private TMPDIR this run has (a folder only we may
+// write would keep the other user out).
+struct SharedTemporaryFolder {
+    std::optional<std::string> saved;
+    SharedTemporaryFolder() {
+        if (const char* value = std::getenv("TMPDIR")) saved = value;
+        ::unsetenv("TMPDIR");
+    }
+    ~SharedTemporaryFolder() {
+        if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    }
+};
+
 // A program of user 65534 holding the channel of `path` and answering one start with "shown".
 pid_t nobodyHolds(const std::string& path) {
     int ready[2];
@@ -175,6 +189,7 @@ pid_t nobodyHolds(const std::string& path) {
 
 TEST(InstanceChannel, RootHandsOverOnlyToTheProgramOfTheSettingsOwner) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the channel as another user";
+    const SharedTemporaryFolder shared;
     const std::string folder = "/tmp/kelvari-channel-test-" + std::to_string(::getpid());
     ::mkdir(folder.c_str(), 0755);
     ::mkdir((folder + "/users").c_str(), 0700);
@@ -231,6 +246,7 @@ std::string asUser(uid_t uid, const std::function<std::string()>& body) {
 // time is refused, with why, rather than trusted.
 TEST(InstanceChannel, AnotherUserCanNeitherHoldNorBlockTheChannel) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run users side by side";
+    const SharedTemporaryFolder shared;
     const std::string path = settingsPath("squatted");
 
     // A squatter of user 65534 claims the same settings path first.
@@ -312,6 +328,7 @@ std::string sendByHand(const std::string& socketPath, const std::vector<std::str
 // socket all the same (made reachable by hand here) is dropped unheard.
 TEST(InstanceChannel, TheHolderServesNoClientOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run users side by side";
+    const SharedTemporaryFolder shared;
     std::string runtime = "/tmp/kelvari-channel-runtime-XXXXXX";
     ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
     ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);  // others may enter, not write

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/sound/sound_recorder.h"
+#include "support/forwarding_file.h"
 #include "support/slow_disk.h"
 #include "support/temp_folder.h"
 
@@ -171,10 +172,10 @@ TEST(SoundRecorder, TagsNameTheStationAndTheTitleWhereTheFormatHasThem) {
 
 // The disk behind the seam: a real file that may not grow past capacity. knowsItsRoom: whether
 // it says how much is left (a quota or a network disk may not).
-class SmallDisk : public RecordingFile {
+class SmallDisk : public ForwardingFile {
   public:
     SmallDisk(const std::string& path, int64_t capacity, bool knowsItsRoom)
-        : file_(createRecordingFile(path)), capacity_(capacity), knows_(knowsItsRoom) {}
+        : ForwardingFile(path), capacity_(capacity), knows_(knowsItsRoom) {}
     int64_t write(const void* data, int64_t size) override {
         const int64_t at = file_->tell();
         const int64_t room = std::max<int64_t>(0, capacity_ - at);
@@ -182,17 +183,9 @@ class SmallDisk : public RecordingFile {
         if (room > 0) file_->write(data, room);
         return -ENOSPC;
     }
-    int64_t read(void* data, int64_t size) override { return file_->read(data, size); }
-    int64_t seek(int64_t offset, int whence) override { return file_->seek(offset, whence); }
-    int64_t tell() override { return file_->tell(); }
-    int64_t length() override { return file_->length(); }
-    int truncate(int64_t length) override { return file_->truncate(length); }
     int64_t freeBytes() override { return knows_ ? capacity_ - file_->length() : -1; }
-    int stillThere() override { return file_->stillThere(); }
-    int close() override { return file_->close(); }
 
   private:
-    std::unique_ptr<RecordingFile> file_;
     int64_t capacity_;
     bool knows_;
 };
@@ -506,28 +499,20 @@ TEST(SoundRecorder, AKilledRecordingLeavesAFileThatPlaysUpToNearTheEnd) {
 
 // Appends fail once the recorder's thread has asked for the room before its last block: the
 // disk fills while the file is being closed, when the encoder writes the sound it still holds.
-class DiskFilledAtClose : public RecordingFile {
+class DiskFilledAtClose : public ForwardingFile {
   public:
     DiskFilledAtClose(const std::string& path, int blocks)
-        : file_(createRecordingFile(path)), blocksLeft_(blocks) {}
+        : ForwardingFile(path), blocksLeft_(blocks) {}
     int64_t write(const void* data, int64_t size) override {
         if (blocksLeft_ <= 0 && file_->tell() >= file_->length()) return -ENOSPC;
         return file_->write(data, size);
     }
-    int64_t read(void* data, int64_t size) override { return file_->read(data, size); }
-    int64_t seek(int64_t offset, int whence) override { return file_->seek(offset, whence); }
-    int64_t tell() override { return file_->tell(); }
-    int64_t length() override { return file_->length(); }
-    int truncate(int64_t length) override { return file_->truncate(length); }
     int64_t freeBytes() override {
         --blocksLeft_;
         return -1;
     }
-    int stillThere() override { return file_->stillThere(); }
-    int close() override { return file_->close(); }
 
   private:
-    std::unique_ptr<RecordingFile> file_;
     std::atomic<int> blocksLeft_;
 };
 

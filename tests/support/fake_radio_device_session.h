@@ -53,6 +53,8 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     // A test's name is stable unless it says it scrolls.
     std::string stableServiceName() const override { return scrolls ? std::string() : ps_; }
     std::string radioText() const override { return rt_; }
+    std::pair<std::string, std::string> song_;
+    std::pair<std::string, std::string> song() const override { return song_; }
     uint32_t rdsGeneration() const override { return rdsGeneration_; }
     void stationChanged() override { ++stationChanges; }
     // What a find-all pass reports; findStarted runs first (a test's way to hold it).

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/sound/sound_recorder.h"
+#include "support/forwarding_file.h"
 
 namespace kelvari {
 
@@ -56,22 +57,15 @@ class SlowDisk {
     }
 
   private:
-    class File : public RecordingFile {
+    class File : public ForwardingFile {
       public:
-        File(SlowDisk& disk, std::string path)
-            : disk_(disk), path_(std::move(path)), file_(createRecordingFile(path_)) {}
+        File(SlowDisk& disk, std::string path) : ForwardingFile(path), disk_(disk), path_(path) {}
         int64_t write(const void* data, int64_t size) override {
             if (std::this_thread::get_id() != maker_)
                 if (const int error = disk_.pass(path_)) return error;
             return file_->write(data, size);
         }
-        int64_t read(void* data, int64_t size) override { return file_->read(data, size); }
-        int64_t seek(int64_t offset, int whence) override { return file_->seek(offset, whence); }
-        int64_t tell() override { return file_->tell(); }
-        int64_t length() override { return file_->length(); }
-        int truncate(int64_t length) override { return file_->truncate(length); }
         int64_t freeBytes() override { return -1; }
-        int stillThere() override { return file_->stillThere(); }
         int close() override {
             disk_.pass(path_);
             const int closed = file_->close();
@@ -84,7 +78,6 @@ class SlowDisk {
       private:
         SlowDisk& disk_;
         std::string path_;
-        std::unique_ptr<RecordingFile> file_;
         std::thread::id maker_ = std::this_thread::get_id();
     };
 

@@ -53,12 +53,17 @@ QVariantMap MprisService::metadataOf(const PlayerStatus& status) {
                        : QStringLiteral("/org/kelvari/Kelvari/frequency/%1").arg(status.frequency);
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(id)));
-    map.insert(QStringLiteral("xesam:title"), QString::fromStdString(status.title));
-    // RDS: the service name where players show who is playing, under the title; the radio text
-    // as the free-form comment it is (not the album: players look up cover art by album).
-    if (!status.serviceName.empty())
-        map.insert(QStringLiteral("xesam:artist"),
-                   QStringList{QString::fromStdString(status.serviceName)});
+    // RadioText+'s song where the station tags it; else the station, and the service name
+    // where players show who is playing, under the title.
+    const bool song = !status.songTitle.empty();
+    map.insert(QStringLiteral("xesam:title"),
+               QString::fromStdString(song ? status.songTitle : status.title));
+    const std::string& artist =
+        song && !status.songArtist.empty() ? status.songArtist : status.serviceName;
+    if (!artist.empty())
+        map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(artist)});
+    // The radio text as the free-form comment it is (not the album: players look up cover art
+    // by album).
     if (!status.radioText.empty())
         map.insert(QStringLiteral("xesam:comment"),
                    QStringList{QString::fromStdString(status.radioText)});
@@ -76,7 +81,8 @@ void MprisService::announceChanges() {
         changed.insert(QStringLiteral("Volume"), volumeOf(now));
     if (!shown_ || shown_->title != now.title || shown_->station != now.station ||
         shown_->frequency != now.frequency || shown_->serviceName != now.serviceName ||
-        shown_->radioText != now.radioText)
+        shown_->radioText != now.radioText || shown_->songArtist != now.songArtist ||
+        shown_->songTitle != now.songTitle)
         changed.insert(QStringLiteral("Metadata"), metadataOf(now));
     if (!shown_ || shown_->anyStationStored != now.anyStationStored) {
         changed.insert(QStringLiteral("CanGoNext"), now.anyStationStored);

@@ -5,7 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTimer>
 #include <cstring>
+#include <memory>
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -18,6 +20,8 @@ namespace kelvari {
 namespace {
 
 constexpr int kIpcWaitMs = 500;
+constexpr int kRetryMs = 20;
+constexpr int kRetries = 50;
 constexpr quint32 kRunCommand = 0;
 constexpr quint32 kGetTree = 4;
 
@@ -94,6 +98,20 @@ bool swayCommand(const QString& command) {
     const auto answer = swayRequest(kRunCommand, command.toUtf8());
     return answer &&
            (answer->contains("\"success\": true") || answer->contains("\"success\":true"));
+}
+
+void swayCommandOnceMapped(QObject* context, const QString& command,
+                           std::function<void(bool)> done) {
+    auto* retry = new QTimer(context);
+    retry->setInterval(kRetryMs);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(retry, &QTimer::timeout, context, [=] {
+        const bool ok = swayCommand(command);
+        if (!ok && ++*tries < kRetries) return;
+        retry->deleteLater();
+        if (done) done(ok);
+    });
+    retry->start();
 }
 
 std::optional<QPoint> swayWindowPlace(const QString& title) {

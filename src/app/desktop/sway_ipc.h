@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
+
+class QObject;
+#include <functional>
 #include <optional>
 
 namespace kelvari {
@@ -13,6 +16,11 @@ namespace kelvari {
 bool swayAvailable();
 // Runs sway commands (criteria and commands as swaymsg takes them); whether sway did.
 bool swayCommand(const QString& command);
+// The same, tried again every few milliseconds for up to a second until sway does it: a window
+// just shown is matched by the criteria only once sway has mapped it. `done` (if given) runs
+// after, with whether sway did; nothing runs once `context` is gone.
+void swayCommandOnceMapped(QObject* context, const QString& command,
+                           std::function<void(bool)> done = {});
 // Where sway shows this process's window of that title, in the desktop's coordinates.
 std::optional<QPoint> swayWindowPlace(const QString& title);
 // A criteria string for this process's window of that exact title.

@@ -18,7 +18,7 @@
 namespace kelvari {
 namespace {
 
-constexpr int kMapWaitMs = 1000;
+constexpr int kEnterWaitMs = 500;
 
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
@@ -85,18 +85,7 @@ void popUpFrom(QMenu* menu, QWidget* parent, QPoint globalPos) {
         QStringLiteral(" floating enable, border none, move absolute position %1 %2")
             .arg(place.x())
             .arg(place.y());
-    // Once sway has it.
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    auto* poll = new QTimer(menu);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, menu, [=] {
-        const QWindow* window = menu->windowHandle();
-        if (waited->elapsed() < kMapWaitMs && !(window && window->isExposed())) return;
-        poll->deleteLater();
-        if (menu->isVisible()) swayCommand(command);
-    });
-    poll->start();
+    swayCommandOnceMapped(menu, command);
     static QPointer<CloseOnDeactivate> closer;
     if (!closer) closer = new CloseOnDeactivate(qApp);
     menu->removeEventFilter(closer);
@@ -117,29 +106,24 @@ void popUpMenu(QMenu* menu, QPoint globalPos) {
     from->show();
     // Once sway has mapped the anchor it is moved to the place, under the pointer; once the
     // pointer is on it the menu opens at its corner, where Qt takes it to be.
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    auto moved = std::make_shared<bool>(false);
-    auto* poll = new QTimer(from);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, from, [=, menu = QPointer<QMenu>(menu)] {
-        QWindow* window = from->windowHandle();
-        const bool late = waited->elapsed() > kMapWaitMs;
-        if (!late && !(window && window->isExposed())) return;
-        if (!*moved) {
-            *moved = true;
-            swayCommand(swayCriteria(QString::fromUtf8(kMenuAnchorTitle)) +
-                        QStringLiteral(" move absolute position %1 %2")
-                            .arg(globalPos.x())
-                            .arg(globalPos.y()));
-        }
-        if (!late && !from->entered) return;
-        poll->deleteLater();
-        if (!menu) return;
-        popUpFrom(menu, from, globalPos);
-        QObject::connect(menu, &QMenu::aboutToHide, from, &QWidget::hide, Qt::SingleShotConnection);
+    const QString move =
+        swayCriteria(QString::fromUtf8(kMenuAnchorTitle)) +
+        QStringLiteral(" move absolute position %1 %2").arg(globalPos.x()).arg(globalPos.y());
+    swayCommandOnceMapped(from, move, [from, globalPos, menu = QPointer<QMenu>(menu)](bool) {
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        auto* poll = new QTimer(from);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, from, [=] {
+            if (!from->entered && waited->elapsed() < kEnterWaitMs) return;
+            poll->deleteLater();
+            if (!menu) return;
+            popUpFrom(menu, from, globalPos);
+            QObject::connect(menu, &QMenu::aboutToHide, from, &QWidget::hide,
+                             Qt::SingleShotConnection);
+        });
+        poll->start();
     });
-    poll->start();
 }
 
 }  // namespace kelvari

@@ -377,8 +377,8 @@ int writeTrayPictures(const QString& root, bool withIndex, bool loose) {
                      artwork::trayIconImage(i, px)))
                 return -1;
     }
-    // Unthemed pictures in the folder itself, which hosts search last and on every look-up
-    // (swaybar reads themes only when it starts).
+    // Unthemed pictures in the folder itself, for hosts told of a folder of our own that look
+    // there rather than in a theme.
     if (loose)
         for (int i = 0; i < artwork::kTrayIconCount; ++i)
             if (!put(dir.filePath(trayPictureName(i) + QStringLiteral(".png")),
@@ -529,7 +529,7 @@ bool StatusNotifierItem::preparePictures() {
     const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!own.isEmpty()) {
         const QString root = own + QStringLiteral("/icons");
-        const int written = writeTrayPictures(root, false, true);
+        const int written = writeTrayPictures(root, false);
         if (written >= 0 && writeSharedThemeIndex(root, systemIconRoots())) {
             ownPictures_ = root;
             themed_ = true;

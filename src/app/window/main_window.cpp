@@ -111,21 +111,10 @@ void MainWindow::keepPlace() {
 
 void MainWindow::restorePlace() {
     if (!keptPlace_) return;
-    const QPoint place = *keptPlace_;
-    // Once sway has the window.
-    auto* poll = new QTimer(this);
-    poll->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    connect(poll, &QTimer::timeout, this, [this, poll, place, tries] {
-        const QWindow* window = windowHandle();
-        if (++*tries < 100 && !(window && window->isExposed())) return;
-        poll->deleteLater();
-        if (isVisible())
-            swayCommand(
-                swayCriteria(windowTitle()) +
-                QStringLiteral(" move absolute position %1 %2").arg(place.x()).arg(place.y()));
-    });
-    poll->start();
+    swayCommandOnceMapped(
+        this, swayCriteria(windowTitle()) + QStringLiteral(" move absolute position %1 %2")
+                                                .arg(keptPlace_->x())
+                                                .arg(keptPlace_->y()));
 }
 
 void MainWindow::build() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dispatch.h"
@@ -48,6 +49,9 @@ class RadioDeviceSession {
     // rdsGeneration() too.
     virtual std::string radioText() const = 0;
     virtual uint32_t rdsGeneration() const = 0;
+    // What RadioText+ tags of the radio text: the song's artist and title (empty: none);
+    // counted in rdsGeneration() too.
+    virtual std::pair<std::string, std::string> song() const = 0;
     // A new frequency: the old station's RDS no longer holds.
     virtual void stationChanged() = 0;
     // One pass over the band of the device in use, each station named from its RDS (a stable

@@ -60,6 +60,11 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         if (!monitor_) return {};
         return monitor_->current().rt.value_or(std::string());
     }
+    std::pair<std::string, std::string> song() const override {
+        if (!monitor_) return {};
+        const RdsInfo now = monitor_->current();
+        return {now.artist.value_or(std::string()), now.title.value_or(std::string())};
+    }
     uint32_t rdsGeneration() const override { return monitor_ ? monitor_->generation() : 0; }
     void stationChanged() override {
         if (monitor_) monitor_->stationChanged();

@@ -714,6 +714,11 @@ std::string Receiver::radioDeviceError() const {
     return deps_.radioDevices->error();
 }
 
+std::pair<std::string, std::string> Receiver::rdsSong() const {
+    if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
+    return deps_.radioDevices->song();
+}
+
 std::string Receiver::rdsText() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->radioText());
@@ -745,7 +750,8 @@ void Receiver::refreshHint() {
     facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
     view().showNameSuggestion(suggestion);
-    std::pair<std::string, std::string> rds{facts.serviceName, facts.radioText};
+    const auto [artist, title] = rdsSong();
+    std::vector<std::string> rds{facts.serviceName, facts.radioText, artist, title};
     if (rds != rdsTold_) {
         rdsTold_ = std::move(rds);
         playersSeeChange();

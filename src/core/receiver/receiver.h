@@ -191,6 +191,8 @@ class Receiver : private RadioSound::Listener {
     std::string rdsName() const;
     // The service name once stable: the one offered as a preset's name.
     std::string rdsStableName() const;
+    // RadioText+: the song's artist and title; empty when none (or no radio device).
+    std::pair<std::string, std::string> rdsSong() const;
     void stationsFound(const FindReport& report, bool replace);
     // The scan buttons on a radio device: a seek in the background, the dial moved to what it
     // found. False where the program's own scan runs instead (the ISA families).
@@ -295,7 +297,7 @@ class Receiver : private RadioSound::Listener {
     int handlerDepth_ = 0;
     bool playersChanged_ = false;
     // What the players last saw of the station's RDS, so only a new text is a change.
-    std::pair<std::string, std::string> rdsTold_;
+    std::vector<std::string> rdsTold_;
     SignalMeter signalMeter_;
     FindingChoices finding_;
     bool signalShown_ = false;  // the meter shows a device's reading

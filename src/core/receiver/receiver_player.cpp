@@ -1,5 +1,7 @@
 #include "core/receiver/receiver_player.h"
 
+#include <tuple>
+
 #include "core/receiver/receiver.h"
 
 namespace kelvari {
@@ -41,6 +43,7 @@ PlayerStatus ReceiverPlayer::status() const {
         playerStatusOf(receiver_.state(), receiver_.stations(), receiver_.muted());
     status.serviceName = receiver_.rdsName();
     status.radioText = receiver_.rdsText();
+    std::tie(status.songArtist, status.songTitle) = receiver_.rdsSong();
     return status;
 }
 

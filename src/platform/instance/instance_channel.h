@@ -1,11 +1,11 @@
 #pragma once
 // One program per settings file. The first program to start for a settings file holds its
 // channel, a Unix socket named after the file's path in a folder only the user can write (the
-// user's runtime folder, $XDG_RUNTIME_DIR, else /tmp/kelvari-UID, each checked for its owner
-// and mode), under a lock the kernel drops when the holder ends, however it ends: a later
-// holder clears what a killed one left, and another user can neither hold nor block the
-// channel. A later start hands its command line over the channel and prints the answer. Both
-// ends check the other's user: commands come only from the holder's own user (or root), and
+// user's runtime folder, $XDG_RUNTIME_DIR, else /run/user/UID, else ${TMPDIR:-/tmp}/kelvari-UID,
+// each checked for its owner and mode), under a lock the kernel drops when the holder ends, however
+// it ends: a later holder clears what a killed one left, and another user can neither hold nor
+// block the channel. A later start hands its command line over the channel and prints the answer.
+// Both ends check the other's user: commands come only from the holder's own user (or root), and
 // are handed only to a program of ours (or, for root, to one of the user whose folder the
 // settings are in, in that user's folder).
 #include <functional>
@@ -93,7 +93,7 @@ std::optional<HandOverReply> handOver(const std::string& settingsPath,
 std::string instanceChannelName(const std::string& settingsPath);
 
 // The folder the channel of the settings file is in, or "" with problem set when there is none
-// fit for it. create: make /tmp/kelvari-UID when it is missing.
+// fit for it. create: make ${TMPDIR:-/tmp}/kelvari-UID when it is missing.
 std::string instanceChannelFolder(const std::string& settingsPath, bool create,
                                   std::string* problem = nullptr);
 

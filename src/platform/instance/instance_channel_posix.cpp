@@ -167,6 +167,7 @@ std::string instanceChannelName(const std::string& settingsPath) {
 std::string instanceChannelFolder(const std::string& settingsPath, bool create,
                                   std::string* problem) {
     const uid_t user = channelUser(settingsPath);
+    const std::string uid = std::to_string(user);
     std::string why;
     if (user == ::geteuid()) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -174,12 +175,14 @@ std::string instanceChannelFolder(const std::string& settingsPath, bool create,
             why = unfitFolder(runtime, user);
             if (why.empty()) return runtime;
         }
-    } else {
-        // Root on a user's settings: where that user's program holds it.
-        const std::string theirs = "/run/user/" + std::to_string(user);
-        if (unfitFolder(theirs, user).empty()) return theirs;
     }
-    const std::string fallback = "/tmp/kelvari-" + std::to_string(user);
+    // The system's runtime folder for the user (for root on a user's settings: where that
+    // user's program holds it), then a folder of the user's own in the temporary folder.
+    const std::string theirs = "/run/user/" + uid;
+    if (unfitFolder(theirs, user).empty()) return theirs;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string fallback =
+        std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/kelvari-" + uid;
     if (create && user == ::geteuid()) ::mkdir(fallback.c_str(), 0700);
     const std::string unfit = unfitFolder(fallback, user);
     if (unfit.empty()) return fallback;

@@ -42,6 +42,10 @@ struct SettingsFileContents {
 // reached through a link that is not the running user's own, throws SettingsFileFailure.
 std::optional<SettingsFileContents> readSettingsFile(const std::string& path);
 
+// Once the text of a large settings file (a megabyte or more) has been dropped: hands the
+// memory back to the system, where the allocator would keep megabytes for later.
+void giveBackSettingsText(size_t textBytes);
+
 // The calls a commit makes to replace the file, one virtual each so a test can record their
 // order: the new file's data must be on disk before it takes the old one's name, and the
 // folder synced after. Each returns what the system call of its name returns.

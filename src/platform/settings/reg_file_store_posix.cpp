@@ -334,13 +334,10 @@ class RegFileKey : public SettingsKey {
     }
 
     ~RegFileKey() override {
-#ifdef __GLIBC__
-        // A large file's text goes back to the system with the group, not to the heap: the
-        // allocator would keep megabytes a few later groups might reuse.
-        const bool large = doc_.textSize() >= kLargeText;
+        // A large file's text goes back to the system with the group.
+        const size_t bytes = doc_.textSize();
         doc_ = regedit::Document();
-        if (large) ::malloc_trim(0);
-#endif
+        giveBackSettingsText(bytes);
     }
 
     void commit() override {
@@ -355,8 +352,6 @@ class RegFileKey : public SettingsKey {
     }
 
   private:
-    static constexpr size_t kLargeText = size_t(1) << 20;
-
     const regedit::Value& get(const std::string& name) {
         const regedit::Value* v = doc_.find(name);
         if (!v) throw SettingsError(failedToGetText(name));
@@ -382,6 +377,14 @@ class RegFileKey : public SettingsKey {
 };
 
 }  // namespace
+
+void giveBackSettingsText(size_t textBytes) {
+#ifdef __GLIBC__
+    if (textBytes >= (size_t(1) << 20)) ::malloc_trim(0);
+#else
+    (void)textBytes;
+#endif
+}
 
 int FileReplacementCalls::createTemporary(std::string& pathTemplate) {
     return ::mkostemp(pathTemplate.data(), O_CLOEXEC);

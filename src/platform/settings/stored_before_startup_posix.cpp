@@ -7,10 +7,12 @@ namespace kelvari {
 
 StoredBeforeStartup readStoredBeforeStartup(const std::string& path) {
     StoredBeforeStartup stored;
+    size_t textBytes = 0;
     try {
         auto file = readSettingsFile(path);
         if (!file) return stored;
         const regedit::Document doc = regedit::Document::parseTaking(std::move(file->bytes));
+        textBytes = doc.textSize();
         if (const regedit::Value* v = doc.find(kFMSystem);
             v && v->kind == regedit::ValueKind::Dword)
             stored.card = int32_t(v->dword);
@@ -25,6 +27,7 @@ StoredBeforeStartup readStoredBeforeStartup(const std::string& path) {
     } catch (const regedit::ParseError&) {
         return {};
     }
+    giveBackSettingsText(textBytes);
     return stored;
 }
 
