@@ -27,9 +27,10 @@ constexpr UINT kShowError = WM_APP + 4;
 constexpr UINT kPosted = WM_APP + 5;
 
 // Where things stand on the window.
-constexpr RECT kClosePlace{337, 109, 337 + 13, 109 + 17};
-constexpr RECT kAboutPlace{117, 344, 117 + 40, 344 + 23};
-constexpr RECT kConfigurationPlace{157, 352, 157 + 85, 352 + 19};
+// The close picture a few pixels in from the outline; the panel pictures' bottoms on one line.
+constexpr RECT kClosePlace{333, 109, 333 + 13, 109 + 17};
+constexpr RECT kAboutPlace{117, 345, 117 + 40, 345 + 23};
+constexpr RECT kConfigurationPlace{157, 349, 157 + 85, 349 + 19};
 constexpr RECT kBroadcastingPlace{244, 338, 244 + 79, 338 + 30};
 constexpr RECT kVersionPlace{79, 79, 79 + 46, 79 + 18};
 
@@ -237,6 +238,11 @@ void MainWindow::buildInformation() {
                  SWP_NOSIZE | SWP_NOZORDER);
     for (HWND link : {homePageLink_, mailLink_})
         SendMessageW(link, WM_SETFONT, WPARAM(linkFont_), FALSE);
+    // No line for an address the project does not have yet.
+    if (!kHomePageShown)
+        for (HWND line : {homeCaption, homePageLink_}) ShowWindow(line, SW_HIDE);
+    if (!kMailAddressShown)
+        for (HWND line : {mailCaption, mailLink_}) ShowWindow(line, SW_HIDE);
 }
 
 void MainWindow::buildProperties() {

@@ -315,7 +315,7 @@ void SwayDesktopTest::afterADragTheHintAndThePlaceHold() {
     // Then resting on the close picture: its hint appears below the pointer (the pointer is
     // drawn in the screenshots too, so the box starts under it, and the first shot is taken
     // with it in place, before the hint's delay).
-    const QPoint close = moved.topLeft() + QPoint(337 + 7, 109 + 7);
+    const QPoint close = moved.topLeft() + QPoint(333 + 7, 109 + 7);
     QVERIFY2(d.moveTo(close + QPoint(-30, 40)), qPrintable(d.problem()));
     QVERIFY2(d.moveTo(close), qPrintable(d.problem()));
     const QImage before = d.screenshot(QStringLiteral("before-hint"));

@@ -52,7 +52,7 @@ void ArtworkTest::backgroundOutline() {
     for (QPoint corner : {QPoint(0, 0), QPoint(354, 0), QPoint(354, 387), QPoint(0, 387)})
         QVERIFY(!outline.contains(corner));
     // The close picture's corner and the panel pictures lie on the body.
-    for (QPoint p : {QPoint(337, 109), QPoint(349, 125), QPoint(117, 344), QPoint(322, 367)})
+    for (QPoint p : {QPoint(333, 109), QPoint(345, 125), QPoint(117, 345), QPoint(322, 367)})
         QVERIFY2(outline.contains(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
     // The body is the panels' grey where no drawing is (the middle of the panel area).
     QCOMPARE(art::background(1.0).pixel(180, 200), art::kBodyGrey);

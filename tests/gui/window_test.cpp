@@ -162,9 +162,9 @@ void WindowTest::controlsFitTheirPlaces() {
     QVERIFY(f.versionLabel()->font().bold());
     QVERIFY(f.versionLabel()->sizeHint().width() <= 46 &&
             f.versionLabel()->sizeHint().height() <= 18);
-    QCOMPARE(f.closePicture()->geometry(), QRect(337, 109, 13, 17));
-    QCOMPARE(f.aboutPicture()->geometry(), QRect(117, 344, 40, 23));
-    QCOMPARE(f.configurationPicture()->geometry(), QRect(157, 352, 85, 19));
+    QCOMPARE(f.closePicture()->geometry(), QRect(333, 109, 13, 17));
+    QCOMPARE(f.aboutPicture()->geometry(), QRect(117, 345, 40, 23));
+    QCOMPARE(f.configurationPicture()->geometry(), QRect(157, 349, 85, 19));
     QCOMPARE(f.broadcastingPicture()->geometry(), QRect(244, 338, 79, 30));
     QCOMPARE(f.information()->geometry(), QRect(40, 128, 281, 161));
     QCOMPARE(f.properties()->geometry(), QRect(47, 118, 276, 187));
@@ -233,9 +233,16 @@ void WindowTest::controlsFitTheirPlaces() {
                                             " " + QString::number(drawn)));
         }
     }
-    // Links: blue and underlined, the addresses kept in one place.
+    // Links: blue and underlined, the addresses kept in one place; a placeholder address (the
+    // project has none yet) shows no line at all.
     QCOMPARE(f.information()->homePageLink()->text(), QString(kHomePage));
     QCOMPARE(f.information()->mailLink()->text(), QString(kMailAddress));
+    f.showInformationPanel();
+    InformationPanel* info = f.information();
+    QCOMPARE(info->homePageLink()->isVisibleTo(info), kHomePageShown);
+    QCOMPARE(info->homePageCaption()->isVisibleTo(info), kHomePageShown);
+    QCOMPARE(info->mailLink()->isVisibleTo(info), kMailAddressShown);
+    QCOMPARE(info->mailCaption()->isVisibleTo(info), kMailAddressShown);
     for (QLabel* link : {f.information()->homePageLink(), f.information()->mailLink()}) {
         QVERIFY(link->font().underline());
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));

@@ -123,7 +123,7 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 # Cut to the outline: the shape's extents lie inside the window (the outline leaves a pixel).
 shaped=$(xwininfo -shape -id "$win" | awk '/Window shape extents:/ { print ($4 == "353x386+1+1") ? "yes" : $4; exit }')
 # The Configuration picture, then: on exit "Mute Radio", the tray not animated, port 20C.
-click $((X + 157 + 40)) $((Y + 352 + 9)) 1
+click $((X + 157 + 40)) $((Y + 349 + 9)) 1
 sleep 0.5
 click $((X + 47 + 184 + 6)) $((Y + 118 + 146 + 7)) 1
 click $((X + 47 + 3 + 6)) $((Y + 118 + 156 + 7)) 1
@@ -131,7 +131,7 @@ click $((X + 47 + 6 + 6)) $((Y + 118 + 87 + 7)) 1
 sleep 0.3
 shot properties
 # The close picture, pressed and let go on it, applies and hides the window.
-click $((X + 337 + 6)) $((Y + 109 + 8)) 1
+click $((X + 333 + 6)) $((Y + 109 + 8)) 1
 wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Kelvari 3.1$" >/dev/null' ||
   fail "the close picture did not hide the window"
 wine regedit /E "$work/export.reg" "HKEY_CURRENT_USER\\Software\\Ostrami\\Kelvari 1.0" ||

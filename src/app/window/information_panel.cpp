@@ -69,6 +69,12 @@ InformationPanel::InformationPanel(PortAccessGrant portGrant, QWidget* window) :
         link->setCursor(Qt::PointingHandCursor);
     }
 
+    // No line for an address the project does not have yet.
+    homePageCaption_->setVisible(kHomePageShown);
+    homePageLink_->setVisible(kHomePageShown);
+    mailCaption_->setVisible(kMailAddressShown);
+    mailLink_->setVisible(kMailAddressShown);
+
     launcher_ = new LinkLauncher(portGrant, this);
     new ClickFilter(homePageLink_, [this] { openHomePage(); });
     new ClickFilter(mailLink_, [this] { startMail(); });

@@ -25,7 +25,9 @@ class InformationPanel : public QWidget {
 
     QLabel* runningOnCaption() const { return runningOnCaption_; }
     QLabel* systemLine() const { return systemLine_; }
+    QLabel* homePageCaption() const { return homePageCaption_; }
     QLabel* homePageLink() const { return homePageLink_; }
+    QLabel* mailCaption() const { return mailCaption_; }
     QLabel* mailLink() const { return mailLink_; }
     LinkLauncher* launcher() const { return launcher_; }
 

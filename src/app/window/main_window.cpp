@@ -144,13 +144,15 @@ void MainWindow::build() {
         versionLabel_->setPalette(black);
     }
     place(versionLabel_, 79, 79, 46, 18);
+    // A few pixels in from the outline, not on it.
     closePicture_ = new ClosePicture(this);
-    closePicture_->move(337, 109);
+    closePicture_->move(333, 109);
+    // The panel pictures stand on one line: their bottoms at 368.
     aboutPicture_ = makeAboutPicture(this);
-    aboutPicture_->move(117, 344);
+    aboutPicture_->move(117, 345);
     aboutPicture_->hide();
     configurationPicture_ = makeConfigurationPicture(this);
-    configurationPicture_->move(157, 352);
+    configurationPicture_->move(157, 349);
     broadcastingPicture_ = makeBroadcastingPicture(this);
     broadcastingPicture_->move(244, 338);
     // The fourth panel's picture, in the title's free corner: nothing else moves for it.
