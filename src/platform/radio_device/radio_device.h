@@ -49,8 +49,9 @@ class RadioSystemCalls {
     // The file path leads to, links followed (realpath), so a link and its device are one card;
     // path itself when it leads nowhere.
     virtual std::string resolvedPath(const std::string& path) = 0;
-    // The machine-wide claim on a card: throws CardInUse while another process holds it.
-    virtual CardClaim claim(const CardName& card) = 0;
+    // The machine-wide claim on the card whose node is at path (links followed): throws
+    // CardInUse while another process holds it; not held when the node is not there.
+    virtual CardClaim claim(const CardName& card, const std::string& path) = 0;
     // VIDIOC_S_HW_FREQ_SEEK on a blocking descriptor of its own (a seek blocks until the tuner
     // is through), given up after timeoutMs: 0, -errno, or -ETIMEDOUT. request comes back as
     // the driver left it.
