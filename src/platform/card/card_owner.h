@@ -49,6 +49,8 @@ class CardClaim {
     // (a device plugged in again has a new node), true while it leads nowhere and for the
     // other claims.
     bool coversFile(const std::string& path) const;
+    // A claim on a file (claimFile), which holds a descriptor of it.
+    bool onFile() const { return onFile_; }
 #endif
 
   private:

@@ -394,7 +394,15 @@ bool RadioDevice::restore() {
 }
 
 bool RadioDevice::fail(int error) {
-    if (error == ENODEV || error == ENXIO || error == EIO) closeDescriptor();
+    if (error == ENODEV || error == ENXIO || error == EIO) {
+        closeDescriptor();
+        // A lock on the node is a descriptor of it too: a device that is gone comes back only
+        // once the last one is closed. Claimed again when it is opened again.
+        if (claim_.onFile()) {
+            claim_.release();
+            claimKey_.clear();
+        }
+    }
     setError(radioDeviceMessage(path_, error));
     return false;
 }
