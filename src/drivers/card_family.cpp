@@ -1,5 +1,7 @@
 #include "drivers/card_family.h"
 
+#include <algorithm>
+
 namespace kelvari {
 namespace {
 
@@ -33,9 +35,34 @@ static_assert(cardIsIndex(), "the table lists the families in card-number order,
 std::span<const CardFamily> cardFamilies() { return kFamilies; }
 
 std::span<const CardFamily> offeredFamilies() {
-    size_t built = 0;
-    while (built < std::size(kFamilies) && kFamilies[built].operations) ++built;
-    return std::span<const CardFamily>(kFamilies, built);
+    static const std::vector<CardFamily> built = familiesBuilt(kFamilies);
+    return built;
+}
+
+std::vector<CardFamily> familiesBuilt(std::span<const CardFamily> families) {
+    std::vector<CardFamily> built;
+    for (const CardFamily& f : families)
+        if (f.operations) built.push_back(f);
+    return built;
+}
+
+int offeredIndexOf(int32_t card) {
+    if (card < 0) return -1;
+    const auto offered = offeredFamilies();
+    int index = -1;
+    for (size_t i = 0; i < offered.size() && offered[i].card <= card; ++i) index = int(i);
+    return index;
+}
+
+int32_t offeredCard(int index) {
+    const auto offered = offeredFamilies();
+    if (index < 0 || size_t(index) >= offered.size()) return -1;
+    return offered[size_t(index)].card;
+}
+
+int cardChoiceColumns() {
+    const int count = int(offeredFamilies().size());
+    return std::max(2, (count + kCardChoiceRows - 1) / kCardChoiceRows);
 }
 
 const CardFamily* cardFamily(int32_t card) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "drivers/card_driver.h"
 #include "platform/card/card_facts.h"
@@ -17,7 +18,7 @@ enum class CardReach {
 };
 
 struct CardFamily {
-    int32_t card;         // the stored FMSystem value and the place in the card choice
+    int32_t card;         // the stored FMSystem value
     const char* key;      // kelvarictl's --card name
     const char* caption;  // the card choice's caption in the properties panel, as users see it
     CardReach reach;
@@ -30,9 +31,21 @@ struct CardFamily {
 
 // Every family, in card-number order (a family's card is its index).
 std::span<const CardFamily> cardFamilies();
-// The families the card choice offers: those built on this system (the radio device family
-// exists on Linux only, and comes last).
+// The families the card choice offers, in card-number order: those built on this system (the
+// radio device family exists on Linux only). A family after one not built here is offered too,
+// so an item's place in the choice need not be its card number: map with the two below.
 std::span<const CardFamily> offeredFamilies();
+// The families of a table with operations on this system, in the table's order.
+std::vector<CardFamily> familiesBuilt(std::span<const CardFamily> families);
+// The card choice's item that shows a card number: its family's, else the last item before it
+// (a number past the table shows as the last item); -1 for a negative number.
+int offeredIndexOf(int32_t card);
+// The card number of a card choice's item, or -1 for none.
+int32_t offeredCard(int index);
+// The columns the card choice lists the offered families in, so that none has more than
+// kCardChoiceRows rows: the card box keeps its height for any number of families.
+constexpr int kCardChoiceRows = 3;
+int cardChoiceColumns();
 // The family of a card number, or null for a number no family has.
 const CardFamily* cardFamily(int32_t card);
 

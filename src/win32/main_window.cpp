@@ -245,12 +245,15 @@ void MainWindow::buildProperties() {
     button(p, L"FM Card: ", BS_GROUPBOX, 0, 0, 273, 65, -1);
     const auto families = offeredFamilies();
     cardCount_ = int(std::min(families.size(), cardItems_.size()));
+    // Row by row in as many columns as keep the rows within the box; a column's items are as
+    // wide as the column.
+    const int columns = cardChoiceColumns(), columnWidth = 264 / columns;
     for (int i = 0; i < cardCount_; ++i) {
-        const int column = i % 2, row = i / 2;
+        const int column = i % columns, row = i / columns;
         cardItems_[size_t(i)] =
             button(p, widen(families[size_t(i)].caption).c_str(),
                    BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-                   8 + column * 132, 15 + row * 15, 130, 14, kCardItem + i);
+                   8 + column * columnWidth, 15 + row * 15, columnWidth - 2, 14, kCardItem + i);
     }
     button(p, L"FM Port: ", BS_GROUPBOX, 0, 72, 129, 49, -1);
     const wchar_t* const ports[] = {L"20C", L"20F", L"30C", L"30F", L"350", L"358"};
@@ -609,7 +612,7 @@ void MainWindow::choiceFocusLeft() {
             if (items[size_t(i)] == now) return true;
         return false;
     };
-    const int card = checkedIndex(cardItems_, cardCount_);
+    const int card = offeredCard(checkedIndex(cardItems_, cardCount_));
     const int port = checkedIndex(portItems_);
     if (!isIn(cardItems_, cardCount_) && card != cardShown_) {
         cardShown_ = card;
@@ -772,7 +775,7 @@ void MainWindow::showSystemLine(const std::string& text) {
 PropertiesShown MainWindow::propertiesShown() const {
     if (!built_) return shown_.properties;
     PropertiesShown shown;
-    shown.cardChoice = checkedIndex(cardItems_, cardCount_);
+    shown.cardChoice = offeredCard(checkedIndex(cardItems_, cardCount_));
     shown.portChoice = checkedIndex(portItems_);
     shown.onExitChoice = checkedIndex(onExitItems_);
     shown.tuneOnStartup = checked(tuneOnStartup_);
@@ -788,20 +791,20 @@ void MainWindow::showProperties(const PropertiesShown& shown) {
             return index < 0 ? -1 : std::min(index, count - 1);
         };
         shown_.properties = shown;
-        shown_.properties.cardChoice = choice(shown.cardChoice, int(offeredFamilies().size()));
+        shown_.properties.cardChoice = offeredCard(offeredIndexOf(shown.cardChoice));
         shown_.properties.portChoice = choice(shown.portChoice, int(std::size(PortTable)));
         shown_.properties.onExitChoice = choice(shown.onExitChoice, 2);
         cardShown_ = shown_.properties.cardChoice;
         portShown_ = shown_.properties.portChoice;
         return;
     }
-    checkIndex(cardItems_, shown.cardChoice, cardCount_);
+    checkIndex(cardItems_, offeredIndexOf(shown.cardChoice), cardCount_);
     checkIndex(portItems_, shown.portChoice);
     checkIndex(onExitItems_, shown.onExitChoice);
     check(tuneOnStartup_, shown.tuneOnStartup);
     check(frequencyInNames_, shown.frequencyInNames);
     check(animateTray_, shown.animateTray);
-    cardShown_ = checkedIndex(cardItems_, cardCount_);
+    cardShown_ = offeredCard(checkedIndex(cardItems_, cardCount_));
     portShown_ = checkedIndex(portItems_);
 }
 

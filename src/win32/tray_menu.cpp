@@ -44,6 +44,16 @@ void TrayMenu::make() {
     boldFont_ = makeFont(L"MS Sans Serif", 13, true);
     // Arial bold with a 15-pixel cell, turned to read upwards.
     marginFont_ = makeFont(L"Arial", 15, true, 900);
+    // A real bold cut draws wider than the regular one.
+    HDC dc = GetDC(nullptr);
+    SIZE regular{}, bold{};
+    HGDIOBJ old = SelectObject(dc, font_);
+    GetTextExtentPoint32W(dc, L"Properties", 10, &regular);
+    SelectObject(dc, boldFont_);
+    GetTextExtentPoint32W(dc, L"Properties", 10, &bold);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    boldDrawn_ = bold.cx > regular.cx;
 }
 
 void TrayMenu::showStationItem(int slot, const std::string& caption, bool visible) {
@@ -185,6 +195,12 @@ bool TrayMenu::draw(const DRAWITEMSTRUCT& d) {
     if (item.command < kMute) format |= DT_NOPREFIX;
     if (d.itemState & ODS_NOACCEL) format |= DT_HIDEPREFIX;
     DrawTextW(dc, item.caption.c_str(), int(item.caption.size()), &text, format);
+    if (item.isDefault && !boldDrawn_) {
+        // A face without a bold cut (a bitmap font's stand-in): bold drawn as GDI would
+        // simulate it, the caption once more a pixel to the right.
+        OffsetRect(&text, 1, 0);
+        DrawTextW(dc, item.caption.c_str(), int(item.caption.size()), &text, format);
+    }
     SelectObject(dc, old);
     return true;
 }

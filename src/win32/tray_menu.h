@@ -64,6 +64,7 @@ class TrayMenu {
     bool muted_ = false;
     Picture cells_;
     HFONT font_ = nullptr, boldFont_ = nullptr, marginFont_ = nullptr;
+    bool boldDrawn_ = true;  // the bold font has a bold cut
     HMENU menu_ = nullptr;
     std::vector<Item> items_;
     int totalHeight_ = 0;

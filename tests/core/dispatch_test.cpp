@@ -105,7 +105,7 @@ TEST(DispatchLock, OperationsFromTwoThreadsNeverInterleave) {
 TEST_F(DispatchFixture, CardAndPortChoiceTakeEffectForTheNextOperation) {
     dispatch.setPort(0x30F);
     dispatch.Mute();
-    dispatch.setCard(9);
+    dispatch.setCard(int32_t(cardFamilies().size()));  // no family's
     dispatch.Mute();
     EXPECT_EQ(bus.events(),
               (std::vector<PortEvent>{PortEvent::out(0x30F, 0x00), PortEvent::out(0x30F, 0x00)}));

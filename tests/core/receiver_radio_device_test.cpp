@@ -37,7 +37,8 @@ TEST(ReceiverRadioDevice, StartsOnTheStoredDeviceAndShowsTheDevicesPresent) {
     EXPECT_EQ(rig.devices.used, (std::vector<std::string>{"/dev/radio1"}));
     EXPECT_EQ(rig.view.properties.radioDevice, "/dev/radio1");
     EXPECT_EQ(rig.view.radioDevices.size(), 2u);
-    EXPECT_EQ(rig.view.properties.cardChoice, int(offeredFamilies().size()) - 1);
+    // The device's item where it is built; elsewhere the choice shows the item before it.
+    EXPECT_EQ(rig.view.properties.cardChoice, offeredCard(offeredIndexOf(LinuxRadioDevice)));
     EXPECT_TRUE(rig.view.errors.empty());
     EXPECT_EQ(rig.view.trayHint, "Jazz");
     EXPECT_TRUE(rig.bus.events().empty()) << "no port is touched";

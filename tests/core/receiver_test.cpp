@@ -10,12 +10,6 @@
 namespace kelvari {
 namespace {
 
-#ifdef __linux__
-constexpr bool kLinux = true;
-#else
-constexpr bool kLinux = false;
-#endif
-
 using testing::DeleteFailingStore;
 using testing::expectedMute;
 using testing::expectedOperation;
@@ -180,12 +174,11 @@ TEST(ReceiverStartup, PortWhoseRangeWouldWrapGivesWayToTheDefault) {
 
 TEST(ReceiverStartup, CardOutsideTheFamiliesReachesNoCard) {
     ReceiverRig rig;
-    rig.store.values["FMSystem"] = 7;
+    rig.store.values["FMSystem"] = int32_t(cardFamilies().size());
     Receiver& r = rig.start();
     EXPECT_TRUE(rig.bus.events().empty());
-    // Shown as the last item: the radio device on Linux, RadioReveal elsewhere.
-    EXPECT_EQ(rig.view.properties.cardChoice, int(offeredFamilies().size()) - 1);
-    EXPECT_EQ(offeredFamilies().back().card, kLinux ? LinuxRadioDevice : RadioReveal);
+    // Shown as the last item offered.
+    EXPECT_EQ(rig.view.properties.cardChoice, offeredFamilies().back().card);
     rig.view.setDialPosition(5000);
     r.toggleMute();
     rig.view.setVolumePosition(9);

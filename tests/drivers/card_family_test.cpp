@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kelvari {
 namespace {
@@ -62,6 +63,47 @@ TEST(CardFamilies, NumbersWithoutAFamily) {
     const auto pastTheEnd = int32_t(cardFamilies().size());
     for (int32_t card : {-1, pastTheEnd, pastTheEnd + 1, INT32_MIN, INT32_MAX})
         EXPECT_EQ(cardFamily(card), nullptr);
+}
+
+// The card choice lists the families built here; an item is mapped to its card number and back.
+TEST(CardFamilies, TheCardChoiceOffersEveryBuiltFamilyByItsNumber) {
+    // A family after one not built here is offered all the same.
+    constexpr CardOperations kSome = {};
+    const CardFamily table[] = {
+        {0, "first", "First", CardReach::Ports, &kSome, volumeLevelIsPosition},
+        {1, "absent", "Absent", CardReach::DeviceFile, nullptr, volumeLevelIsPosition},
+        {2, "later", "Later", CardReach::Ports, &kSome, volumeLevelIsPosition},
+    };
+    std::vector<int32_t> built;
+    for (const CardFamily& f : familiesBuilt(table)) built.push_back(f.card);
+    EXPECT_EQ(built, (std::vector<int32_t>{0, 2}));
+
+    const auto offered = offeredFamilies();
+    size_t seen = 0;
+    for (const CardFamily& f : cardFamilies()) {
+        SCOPED_TRACE(f.key);
+        const int index = offeredIndexOf(f.card);
+        ASSERT_GE(index, 0);
+        if (!f.operations) {
+            // Shown as the item before it, never as itself.
+            EXPECT_NE(offeredCard(index), f.card);
+            continue;
+        }
+        ++seen;
+        EXPECT_STREQ(offered[size_t(index)].caption, f.caption);
+        EXPECT_EQ(offeredCard(index), f.card);
+    }
+    EXPECT_EQ(seen, offered.size());
+    const auto pastTheEnd = int32_t(cardFamilies().size());
+    EXPECT_EQ(offeredIndexOf(pastTheEnd), int(offered.size()) - 1);
+    EXPECT_EQ(offeredIndexOf(INT32_MAX), int(offered.size()) - 1);
+    for (int32_t card : {-1, INT32_MIN}) EXPECT_EQ(offeredIndexOf(card), -1);
+    for (int index : {-1, int(offered.size()), INT32_MAX}) EXPECT_EQ(offeredCard(index), -1);
+
+    // However many there are, no column of the card box holds more than its rows.
+    const int columns = cardChoiceColumns();
+    EXPECT_GE(columns * kCardChoiceRows, int(offered.size()));
+    EXPECT_GE(columns, 2);
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
     MainWindow& f = rig.start();
     QCOMPARE(devices.path_, std::string("/dev/radio1"));
     PropertiesPanel* p = f.properties();
-    QCOMPARE(p->cardChoice()->itemIndex(), int(LinuxRadioDevice));
-    QCOMPARE(p->cardChoice()->button(LinuxRadioDevice)->text(),
+    // The choice's items are the families offered: the device's need not be its card number.
+    QCOMPARE(p->cardChoice()->itemIndex(), offeredIndexOf(LinuxRadioDevice));
+    QCOMPARE(p->cardChoice()->button(offeredIndexOf(LinuxRadioDevice))->text(),
              QStringLiteral("Linux radio device"));
     QVERIFY(!p->portChoice()->isVisibleTo(p));
     QVERIFY(p->deviceChoice()->isVisibleTo(p));
@@ -66,7 +67,7 @@ void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
     QCOMPARE(devices.path_, std::string("/dev/radio0"));
 
     // A card on ports brings the port choice back.
-    p->cardChoice()->button(Aztech)->click();
+    p->cardChoice()->button(offeredIndexOf(Aztech))->click();
     QVERIFY(p->portChoice()->isVisibleTo(p));
     QVERIFY(!p->deviceChoice()->isVisibleTo(p));
 }

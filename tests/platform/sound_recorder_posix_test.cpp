@@ -408,6 +408,27 @@ TEST(SoundRecorder, ADiskTooSlowForTheSoundSaysHowMuchIsMissing) {
     EXPECT_EQ(uint64_t(back.info.frames), result.frames);
 }
 
+// A source with no pace hands over minutes of sound in a moment: what it lost is no time missing
+// from the air, and the recording says so instead of a figure of hours.
+TEST(SoundRecorder, ASourceFasterThanRealTimeIsNamedNotCountedAsMissingTime) {
+    TempFolder dir;
+    const std::string path = dir.file("unpaced.wav");
+    SlowDisk disk;
+    SoundRecorder recorder(path, SoundFileFormat::Wav, {48000, 2}, {}, disk.file(path));
+    disk.shut();
+    const std::vector<int16_t> block = sound(480);
+    recorder.push(block.data(), 480);
+    ASSERT_TRUE(disk.waitUntilHeld(path));
+    for (int i = 0; i < 100 * 60 * 5; ++i) recorder.push(block.data(), 480);  // five minutes
+    disk.open();
+    const RecordingResult result = recorder.finish();
+    EXPECT_EQ(result.message,
+              "The sound source delivered faster than real time: the sound that "
+              "did not fit was dropped from " +
+                  path + ".");
+    EXPECT_EQ(result.frames, 480u + 48000 * 20) << "the queue's twenty seconds kept";
+}
+
 // Frames (of 16-bit stereo) sox decodes from a file: it believes a WAV header's count, as
 // players do.
 long soxFrames(const std::string& path) {

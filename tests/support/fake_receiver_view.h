@@ -82,8 +82,9 @@ class FakeView : public ReceiverView {
     PropertiesShown propertiesShown() const override { return properties; }
     void showProperties(const PropertiesShown& shown) override {
         properties = shown;
-        // The choices show an index above the last item as the last item.
-        properties.cardChoice = std::min(shown.cardChoice, int(offeredFamilies().size()) - 1);
+        // As the choices show them: a card not offered as the offered one before it, an
+        // index above the last item as the last item.
+        properties.cardChoice = offeredCard(offeredIndexOf(shown.cardChoice));
         properties.onExitChoice = std::min(shown.onExitChoice, 1);
     }
     void setVolumePosition(int position) override {

@@ -110,7 +110,7 @@ TEST(Kelvarictl, BadArgumentsTouchNothing) {
         {},
         {"--trace"},
         {"--card", "sb16", "tune", "1"},
-        {"--card", "5", "mute"},
+        {"--card", std::to_string(cardFamilies().size()), "mute"},  // no family's
         {"--card"},
         {"--port", "0x10000", "mute"},
         {"--port", "0xfffd", "mute"},  // its four ports would wrap to port 0

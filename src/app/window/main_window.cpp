@@ -312,7 +312,7 @@ void MainWindow::showProperties(const PropertiesShown& shown) {
         return index < 0 ? -1 : std::min(index, count - 1);
     };
     notBuilt_.properties = shown;
-    notBuilt_.properties.cardChoice = choice(shown.cardChoice, int(offeredFamilies().size()));
+    notBuilt_.properties.cardChoice = offeredCard(offeredIndexOf(shown.cardChoice));
     notBuilt_.properties.portChoice = choice(shown.portChoice, int(std::size(PortTable)));
     notBuilt_.properties.onExitChoice = choice(shown.onExitChoice, 2);
 }

@@ -97,7 +97,8 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     QStringList cardCaptions;
     for (const CardFamily& family : offeredFamilies())
         cardCaptions << QString::fromUtf8(family.caption);
-    cardChoice_ = new RadioGroup(QStringLiteral("FM Card: "), cardCaptions, 2, this);
+    cardChoice_ =
+        new RadioGroup(QStringLiteral("FM Card: "), cardCaptions, cardChoiceColumns(), this);
     place(cardChoice_, 0, 0, 273, 65);
     cardChoice_->setItemIndex(0);
 
@@ -122,7 +123,8 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     place(noDeviceLabel_, 4, 15, 123, 32);
     noDeviceLabel_->hide();
     deviceBox_->hide();
-    connect(cardChoice_, &RadioGroup::itemChecked, this, [this](int index) { showReachOf(index); });
+    connect(cardChoice_, &RadioGroup::itemChecked, this,
+            [this](int index) { showReachOf(offeredCard(index)); });
 
     volumeBox_ = new QGroupBox(QStringLiteral("Radio Volume: "), this);
     place(volumeBox_, 136, 72, 137, 49);
@@ -172,7 +174,7 @@ void PropertiesPanel::connectHandlers() {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!now || now->window() != this->window()) return;
         if (isInside(cardChoice_, old) && !isInside(cardChoice_, now))
-            receiver_.cardChoiceLeft(cardChoice_->itemIndex());
+            receiver_.cardChoiceLeft(offeredCard(cardChoice_->itemIndex()));
         if (isInside(portChoice_, old) && !isInside(portChoice_, now))
             receiver_.portChoiceLeft(portChoice_->itemIndex());
         if (isInside(deviceBox_, old) && !isInside(deviceBox_, now))
@@ -182,7 +184,7 @@ void PropertiesPanel::connectHandlers() {
 
 PropertiesShown PropertiesPanel::shown() const {
     PropertiesShown out;
-    out.cardChoice = cardChoice_->itemIndex();
+    out.cardChoice = offeredCard(cardChoice_->itemIndex());
     out.portChoice = portChoice_->itemIndex();
     out.onExitChoice = onExitChoice_->itemIndex();
     out.tuneOnStartup = tuneOnStartup_->isChecked();
@@ -193,18 +195,18 @@ PropertiesShown PropertiesPanel::shown() const {
 }
 
 void PropertiesPanel::showValues(const PropertiesShown& shown) {
-    cardChoice_->setItemIndex(shown.cardChoice);
+    cardChoice_->setItemIndex(offeredIndexOf(shown.cardChoice));
     portChoice_->setItemIndex(shown.portChoice);
     onExitChoice_->setItemIndex(shown.onExitChoice);
     tuneOnStartup_->setChecked(shown.tuneOnStartup);
     frequencyInNames_->setChecked(shown.frequencyInNames);
     animateTray_->setChecked(shown.animateTray);
     selectDevice(shown.radioDevice);
-    showReachOf(cardChoice_->itemIndex());
+    showReachOf(offeredCard(cardChoice_->itemIndex()));
 }
 
-void PropertiesPanel::showReachOf(int cardChoice) {
-    const CardFamily* family = cardFamily(cardChoice);
+void PropertiesPanel::showReachOf(int32_t card) {
+    const CardFamily* family = cardFamily(card);
     const bool device = family && family->reach == CardReach::DeviceFile;
     portChoice_->setVisible(!device);
     deviceBox_->setVisible(device);

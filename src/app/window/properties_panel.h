@@ -49,7 +49,7 @@ class PropertiesPanel : public QWidget {
 
   private:
     // The ports or the devices, as the card chosen is reached.
-    void showReachOf(int cardChoice);
+    void showReachOf(int32_t card);  // the port or the device choice, as the card needs
     void selectDevice(const std::string& path);
 
     Receiver& receiver_;

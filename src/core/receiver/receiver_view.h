@@ -13,7 +13,7 @@ namespace kelvari {
 
 // The properties panel's controls, read at the apply and shown at start-up.
 struct PropertiesShown {
-    int cardChoice = 0;    // index in the card list; -1 when none is selected
+    int cardChoice = 0;    // the card number chosen (not its place in the list); -1 for none
     int portChoice = 5;    // index in PortTable; -1 when none is selected
     int onExitChoice = 1;  // 0 mute the radio, 1 leave it as it is
     bool tuneOnStartup = true;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/lost_sound.h"
 #include "platform/sound/sound_library.h"
 #include "platform/sound/sound_recorder.h"
 
@@ -282,6 +283,8 @@ struct SoundRecorder::Impl {
     std::vector<std::vector<int16_t>> spare;
     size_t queuedFrames = 0;
     uint64_t lostFrames = 0;
+    // The lost frames are weighed against the time the recording ran.
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     bool stopping = false;
     // finish() ended it: the caller takes the result, ended is not called.
     bool waited = false;
@@ -371,10 +374,11 @@ struct SoundRecorder::Impl {
         {
             std::lock_guard lock(mutex);
             if (message.empty()) message = reason;
-            if (message.empty() && lostFrames > 0)
-                message =
-                    "The disk was too slow: " + std::to_string(lostFrames * 1000 / sound.rate) +
-                    " ms of sound are missing from " + path + ".";
+            if (message.empty()) {
+                const auto running = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started);
+                message = lostSoundMessage(lostFrames, sound.rate, uint64_t(running.count()), path);
+            }
             tell = !waited;
             result = {path, frames, message};
             done = true;
@@ -445,7 +449,7 @@ void SoundRecorder::push(const int16_t* frames, size_t count) {
         std::lock_guard lock(d.mutex);
         if (d.done || d.stopping) return;
         if (d.queuedFrames + count > size_t(kQueueSeconds) * d.sound.rate) {
-            d.lostFrames += count;
+            d.lostFrames = addLostFrames(d.lostFrames, count);
             return;
         }
         std::vector<int16_t> block;
