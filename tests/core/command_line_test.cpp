@@ -368,6 +368,7 @@ TEST(RemoteCommands, WakeAndRecordForRunInOrder) {
     EXPECT_EQ(plain.commands, (std::vector<RemoteCommand>{{Kind::Wake, 30}}));
 }
 
+#ifndef _WIN32  // POSIX paths; Windows joins and judges paths its own way
 // The station files: --fill belongs to the import, and the running program, which has a
 // folder of its own, is handed absolute paths.
 TEST(RemoteCommands, StationFilesAreHandedOverAbsolute) {
@@ -389,6 +390,7 @@ TEST(RemoteCommands, StationFilesAreHandedOverAbsolute) {
               (std::vector<std::string>{"export /home/u/radio/out.csv", "mute",
                                         "import /home/u/in/list.csv fill", "export /abs/x.csv"}));
 }
+#endif
 
 // An alarm refused (an empty slot, a full list) ends the run with its reason; --alarms answers
 // with the listing.

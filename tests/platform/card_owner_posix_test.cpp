@@ -2,9 +2,11 @@
 // holder is killed, not passed to programs the holder starts.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,13 +19,15 @@ CardName testCard(const std::string& what) {
     return {"kelvari-test-" + std::to_string(::getpid()) + "-" + what, "test card " + what};
 }
 
-// A child process that claims the card (after becoming `uid`, unless -1), starts `sleep` when
-// asked, and then waits to be killed. Construction returns once the claim is taken.
+// A child process that claims the card (after becoming `uid`, unless -1; through the lock on
+// file when one is given), starts `sleep` when asked, and then waits to be killed.
+// Construction returns once the claim is taken.
 struct Holder {
     pid_t pid = -1;
     pid_t sleeper = -1;
 
-    Holder(const CardName& card, bool startSleeper, uid_t uid = uid_t(-1)) {
+    Holder(const CardName& card, bool startSleeper, uid_t uid = uid_t(-1),
+           const std::string& file = {}) {
         int ready[2];
         if (::pipe(ready) != 0) throw std::runtime_error("pipe");
         pid = ::fork();
@@ -31,7 +35,8 @@ struct Holder {
             ::close(ready[0]);
             if (uid != uid_t(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(3);
             try {
-                CardClaim claim = claimCard(card);
+                CardClaim claim = file.empty() ? claimCard(card) : claimFile(file, card);
+                if (!claim.held()) ::_exit(5);
                 pid_t child = 0;
                 if (startSleeper) {
                     child = ::fork();
@@ -132,6 +137,48 @@ TEST(CardClaimProcesses, AnotherUsersClaimIsSeen) {
     }
     holder.kill();
     EXPECT_TRUE(claimCard(card).held());
+}
+
+// A radio device is claimed by a lock on its node: only who may open the node can hold it, the
+// holder is named (with its user when it is another's), a killed holder leaves it free, and a
+// node that is not there holds no claim and no error.
+TEST(CardClaimProcesses, AFileIsClaimedByALockOnItself) {
+    const std::string folder =
+        ::testing::TempDir() + "kelvari-file-claim-" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0755);
+    const std::string node = folder + "/radio0";
+    std::ofstream(node) << "";
+    ::chmod(node.c_str(), 0644);
+    const CardName card = CardName::device(node);
+    {
+        Holder holder(card, false, uid_t(-1), node);
+        ASSERT_GT(holder.pid, 0);
+        try {
+            claimFile(node, card);
+            FAIL() << "claimed a file another process holds";
+        } catch (const CardInUse& e) {
+            EXPECT_EQ(std::string(e.what()), "the radio device " + node + " is in use by process " +
+                                                 std::to_string(holder.pid) + " (kelvari_tests)");
+        }
+        // The name of the claim is no one's to take elsewhere: the other claim is not it.
+        EXPECT_TRUE(claimCard(testCard("file-name")).held());
+        EXPECT_TRUE(WIFSIGNALED(holder.kill()));
+    }
+    EXPECT_TRUE(claimFile(node, card).held());
+    if (::geteuid() == 0) {
+        Holder other(card, false, 65534, node);
+        ASSERT_GT(other.pid, 0);
+        try {
+            claimFile(node, card);
+            FAIL() << "claimed a file another user's process holds";
+        } catch (const CardInUse& e) {
+            EXPECT_EQ(e.holderPid, other.pid);
+            EXPECT_EQ(e.holderUser, "nobody");
+            EXPECT_NE(std::string(e.what()).find(" of user nobody"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(claimFile(folder + "/radio9", CardName::device(folder + "/radio9")).held());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -343,7 +343,9 @@ class FakeRadioSystem : public RadioSystemCalls {
         return link == links.end() ? path : link->second;
     }
     // The real claim, under a name of this fake's own, so tests running side by side never meet.
-    CardClaim claim(const CardName& card) override { return claimCard(asClaimed(card)); }
+    CardClaim claim(const CardName& card, const std::string&) override {
+        return claimCard(asClaimed(card));
+    }
     CardName asClaimed(CardName card) const {
         card.key = claimPrefix_ + card.key;
         return card;

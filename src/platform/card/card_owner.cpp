@@ -30,20 +30,26 @@ CardName CardName::device(const std::string& path) {
     return {key, "the radio device " + path};
 }
 
-CardInUse::CardInUse(const CardName& card, long pid, const std::string& program)
+CardInUse::CardInUse(const CardName& card, long pid, const std::string& program,
+                     const std::string& user)
     : std::runtime_error(card.description + " is in use by " +
                          (pid > 0 ? "process " + std::to_string(pid) +
                                         (program.empty() ? "" : " (" + program + ")")
-                                  : std::string("another program"))),
+                                  : std::string("another program")) +
+                         (user.empty() ? "" : " of user " + user)),
       holderPid(pid),
-      holderProgram(program) {}
+      holderProgram(program),
+      holderUser(user) {}
 
-CardClaim::CardClaim(CardClaim&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+CardClaim::CardClaim(CardClaim&& other) noexcept : handle_(other.handle_), onFile_(other.onFile_) {
+    other.handle_ = kNone;
+}
 
 CardClaim& CardClaim::operator=(CardClaim&& other) noexcept {
     if (this != &other) {
         release();
         handle_ = other.handle_;
+        onFile_ = other.onFile_;
         other.handle_ = kNone;
     }
     return *this;

@@ -23,10 +23,13 @@ struct CardName {
 
 // Someone else holds the card. what() names the card and, where the system tells, the holder:
 // "the card at port 0x350 is in use by process 1234 (kelvari)".
+// A holder of another user is named with that user: "... (kelvari) of user bob".
 struct CardInUse : std::runtime_error {
-    CardInUse(const CardName& card, long holderPid, const std::string& holderProgram);
+    CardInUse(const CardName& card, long holderPid, const std::string& holderProgram,
+              const std::string& holderUser = {});
     long holderPid;  // 0 when unknown
     std::string holderProgram;
+    std::string holderUser;  // empty for our own user, or when unknown
 };
 
 // Holds the card until destroyed (or until the process ends).
@@ -41,15 +44,34 @@ class CardClaim {
 
     bool held() const { return handle_ != kNone; }
     void release();
+#ifndef _WIN32
+    // A claim on a file (claimFile) is on that very file: false once path leads to another one
+    // (a device plugged in again has a new node), true while it leads nowhere and for the
+    // other claims.
+    bool coversFile(const std::string& path) const;
+    // A claim on a file (claimFile), which holds a descriptor of it.
+    bool onFile() const { return onFile_; }
+#endif
 
   private:
     friend CardClaim claimCard(const CardName& card);
+
+    friend CardClaim claimFile(const std::string& path, const CardName& card);
     static constexpr intptr_t kNone = -1;
     intptr_t handle_ = kNone;
+    bool onFile_ = false;
 };
 
 // Throws CardInUse when another process holds the card, std::runtime_error when the system
 // refuses the claim for another reason.
 CardClaim claimCard(const CardName& card);
+
+#ifndef _WIN32
+// The claim on a card that is a file (a radio device's node): a lock on the file itself, so
+// only who may open it can hold it, and no one can hold it under its name elsewhere. Not held
+// (and no error) when the file is not there: the open that follows says why. Throws
+// CardInUse, naming the holder, while another process holds it.
+CardClaim claimFile(const std::string& path, const CardName& card);
+#endif
 
 }  // namespace kelvari

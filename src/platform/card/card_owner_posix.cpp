@@ -3,13 +3,19 @@
 // kernel drops it with the last open descriptor, so a killed holder leaves nothing behind.
 // The holder listens, so a second claimer learns who it is from the connection's credentials.
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,7 +95,70 @@ long holderOf(const std::string& key, const sockaddr_un& address, socklen_t leng
     return pid > 0 ? pid : holderInTables(key);
 }
 
+// The process holding the flock on the file st describes, from the system's table of locks;
+// 0 when it is not there.
+long fileLockHolder(const struct stat& st) {
+    std::ifstream locks("/proc/locks");
+    char node[64];
+    std::snprintf(node, sizeof node, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::string line;
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:678 0 EOF"; waiters have "->" after the number.
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if ((fields >> number >> kind >> mode >> access >> pid >> where) && kind == "FLOCK" &&
+            where == node)
+            return std::atol(pid.c_str());
+    }
+    return 0;
+}
+
+// The holder's user when it is not ours, for the message.
+std::string otherUserOf(long pid) {
+    struct stat st {};
+    if (pid <= 0 || ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 ||
+        st.st_uid == ::geteuid())
+        return {};
+    if (const passwd* user = ::getpwuid(st.st_uid)) return user->pw_name;
+    return std::to_string(st.st_uid);
+}
+
 }  // namespace
+
+CardClaim claimFile(const std::string& path, const CardName& card) {
+    // Close-on-exec, as the other claims: programs we start do not hold it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENODEV || error == ENXIO) return {};
+        throw std::runtime_error("cannot claim " + card.description + ": " + std::strerror(error));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            const long pid = known ? fileLockHolder(st) : 0;
+            throw CardInUse(card, pid, pid > 0 ? programOf(pid) : std::string(), otherUserOf(pid));
+        }
+        throw std::runtime_error("cannot claim " + card.description + ": " + std::strerror(error));
+    }
+    CardClaim claim;
+    claim.handle_ = fd;
+    claim.onFile_ = true;
+    return claim;
+}
+
+bool CardClaim::coversFile(const std::string& path) const {
+    if (!held() || !onFile_) return true;
+    struct stat locked {
+    }, named{};
+    if (::stat(path.c_str(), &named) != 0) return true;
+    return ::fstat(int(handle_), &locked) == 0 && locked.st_dev == named.st_dev &&
+           locked.st_ino == named.st_ino;
+}
 
 CardClaim claimCard(const CardName& card) {
     sockaddr_un address;

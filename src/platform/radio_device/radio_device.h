@@ -49,8 +49,9 @@ class RadioSystemCalls {
     // The file path leads to, links followed (realpath), so a link and its device are one card;
     // path itself when it leads nowhere.
     virtual std::string resolvedPath(const std::string& path) = 0;
-    // The machine-wide claim on a card: throws CardInUse while another process holds it.
-    virtual CardClaim claim(const CardName& card) = 0;
+    // The machine-wide claim on the card whose node is at path (links followed): throws
+    // CardInUse while another process holds it; not held when the node is not there.
+    virtual CardClaim claim(const CardName& card, const std::string& path) = 0;
     // VIDIOC_S_HW_FREQ_SEEK on a blocking descriptor of its own (a seek blocks until the tuner
     // is through), given up after timeoutMs: 0, -errno, or -ETIMEDOUT. request comes back as
     // the driver left it.
@@ -116,7 +117,8 @@ std::string radioDeviceMessage(const std::string& path, int error, const std::st
 // (or, for the reads the tray and the scan make, every few seconds), then tuned back to the
 // frequency, volume, mute and audio mode it had.
 // One card, one owner: before it opens the device it claims it for this process, and keeps the
-// claim while the device stays chosen (unplugged included) until close(). While another process
+// claim while the device stays chosen until close(); a claim that is a lock on the node is let
+// go while the device is unplugged, and taken again as it is opened again. While another process
 // holds it, error() names that process and the claim is tried again as a reopen is.
 // Only a radio receiver is driven: a path that is no V4L2 node, or a node that is no radio
 // receiver (a camera, a transmitter), is refused once with the reason, holds no claim, and is

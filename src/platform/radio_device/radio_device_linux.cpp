@@ -120,7 +120,10 @@ class RealRadioSystemCalls : public RadioSystemCalls {
         std::free(resolved);
         return result;
     }
-    CardClaim claim(const CardName& card) override { return claimCard(card); }
+    // A lock on the node itself: only who may open it can hold it.
+    CardClaim claim(const CardName& card, const std::string& path) override {
+        return claimFile(path, card);
+    }
     int hardwareSeek(const std::string& path, v4l2_hw_freq_seek& request, int timeoutMs) override {
         // The seek blocks on a descriptor of its own; one that hangs is left to end (and close
         // its descriptor) on its thread while the caller goes on.
@@ -265,12 +268,13 @@ bool RadioDevice::claimNow() {
     const std::string resolved = system_.resolvedPath(path_);
     CardName card = CardName::device(resolved);
     if (resolved != path_) card.description = "the radio device " + path_ + " (" + resolved + ")";
-    if (claim_.held() && claimKey_ == card.key) return true;
+    if (claim_.held() && claimKey_ == card.key && claim_.coversFile(resolved)) return true;
     claim_.release();
     claimKey_.clear();
     try {
-        claim_ = system_.claim(card);
-        claimKey_ = card.key;
+        claim_ = system_.claim(card, resolved);
+        // Not there yet: the open says so, and the claim is taken once it is.
+        if (claim_.held()) claimKey_ = card.key;
         return true;
     } catch (const std::exception& e) {
         setError(e.what());
@@ -301,6 +305,12 @@ bool RadioDevice::openNow() {
         return false;
     }
     fd_ = fd;
+    // The node came while it was being claimed: claimed now, or not driven.
+    if (ownership_ == Ownership::Claim && !claim_.held() && (!claimNow() || !claim_.held())) {
+        closeDescriptor();
+        if (error().empty()) setError(path_ + ": cannot be claimed");
+        return false;
+    }
     v4l2_capability cap{};
     if (int r = system_.ioctl(fd_, VIDIOC_QUERYCAP, &cap); r < 0) {
         if (r == -ENOTTY || r == -EINVAL) return refuse(path_ + " is not a radio device");
@@ -384,7 +394,15 @@ bool RadioDevice::restore() {
 }
 
 bool RadioDevice::fail(int error) {
-    if (error == ENODEV || error == ENXIO || error == EIO) closeDescriptor();
+    if (error == ENODEV || error == ENXIO || error == EIO) {
+        closeDescriptor();
+        // A lock on the node is a descriptor of it too: a device that is gone comes back only
+        // once the last one is closed. Claimed again when it is opened again.
+        if (claim_.onFile()) {
+            claim_.release();
+            claimKey_.clear();
+        }
+    }
     setError(radioDeviceMessage(path_, error));
     return false;
 }
