@@ -110,7 +110,7 @@ TEST_F(ClaimingBusTest, ACardIsClaimedByItsOwnBasePortWhereverTheRangesOverlap) 
     std::vector<PortRange> table;
     for (uint16_t base : PortTable) table.push_back(cardPortRange(base));
     for (uint16_t base : PortTable) {
-        SCOPED_TRACE(testing::Message() << "card at 0x" << std::hex << base);
+        SCOPED_TRACE(::testing::Message() << "card at 0x" << std::hex << base);
         RecordingBus ports;
         std::vector<std::string> told;
         ClaimingBus table_bus{ports,
