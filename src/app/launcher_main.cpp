@@ -37,20 +37,9 @@ std::vector<std::string> windowProgramPlaces() {
 
 int main(int argc, char** argv) {
     using namespace kelvari;
-    // The running program that may get it has a folder of its own.
-    std::error_code cwdError;
-    const std::vector<std::string> commandLine =
-        withAbsoluteFiles(std::vector<std::string>(argv + 1, argv + argc),
-                          std::filesystem::current_path(cwdError).string());
+    std::vector<std::string> commandLine;
     ProgramLine options;
-    if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
-        std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kProgramUsage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kProgramUsage, stdout);
-        return 0;
-    }
+    if (const auto status = readProgramLine(argc, argv, commandLine, options)) return *status;
     if (const auto status = handOverToRunning(makePlatformSettingsStore()->location(), commandLine))
         return *status;
     if (!options.commands.empty()) {

@@ -113,20 +113,9 @@ int main(int argc, char** argv) {
     // First of all: nothing has read the environment yet.
     ignoreUserLoadPaths();
 #endif
-    // The running program that may get it has a folder of its own.
-    std::error_code cwdError;
-    const std::vector<std::string> commandLine =
-        withAbsoluteFiles(std::vector<std::string>(argv + 1, argv + argc),
-                          std::filesystem::current_path(cwdError).string());
+    std::vector<std::string> commandLine;
     ProgramLine options;
-    if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
-        std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kProgramUsage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kProgramUsage, stdout);
-        return 0;
-    }
+    if (const auto status = readProgramLine(argc, argv, commandLine, options)) return *status;
     std::unique_ptr<SettingsStore> store = makePlatformSettingsStore();
 #ifndef _WIN32
     // One program per settings file: a later start hands its command line to the running one.

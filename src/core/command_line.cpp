@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/band.h"
@@ -294,6 +295,22 @@ std::vector<std::string> withAbsoluteFiles(std::vector<std::string> args, const 
         }
     }
     return args;
+}
+
+std::optional<int> readProgramLine(int argc, char** argv, std::vector<std::string>& commandLine,
+                                   ProgramLine& options) {
+    std::error_code cwdError;
+    commandLine = withAbsoluteFiles(std::vector<std::string>(argv + 1, argv + argc),
+                                    std::filesystem::current_path(cwdError).string());
+    if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
+        std::fprintf(stderr, "kelvari: %s\n%s", error.c_str(), kProgramUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kProgramUsage, stdout);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kelvari

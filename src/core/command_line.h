@@ -77,4 +77,10 @@ std::optional<uint32_t> parseMegahertz(const std::string& text);
 
 extern const char* const kProgramUsage;
 
+// A start's own arguments (argv without the program's name), file names made absolute against
+// the working folder for the running program that may get them, then parsed into options. The
+// exit status when the start ends here: 2 with why and the usage on stderr, or 0 after --help.
+std::optional<int> readProgramLine(int argc, char** argv, std::vector<std::string>& commandLine,
+                                   ProgramLine& options);
+
 }  // namespace kelvari

@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "platform/card/card_facts.h"
+#include "support/test_card_name.h"
 
 namespace kelvari {
 namespace {
 
-// Names of our own: other test runs on the machine claim the real cards' names at the same time.
-CardName testCard(const std::string& what) {
-    static const std::string run =
-        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    return {"kelvari-test-" + run + "-" + what, "test card " + what};
-}
+using testing::testCard;
 
 TEST(CardName, PortsAndDevicesAreNamedApartAndForMessages) {
     EXPECT_EQ(CardName::port(0x350).key, "kelvari-card-port-0x350");

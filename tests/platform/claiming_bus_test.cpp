@@ -14,18 +14,14 @@
 #include "platform/card/card_facts.h"
 #include "platform/card/card_owner.h"
 #include "platform/ports/recording_bus.h"
+#include "support/test_card_name.h"
 
 namespace kelvari {
 namespace {
 
-// Names of our own: other test runs on the machine claim the real cards' names at the same time.
-CardName testCard(const std::string& what) {
-    static const std::string run =
-        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    return {"kelvari-test-" + run + "-" + what, "test card " + what};
-}
+using testing::testCard;
 
-struct ClaimingBusTest : testing::Test {
+struct ClaimingBusTest : ::testing::Test {
     // Cards at 0x350 and 0x358, named for this test only.
     std::string prefix = testCard("bus").key;
     CardName nameOf(uint16_t base) {
@@ -114,7 +110,7 @@ TEST_F(ClaimingBusTest, ACardIsClaimedByItsOwnBasePortWhereverTheRangesOverlap) 
     std::vector<PortRange> table;
     for (uint16_t base : PortTable) table.push_back(cardPortRange(base));
     for (uint16_t base : PortTable) {
-        SCOPED_TRACE(testing::Message() << "card at 0x" << std::hex << base);
+        SCOPED_TRACE(::testing::Message() << "card at 0x" << std::hex << base);
         RecordingBus ports;
         std::vector<std::string> told;
         ClaimingBus table_bus{ports,

@@ -5,27 +5,8 @@
 #   record_command.sh PATH_TO_KELVARI
 set -uo pipefail
 program=$1
-work=$(mktemp -d)
-kelvari=""
-trap '[ -n "$kelvari" ] && kill $kelvari 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="$work/runtime"
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-. "$(dirname "$0")/../lib/checks.bash"
-settings="$XDG_CONFIG_HOME/kelvari/kelvari.reg"
+. "$(dirname "$0")/second_start_rig.sh"
 music="$HOME/Music"
-
-# expect STATUS STREAM TEXT -- ARGS...: a second start's status, and TEXT in stdout or stderr.
-expect() {
-  local status=$1 stream=$2 text=$3; shift 4
-  "$program" "$@" >"$work/out" 2>"$work/err" </dev/null
-  local got=$?
-  [ "$got" -eq "$status" ] || fail "kelvari $*: status $got, not $status; stderr: $(cat "$work/err")"
-  grep -qF -- "$text" "$work/$stream" ||
-    fail "kelvari $*: $stream lacks '$text': out '$(cat "$work/out")' err '$(cat "$work/err")'"
-}
 
 # start SOURCE_LINE...: the program with these stored values, once it has tuned.
 start() {

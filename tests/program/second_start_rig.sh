@@ -1,6 +1,6 @@
 # Shared by the second-start scripts: a throwaway home, settings and runtime folder, the
 # running `kelvari --simulate` (start, stop) and a second start's expected answer (expect).
-# Source it after setting program; sets work, settings and failures.
+# Source it after setting program; sets work and settings, and brings tests/lib/checks.bash.
 work=$(mktemp -d)
 kelvari=""
 trap '[ -n "$kelvari" ] && kill $kelvari 2>/dev/null; rm -rf "$work"' EXIT
@@ -9,8 +9,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/checks.bash"
 settings="$XDG_CONFIG_HOME/kelvari/kelvari.reg"
 
 # expect STATUS STREAM TEXT -- ARGS...: a second start's status, and TEXT in stdout or stderr.
