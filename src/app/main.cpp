@@ -1,11 +1,11 @@
-// The program entry: port access first, then the receiver, and the window as one view of it;
-// the players (the bus, later starts) reach the receiver beside the window.
-#include <QApplication>
-#if !defined(_WIN32)
+// The program entry (Linux; Windows has its own in win32/): port access first, then the
+// receiver, and the window as one view of it; the players (the bus, later starts) reach the
+// receiver beside the window.
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
+
+#include <QApplication>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,6 @@ namespace {
 
 using namespace kelvari;
 
-#if !defined(_WIN32) && !defined(__APPLE__)
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -85,21 +84,17 @@ void closeBusAutolaunch() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-#endif
-
 // The card's holder, for the box.
 std::string cardInUseText(std::string why) {
     if (!why.empty()) why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
     return why + ". Kelvari leaves the card alone until that program ends.";
 }
 
-#if !defined(_WIN32) && !defined(__APPLE__)
 const char* const kNoDisplay =
     "kelvari: there is no display to show the tray icon and the window on (neither DISPLAY\n"
     "nor WAYLAND_DISPLAY is set). Start Kelvari in a desktop session; from a source tree,\n"
     "scripts/run-simulated starts it on a virtual display of its own; tests run it with\n"
     "QT_QPA_PLATFORM=offscreen.\n";
-#endif
 
 }  // namespace
 
@@ -109,15 +104,12 @@ extern "C" __attribute__((visibility("default"))) int kelvariWindowMain(int argc
 #else
 int main(int argc, char** argv) {
 #endif
-#if !defined(_WIN32) && !defined(__APPLE__)
     // First of all: nothing has read the environment yet.
     ignoreUserLoadPaths();
-#endif
     std::vector<std::string> commandLine;
     ProgramLine options;
     if (const auto status = readProgramLine(argc, argv, commandLine, options)) return *status;
     std::unique_ptr<SettingsStore> store = makePlatformSettingsStore();
-#ifndef _WIN32
     // One program per settings file: a later start hands its command line to the running one.
     // No display, bus or port is needed for that.
     std::string channelProblem;
@@ -139,15 +131,12 @@ int main(int argc, char** argv) {
     // It runs all the same; a later start then runs a program of its own.
     if (!channel && !channelProblem.empty())
         std::fprintf(stderr, "kelvari: %s\n", channelProblem.c_str());
-#endif
-#if !defined(_WIN32) && !defined(__APPLE__)
     if (!displayAvailable(options)) {
         std::fputs(kNoDisplay, stderr);
         return 1;
     }
     // Before Qt or any thread starts: setenv is not safe beside threads reading the environment.
     closeBusAutolaunch();
-#endif
 
     // Port rights are per thread and pass to threads started later: take them before Qt starts
     // any, and let the raw-I/O capability go for good right after. A simulated run asks for none.
@@ -155,7 +144,6 @@ int main(int argc, char** argv) {
     grant.missing = "the simulated card was chosen";
     bool radioDeviceChosen = false;
     try {
-#ifndef _WIN32
         const StoredBeforeStartup stored =
             options.simulate ? StoredBeforeStartup{} : readStoredBeforeStartup(store->location());
         if (options.simulate) {
@@ -168,20 +156,6 @@ int main(int argc, char** argv) {
         } else {
             grant = acquireStartupPortAccess(stored);
         }
-#else
-        if (!options.simulate) {
-            // The stored port may lie outside the table; once giveio is open it may be reached.
-            std::optional<uint16_t> storedPort;
-            try {
-                auto key = store->openKey();
-                if (key->ValueExists(kFMRadioPort))
-                    storedPort = uint16_t(key->ReadInteger(kFMRadioPort));
-            } catch (const SettingsError&) {
-                // Start-up reads the value again and shows its error.
-            }
-            grant = acquirePortAccess(storedPort);
-        }
-#endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvari: %s\n", e.what());
         return 1;
@@ -254,10 +228,8 @@ int main(int argc, char** argv) {
     ReceiverPlayer player(receiver);
     MprisService mpris(player);
     receiver.addChangeListener([&mpris] { mpris.announceChanges(); });
-#ifndef _WIN32
     std::unique_ptr<InstanceServer> instances;
     if (channel) instances = std::make_unique<InstanceServer>(std::move(channel), player);
-#endif
 
     // Programs the window starts give the port rights back before they run.
     MainWindow window(receiver, WindowDeps{grant});

@@ -8,34 +8,22 @@ program=$1
 . "$(dirname "$0")/second_start_rig.sh"
 music="$HOME/Music"
 
-# start SOURCE_LINE...: the program with these stored values, once it has tuned.
-start() {
+# start_with SOURCE_LINE...: the rig's running program, with these stored values.
+start_with() {
   printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\SOFTWARE\Ostrami\Kelvari 1.0]' \
     '"FMSystem"=dword:00000000' '"FMRadioPort"=dword:00000350' \
     '"TuneOnStartup"=dword:00000001' '"MuteOnExit"=dword:00000000' "$@" >"$settings"
-  : >"$work/ports"
-  "$program" --simulate --port-log "$work/ports" >"$work/first.out" 2>"$work/first.err" &
-  kelvari=$!
-  for _ in $(seq 200); do
-    [ -s "$work/ports" ] && "$program" --unmute >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  fail "the first start did not come up: $(cat "$work/first.err")"
-}
-stop() {
-  "$program" --quit || fail "--quit: status $?"
-  wait $kelvari
-  kelvari=""
+  start
 }
 
 # The simulated card has no sound of its own: nothing to record.
-start
+start_with
 expect 1 err "Automatic: none for this card: choose a capture device" -- --record
 expect 0 out "nothing was being recorded" -- --stop-recording
 stop
 
 # ALSA's null devices: refused while muted, then it records and keeps the file.
-start '"AudioSource"="null"' '"AudioOutput"="null"'
+start_with '"AudioSource"="null"' '"AudioOutput"="null"'
 expect 1 err "The radio is muted" -- --mute --record
 expect 0 out "recording into $music/" -- --unmute --record
 expect 0 out "recording into $music/" -- --record
@@ -57,7 +45,7 @@ stop
 
 # A music folder that cannot be made: the reason, status 1.
 rm -rf "$music"; : >"$music"
-start '"AudioSource"="null"' '"AudioOutput"="null"'
+start_with '"AudioSource"="null"' '"AudioOutput"="null"'
 expect 1 err "Cannot make the folder" -- --record
 stop
 
