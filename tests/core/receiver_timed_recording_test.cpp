@@ -3,7 +3,10 @@
 // during one, what happens when another recording runs, a full disk and a clock set forward.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "platform/settings/setting_names.h"
 #include "support/fixed_time_zone.h"
@@ -76,7 +79,8 @@ TEST(ReceiverTimedRecording, AMutedOneRecordsWithTheSpeakerOffThenTheRadioIsMute
 
     {
         std::lock_guard lock(rig.world.mutex);
-        rig.world.opened.clear();
+        rig.world.opened.clear();  // what forwarding opened and played before the mute
+        rig.world.heardFrames = 0;
     }
     rig.run(60s);
     ASSERT_TRUE(r.recording());
@@ -190,6 +194,7 @@ TEST(ReceiverTimedRecording, OneDueWhileAnotherRecordingRunsWaitsForIt) {
     EXPECT_EQ(rig.set("07:00,,7").message, "no station is stored in slot 7");
 }
 
+#ifndef _WIN32  // the slow disk stands in for a full one on POSIX
 TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
     TimedRig rig;
     Receiver& r = rig.start();
@@ -208,6 +213,7 @@ TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
     EXPECT_TRUE(rig.card.state().muted);
     EXPECT_FALSE(r.timedRecordingRuns());
 }
+#endif
 
 // Its length is counted on the steady clock: the wall clock set forward or back during it
 // neither cuts it nor starts it again.
