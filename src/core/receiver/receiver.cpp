@@ -733,6 +733,7 @@ void Receiver::refreshHint() {
     HintFacts facts;
     facts.stationName = hintStation_;
     std::string suggestion;
+    std::optional<StationRds> stationRds;
     if (deviceChosen()) {
         facts.deviceChosen = true;
         facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
@@ -744,12 +745,14 @@ void Receiver::refreshHint() {
         facts.serviceName = rdsName();
         facts.radioText = rdsText();
         suggestion = rdsStableName();
+        stationRds = deps_.radioDevices->stationRds();
     }
     facts.recording = recordingSign_.line();
     facts.sleepLeft = sleep_.hint();
     facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
     view().showNameSuggestion(suggestion);
+    view().showStationRds(stationRds);
     const auto [artist, title] = rdsSong();
     std::vector<std::string> rds{facts.serviceName, facts.radioText, artist, title};
     if (rds != rdsTold_) {
