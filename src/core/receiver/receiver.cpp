@@ -353,7 +353,8 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
     Handler handler(*this);
     if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
     if (const auto why = automaticFindsNothing()) return {ActionOutcome::State::Refused, *why};
-    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()), rdsText());
+    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()),
+                                   stationSends());
 }
 
 std::optional<std::string> Receiver::automaticFindsNothing() const {
@@ -368,7 +369,7 @@ std::optional<std::string> Receiver::automaticFindsNothing() const {
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
     if (const auto why = automaticFindsNothing()) throw SoundError(*why);
-    recordings_->start(state(), stations_, format.value_or(recordFormat()), rdsText());
+    recordings_->start(state(), stations_, format.value_or(recordFormat()), stationSends());
 }
 
 void Receiver::stopRecording() {
@@ -717,6 +718,11 @@ std::string Receiver::radioDeviceError() const {
 std::pair<std::string, std::string> Receiver::rdsSong() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return deps_.radioDevices->song();
+}
+
+StationSends Receiver::stationSends() const {
+    const auto [artist, title] = rdsSong();
+    return {rdsText(), artist, title};
 }
 
 std::string Receiver::rdsText() const {

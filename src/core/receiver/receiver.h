@@ -201,6 +201,8 @@ class Receiver : private RadioSound::Listener {
     // The window's signal meter, read when due while shown.
     void showSignalMeter();
     std::string rdsText() const;
+    // All of it a recording's tags take.
+    StationSends stationSends() const;
     // Why the chosen radio device cannot be driven now (its one message); empty while it works
     // or when the card is no radio device.
     std::string radioDeviceError() const;
