@@ -14,11 +14,11 @@ FmBand regionBand(Region region) {
         case Region::Oirt:
             return {65800000, 74000000, 50000, 50};
         case Region::Wide:
-            return {76000000, 108000000, 100000, 50};
+            return {76000000, 108000000, 100000, 50, 50000};
         case Region::Europe:
             break;
     }
-    return {87500000, 108000000, 100000, 50};
+    return {87500000, 108000000, 100000, 50, 50000};
 }
 
 namespace {

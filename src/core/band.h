@@ -16,6 +16,8 @@ struct FmBand {
     uint32_t highHz = 0;
     uint32_t stepHz = 100000;  // the grid, from lowHz up
     int deemphasisUs = 50;
+    // The dial's steps where the region has stations between the grid's (0: the grid's).
+    uint32_t dialStepHz = 0;
 };
 
 FmBand regionBand(Region region);
