@@ -102,4 +102,54 @@ std::string bandFrequencyText(uint32_t hz, const FmBand& band) {
     return text;
 }
 
+namespace {
+std::string regionName(Region region) {
+    switch (region) {
+        case Region::Americas:
+            return "Americas";
+        case Region::Japan:
+            return "Japan";
+        case Region::Oirt:
+            return "OIRT";
+        case Region::Wide:
+            return "Wide";
+        case Region::Europe:
+            break;
+    }
+    return "Europe";
+}
+
+std::string bandText(const FmBand& band) {
+    const uint32_t step = band.dialStepHz ? band.dialStepHz : band.stepHz;
+    return mhz(band.lowHz) + " to " + mhz(band.highHz) + " MHz, " + std::to_string(step / 1000) +
+           " kHz steps";
+}
+}  // namespace
+
+std::vector<RegionOffer> regionOffers(const std::optional<RadioDeviceInfo>& device) {
+    std::vector<RegionOffer> offers;
+    for (Region r : kRegions) {
+        RegionOffer offer{r, regionName(r) + ": "};
+        if (!device) {
+            offer.text += bandText(regionBand(r));
+        } else if (const BandChoice choice = bandForDevice(r, *device); choice.band) {
+            offer.text += bandText(*choice.band);
+        } else {
+            offer.text += "not received";
+            offer.receivable = false;
+        }
+        offers.push_back(std::move(offer));
+    }
+    return offers;
+}
+
+std::string deviceBandsText(const RadioDeviceInfo& device) {
+    if (device.bands.empty()) return mhz(device.lowHz) + " to " + mhz(device.highHz) + " MHz";
+    std::string text;
+    for (const RadioBand& b : device.bands)
+        text += (text.empty() ? "" : ", ") + mhz(b.lowHz) + " to " + mhz(b.highHz) + " MHz" +
+                (b.fm ? " FM" : " not FM");
+    return text;
+}
+
 }  // namespace kelvari

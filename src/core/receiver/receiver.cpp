@@ -756,6 +756,11 @@ std::string Receiver::rdsStableName() const {
     return trimmedServiceName(deps_.radioDevices->stableServiceName());
 }
 
+std::optional<RadioDeviceInfo> Receiver::radioDeviceInfo() {
+    if (!deviceChosen()) return std::nullopt;
+    return deps_.radioDevices->deviceInfo();
+}
+
 std::string Receiver::radioDeviceError() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return deps_.radioDevices->error();

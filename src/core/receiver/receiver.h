@@ -165,6 +165,9 @@ class Receiver : private RadioSound::Listener {
     // The dial's scale: the fixed band of the ISA families, or the band the radio device in use
     // receives of the region chosen.
     const DialScale& dialScale() const { return dial_; }
+    // What the radio device in use reports of its range and bands; none while none is open
+    // (or the card is no radio device).
+    std::optional<RadioDeviceInfo> radioDeviceInfo();
 
     // Control handlers.
     void dialMoved(int position);
