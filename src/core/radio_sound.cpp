@@ -134,9 +134,22 @@ void RadioSound::forwardingEnded(uint64_t generation, const std::string& message
     listener_.soundProblem(shown);
 }
 
+RecordingTags recordingTagsFor(const std::string& stationName, uint32_t frequencyHz,
+                               const StationSends& sent) {
+    RecordingTags tags;
+    const std::string station = stationName.empty() ? frequencyTitle(frequencyHz) : stationName;
+    tags.artist = sent.artist.empty() ? station : sent.artist;
+    tags.title = !sent.title.empty()       ? sent.title
+                 : !sent.radioText.empty() ? sent.radioText
+                                           : station;
+    // The station stays in the file where the song's artist takes its place.
+    if (!sent.artist.empty()) tags.album = station;
+    return tags;
+}
+
 std::string RadioSound::startRecording(const std::string& folder, const std::string& stationName,
                                        uint32_t frequencyHz, const std::tm& localTime,
-                                       SoundFileFormat format, const std::string& title) {
+                                       SoundFileFormat format, const StationSends& sent) {
     if (!system_) throw SoundError("Sound is not available in this build.");
     if (!playing_) throw SoundError("The radio is muted: unmute it to record.");
     if (!route_.source)
@@ -167,9 +180,7 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     const uint64_t generation = ++recorderGeneration_;
     std::weak_ptr<RadioSound*> self = self_;
     Post post = post_;
-    RecordingTags tags;
-    tags.artist = stationName.empty() ? frequencyTitle(frequencyHz) : stationName;
-    tags.title = title.empty() ? tags.artist : title;
+    RecordingTags tags = recordingTagsFor(stationName, frequencyHz, sent);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &localTime);
     tags.date = date;
