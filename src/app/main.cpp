@@ -84,10 +84,15 @@ void closeBusAutolaunch() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-// The card's holder, for the box.
-std::string cardInUseText(std::string why) {
+// A message of the card's claim as a sentence, for the box.
+std::string claimSentence(std::string why) {
     if (!why.empty()) why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
-    return why + ". Kelvari leaves the card alone until that program ends.";
+    return why + ".";
+}
+
+// The card's holder, for the box.
+std::string cardInUseText(const std::string& why) {
+    return claimSentence(why) + " Kelvari leaves the card alone until that program ends.";
 }
 
 const char* const kNoDisplay =
@@ -179,6 +184,12 @@ int main(int argc, char** argv) {
                     [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
                     Qt::QueuedConnection);
             });
+        owned->setNotice([](const std::string& what) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [text = claimSentence(what)] { showErrorBox(kErrorBoxTitle, text); },
+                Qt::QueuedConnection);
+        });
         bus = owned.get();
     }
     const bool hardwarePorts = bus != &simulated;
