@@ -9,6 +9,7 @@
 
 #include "core/band.h"
 #include "core/command_line.h"
+#include "core/dial_scale.h"
 #include "core/radio_state.h"
 #include "stations/station_table.h"
 
@@ -85,8 +86,9 @@ class PlayerControl {
 };
 
 // What players are shown of the radio: the current station counts as tuned while the dial
-// stands where its frequency snaps to.
-PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted);
+// (on its scale) stands where its frequency snaps to.
+PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted,
+                            const DialScale& scale = DialScale());
 
 // "101.7 MHz", "88 MHz" with one decimal at least: "88.0 MHz"; 50 kHz steps keep two.
 std::string frequencyTitle(uint32_t frequency);

@@ -469,5 +469,73 @@ TEST(ReceiverRadioDevice, RegionAndSensitivityAreStoredOnlyWhenChanged) {
     EXPECT_EQ(unknown.devices.regions, std::vector<Region>{Region::Europe});
 }
 
+// The dial covers the band of the region as far as the device receives it, in the band's
+// steps: a station found in OIRT or Japan is tuned and shown there, not clamped to 87.5 MHz, and
+// its item and the hint name it in those steps.
+TEST(ReceiverRadioDevice, TheDialCoversTheRegionsBandInItsSteps) {
+    // vivid's FM band reaches down to 64 MHz; the USB stick's only to 87.5.
+    RadioDeviceInfo vivid;
+    vivid.lowHz = 520000;
+    vivid.highHz = 108000000;
+    vivid.bands = {{520000, 1710000, false}, {64000000, 108000000, true}};
+    RadioDeviceInfo usb;
+    usb.lowHz = 87500000;
+    usb.highHz = 108000000;
+
+    DeviceRig rig;
+    rig.devices.info = vivid;
+    rig.store.values[kRegion] = std::string("oirt");
+    rig.putStation(2, "Mayak", 65850000, 0);
+    rig.putStation(3, "Tokyo", 76500000, 1);
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.dialMax, 8200);
+    EXPECT_EQ(rig.view.dialArrowStep, 50);
+    EXPECT_EQ(rig.view.itemCaption[2], "  65.85  Mayak");
+    EXPECT_EQ(rig.view.itemCaption[1], "  98.5   Jazz");
+    r.chooseStation(2);
+    EXPECT_EQ(r.state().Frequency, 65850000u);
+    EXPECT_EQ(rig.view.dial, 50);
+    EXPECT_EQ(rig.view.readoutKhz, 65850);
+    EXPECT_EQ(rig.view.trayHint, "Mayak");
+
+    // Japan: the frequency goes into the new band, the mute kept; stored once.
+    r.mute();
+    const size_t writes = rig.store.writeLog.size();
+    r.setRegion(Region::Japan);
+    EXPECT_EQ(rig.store.writeLog.size(), writes + 1);
+    EXPECT_EQ(rig.view.dialMax, 19000);
+    EXPECT_EQ(rig.view.dialArrowStep, 100);
+    EXPECT_EQ(r.state().Frequency, 76000000u);
+    EXPECT_EQ(rig.view.dial, 0);
+    EXPECT_EQ(rig.view.readoutKhz, 76000);
+    EXPECT_TRUE(rig.view.muteMark);
+    EXPECT_TRUE(r.muted());
+    r.chooseStation(3);
+    EXPECT_EQ(r.state().Frequency, 76500000u) << "not clamped to 87.5 MHz";
+    EXPECT_EQ(rig.view.dial, 500);
+    EXPECT_EQ(rig.view.dialPercent, 2);
+
+    // The Americas on the USB stick: 87.9 to 107.9 in 200 kHz steps; the dial snaps to them
+    // and the hint names the frequency so.
+    rig.devices.info = usb;
+    r.setRegion(Region::Americas);
+    EXPECT_EQ(rig.view.dialMax, 20000);
+    EXPECT_EQ(r.state().Frequency, 87900000u);
+    rig.view.setDialPosition(4130);
+    EXPECT_EQ(rig.view.dial, 4200);
+    EXPECT_EQ(r.state().Frequency, 92100000u);
+    EXPECT_EQ(rig.view.readoutKhz, 92100);
+    EXPECT_EQ(rig.view.trayHint, "92.1 MHz");
+
+    // A region the device cannot receive: the region's whole band until it reports one.
+    r.setRegion(Region::Oirt);
+    EXPECT_EQ(rig.view.dialMax, 8200);
+    // An ISA card: the fixed band, in 50 kHz steps.
+    r.cardChoiceLeft(Aztech);
+    EXPECT_EQ(rig.view.dialMax, kDialMax);
+    EXPECT_EQ(rig.view.dialArrowStep, 50);
+    EXPECT_EQ(rig.view.itemCaption[2], "  65.8   Mayak") << "the card's own prefix";
+}
+
 }  // namespace
 }  // namespace kelvari

@@ -1,14 +1,20 @@
 // The properties panel with the Linux radio device family: the port choice gives way to the
 // devices present, and the station editor's empty name box offers the RDS name.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include "app/widgets/radio_group.h"
+#include "app/widgets/win_scroll_bar.h"
+#include "app/window/band_dialog.h"
 #include "app/window/card_choice.h"
 #include "app/window/properties_panel.h"
 #include "app/window/station_editor.h"
@@ -33,6 +39,7 @@ class RadioDevicePanelTest : public QObject {
     void theDevicesTakeThePortChoicesPlace();
     void theNameBoxOffersTheRdsName();
     void noDeviceIsSaidInTheChoicesPlace();
+    void theBandDialogSetsTheRegionAndTheDialFollows();
 };
 
 void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
@@ -113,6 +120,95 @@ void RadioDevicePanelTest::noDeviceIsSaidInTheChoicesPlace() {
     f.receiver().applyProperties();
     QCOMPARE(rig.store.values.count("RadioDevice"), size_t(0));
     QCOMPARE(rig.stored("FMSystem"), int32_t(LinuxRadioDevice));
+}
+
+// The band dialog: the device's bands, the regions as it receives them, the sensitivity; OK
+// stores only what changed, and the editor's dial covers the region's band in its steps.
+void RadioDevicePanelTest::theBandDialogSetsTheRegionAndTheDialFollows() {
+    FormRig rig;
+    TwoDevices devices;
+    RadioDeviceInfo vivid;
+    vivid.lowHz = 520000;
+    vivid.highHz = 108000000;
+    vivid.bands = {{520000, 1710000, false}, {64000000, 108000000, true}};
+    devices.info = vivid;
+    rig.radioDevices = &devices;
+    rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    rig.store.values["LastFrequency"] = int32_t(101700000);
+    MainWindow& f = rig.start();
+    f.showPropertiesPanel();
+    PropertiesPanel* p = f.properties();
+    WinScrollBar* dial = f.editor()->dial();
+    QCOMPARE(dial->maximum(), 20500);
+    QCOMPARE(dial->singleStep(), 50);
+    QVERIFY(p->bandButton()->isVisibleTo(p));
+    const auto pressOk = [](BandDialog* d) {
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+
+    p->bandButton()->click();
+    BandDialog* d = p->bandDialog();
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->deviceBands()->text(), QStringLiteral("0.52 to 1.71 MHz not FM, 64 to 108 MHz FM"));
+    QCOMPARE(d->regionChoice()->count(), 5);
+    QCOMPARE(d->regionChoice()->currentText(),
+             QStringLiteral("Europe: 87.5 to 108 MHz, 50 kHz steps"));
+    QCOMPARE(d->sensitivity()->value(), StationTest::kDefaultSensitivity);
+    const size_t writes = rig.store.writeLog.size();
+    pressOk(d);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(rig.store.writeLog.size(), writes);  // nothing changed, nothing stored
+
+    // Japan at 30 %: both stored; the dial's range and steps move, 101.7 MHz to the band's top.
+    p->bandButton()->click();
+    d->regionChoice()->setCurrentIndex(d->regionChoice()->findData(int(Region::Japan)));
+    QCOMPARE(d->regionChoice()->currentText(),
+             QStringLiteral("Japan: 76 to 95 MHz, 100 kHz steps"));
+    d->sensitivity()->setValue(30);
+    pressOk(d);
+    QCOMPARE(rig.storedString("Region"), std::string("japan"));
+    QCOMPARE(rig.stored("StationSensitivity"), 30);
+    QCOMPARE(dial->maximum(), 19000);
+    QCOMPARE(dial->singleStep(), 100);
+    QCOMPARE(dial->pageStep(), 200);
+    QCOMPARE(dial->value(), 19000);
+    QCOMPARE(f.editor()->frequencyBox()->text(), QStringLiteral("95000"));
+    QCOMPARE(f.receiver().state().Frequency, 95000000u);
+    // A move of the dial snaps to the band's steps.
+    dial->setValue(1234);
+    QCOMPARE(dial->value(), 1200);
+    QCOMPARE(f.editor()->frequencyBox()->text(), QStringLiteral("77200"));
+
+    // A stick that tunes only 87.5 to 108 MHz: OIRT offered but not choosable, Japan cut.
+    RadioDeviceInfo usb;
+    usb.lowHz = 87500000;
+    usb.highHz = 108000000;
+    devices.info = usb;
+    d->refresh();
+    QCOMPARE(d->deviceBands()->text(), QStringLiteral("87.5 to 108 MHz"));
+    auto* items = qobject_cast<QStandardItemModel*>(d->regionChoice()->model());
+    const int oirt = d->regionChoice()->findData(int(Region::Oirt));
+    const int japan = d->regionChoice()->findData(int(Region::Japan));
+    QCOMPARE(d->regionChoice()->itemText(oirt), QStringLiteral("OIRT: not received"));
+    QVERIFY(!items->item(oirt)->isEnabled());
+    QCOMPARE(d->regionChoice()->itemText(japan),
+             QStringLiteral("Japan: 87.5 to 95 MHz, 100 kHz steps"));
+    // One that receives only OIRT: the region stored stays choosable, so OK keeps it.
+    devices.info->lowHz = 64000000;
+    devices.info->highHz = 74000000;
+    d->refresh();
+    QCOMPARE(d->regionChoice()->currentIndex(), japan);
+    QVERIFY(items->item(japan)->isEnabled());
+    QVERIFY(!items->item(d->regionChoice()->findData(int(Region::Europe)))->isEnabled());
+    QVERIFY(items->item(oirt)->isEnabled());
+    if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        f.show();
+        f.grab().save(keep + QStringLiteral("/radio-device-properties.png"));
+        d->grab().save(keep + QStringLiteral("/band-dialog.png"));
+        f.showEditorPanel();
+        f.grab().save(keep + QStringLiteral("/radio-device-editor-japan.png"));
+    }
 }
 
 QTEST_MAIN(RadioDevicePanelTest)

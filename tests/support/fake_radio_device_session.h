@@ -68,6 +68,11 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     }
     std::vector<Region> regions;  // every region set
     void setRegion(Region region) override { regions.push_back(region); }
+    // What the device in use reports of its range and bands (none: it reports nothing).
+    std::optional<RadioDeviceInfo> info;
+    std::optional<RadioDeviceInfo> deviceInfo() override {
+        return path_.empty() ? std::nullopt : info;
+    }
     // What the signal meter reads, and how often it was read.
     std::optional<SignalReading> signal = SignalReading{80, true};
     int signalReads = 0;

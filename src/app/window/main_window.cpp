@@ -178,7 +178,7 @@ void MainWindow::build() {
     if (!n.automaticSource.empty()) soundPanel_->showAutomaticSource(n.automaticSource);
     properties_->setVolumePosition(n.volume);
     properties_->showVolumePercent(n.volumePercent);
-    editor_->setDialPosition(n.dial);
+    editor_->setDialScale(n.dialMax, n.dialArrowStep, n.dialPageStep, n.dial);
     if (n.readoutKhz) editor_->showDialReadout(n.dialPercent, *n.readoutKhz);
     editor_->setSlotNumber(n.slot);
     editor_->setNameBoxText(n.nameBox);
@@ -253,7 +253,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::setDialPosition(int position) {
     if (built_) return editor_->setDialPosition(position);
-    position = std::clamp(position, kDialMin, kDialMax);
+    position = std::clamp(position, kDialMin, notBuilt_.dialMax);
     if (position == notBuilt_.dial) return;
     notBuilt_.dial = position;
     receiver_.dialMoved(position);
@@ -333,6 +333,14 @@ void MainWindow::showVolumePercent(int percent) {
 }
 
 int MainWindow::dialPosition() const { return built_ ? editor_->dialPosition() : notBuilt_.dial; }
+
+void MainWindow::setDialScale(int maximum, int arrowStep, int pageStep, int position) {
+    if (built_) return editor_->setDialScale(maximum, arrowStep, pageStep, position);
+    notBuilt_.dialMax = maximum;
+    notBuilt_.dialArrowStep = arrowStep;
+    notBuilt_.dialPageStep = pageStep;
+    notBuilt_.dial = position;
+}
 
 void MainWindow::showDialReadout(int percent, int kilohertz) {
     if (built_) return editor_->showDialReadout(percent, kilohertz);

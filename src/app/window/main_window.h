@@ -93,6 +93,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void setVolumePosition(int position) override;
     void showVolumePercent(int percent) override;
     int dialPosition() const override;
+    void setDialScale(int maximum, int arrowStep, int pageStep, int position) override;
     void showDialReadout(int percent, int kilohertz) override;
     int editorSlot() const override;
     void setEditorSlot(int slot) override;
@@ -139,6 +140,9 @@ class MainWindow : public QWidget, public ReceiverView {
         int volume = 0;
         int volumePercent = 0;
         int dial = 0;
+        int dialMax = 20500;
+        int dialArrowStep = 50;
+        int dialPageStep = 100;
         int dialPercent = 0;
         std::optional<int> readoutKhz;  // the frequency box starts empty
         int slot = 1;

@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleOptionGroupBox>
 
 #include "app/widgets/flat_progress.h"
 #include "app/widgets/radio_group.h"
 #include "app/widgets/ui_fonts.h"
 #include "app/widgets/win_scroll_bar.h"
+#include "app/window/band_dialog.h"
 #include "app/window/card_choice.h"
 #include "app/window/panel_support.h"
 #include "core/receiver/receiver.h"
@@ -111,7 +113,18 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     deviceBox_ = new QGroupBox(QStringLiteral("Device: "), this);
     place(deviceBox_, 0, 72, 129, 49);
     deviceChoice_ = new QComboBox(deviceBox_);
-    place(deviceChoice_, 6, 18, 117, 22);
+    place(deviceChoice_, 6, 18, 94, 22);
+    // Room for the device's path beside it: "...", as a button that opens more settings.
+    bandButton_ = new QPushButton(QStringLiteral("..."), deviceBox_);
+    bandButton_->setToolTip(QStringLiteral("Band and station sensitivity"));
+    place(bandButton_, 101, 18, 22, 22);
+    connect(bandButton_, &QPushButton::clicked, this, [this] {
+        BandDialog* dialog = bandDialog();
+        dialog->refresh();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    });
     noDeviceLabel_ = new QLabel(deviceBox_);
     noDeviceLabel_->setObjectName(QStringLiteral("noDevice"));
     noDeviceLabel_->setTextFormat(Qt::PlainText);
@@ -238,6 +251,12 @@ void PropertiesPanel::showRadioDevices(const std::vector<RadioDeviceEntry>& devi
     noDeviceLabel_->setToolTip(missing);
     noDeviceLabel_->setVisible(!missing.isEmpty());
     deviceChoice_->setVisible(missing.isEmpty());
+    bandButton_->setVisible(missing.isEmpty());
+}
+
+BandDialog* PropertiesPanel::bandDialog() {
+    if (!bandDialog_) bandDialog_ = new BandDialog(receiver_, window());
+    return bandDialog_;
 }
 
 void PropertiesPanel::setVolumePosition(int position) { volumeSlider_->setValue(position); }

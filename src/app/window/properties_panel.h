@@ -9,9 +9,11 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 
 namespace kelvari {
 
+class BandDialog;
 class CardChoice;
 class FlatProgress;
 class RadioGroup;
@@ -41,6 +43,9 @@ class PropertiesPanel : public QWidget {
     QComboBox* deviceChoice() const { return deviceChoice_; }
     // In the device choice's place when no device present can be used: says so and why.
     QLabel* noDeviceLabel() const { return noDeviceLabel_; }
+    // Beside the device choice: opens the band and sensitivity dialog (made when first asked).
+    QPushButton* bandButton() const { return bandButton_; }
+    BandDialog* bandDialog();
     RadioGroup* onExitChoice() const { return onExitChoice_; }
     WinScrollBar* volumeSlider() const { return volumeSlider_; }
     FlatProgress* volumeBar() const { return volumeBar_; }
@@ -59,6 +64,8 @@ class PropertiesPanel : public QWidget {
     QGroupBox* deviceBox_;
     QComboBox* deviceChoice_;
     QLabel* noDeviceLabel_;
+    QPushButton* bandButton_;
+    BandDialog* bandDialog_ = nullptr;
     QGroupBox* volumeBox_;
     FlatProgress* volumeBar_;
     WinScrollBar* volumeSlider_;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <limits>
 
@@ -131,6 +132,14 @@ void StationEditor::setShown(bool shown) {
 
 void StationEditor::setDialPosition(int position) { dial_->setValue(position); }
 int StationEditor::dialPosition() const { return dial_->value(); }
+
+void StationEditor::setDialScale(int maximum, int arrowStep, int pageStep, int position) {
+    const QSignalBlocker quiet(dial_);
+    dial_->setRange(kDialMin, maximum);
+    dial_->setSingleStep(arrowStep);
+    dial_->setPageStep(pageStep);
+    dial_->setValue(position);
+}
 
 void StationEditor::showDialReadout(int percent, int kilohertz) {
     dialBar_->setPosition(percent);

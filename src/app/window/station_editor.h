@@ -33,6 +33,8 @@ class StationEditor : public QWidget {
 
     void setDialPosition(int position);
     int dialPosition() const;
+    // The dial's range and steps, and its position in them, set without running its handler.
+    void setDialScale(int maximum, int arrowStep, int pageStep, int position);
     void showDialReadout(int percent, int kilohertz);
     int slotNumber() const;
     void setSlotNumber(int slot);

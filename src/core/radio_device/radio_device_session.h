@@ -67,6 +67,8 @@ class RadioDeviceSession {
     // The region whose band seek and find-all cover; its de-emphasis goes to the device where
     // it has the control (now, and each time it is opened).
     virtual void setRegion(Region region) = 0;
+    // What the device in use reports of its range and bands; none while none is open.
+    virtual std::optional<RadioDeviceInfo> deviceInfo() = 0;
 };
 
 class RadioSystemCalls;

@@ -82,6 +82,12 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
             return d.setDeemphasis(regionBand(region).deemphasisUs);
         });
     }
+    std::optional<RadioDeviceInfo> deviceInfo() override {
+        const auto info = dispatch_.onRadioDevice([](RadioDevice& d, StationTest&) {
+            return d.isOpen() ? std::optional<RadioDeviceInfo>(d.info()) : std::nullopt;
+        });
+        return info ? *info : std::nullopt;
+    }
     std::optional<SignalReading> readSignal() override {
         const auto reading =
             dispatch_.onRadioDevice([](RadioDevice& d, StationTest&) { return d.recentTuner(); });

@@ -93,7 +93,7 @@ void Receiver::start() {
         finding_.read(*key);
 
         stations_.load(*key);
-        stations_.setFrequencyPrefixes(s.FreqInNames);
+        setNamePrefixes();
         rebuildStationItems();
         // Only those present: older files have none.
         alarms_->load(AlarmSchedule::read(*key));
@@ -132,7 +132,8 @@ void Receiver::start() {
     }
     view().showProperties(shown);
 
-    // The editor on the current station, the dial placed for Frequency.
+    // The editor on the current station, the dial placed for Frequency on its scale.
+    updateDialScale();
     showCurrentStation();
 
     // Tuned or muted as chosen.
@@ -190,7 +191,7 @@ void Receiver::showCurrentStation() {
     s.StereoWanted = slot.Stereo ? 1 : 0;
     view().showStereo(slot.Stereo);
     showHint(slot.Name);
-    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setDialPosition(dial_.positionFor(s.Frequency));
     view().setEditorSlot(s.CurrentStation);
     view().setNameBoxText(slot.Name);
     markCurrentStation(s.CurrentStation);
@@ -253,9 +254,51 @@ void Receiver::tuneStation(int slotNumber) {
     showTunedStation();
 }
 
+void Receiver::updateDialScale() {
+    DialScale scale;
+    if (deviceChosen()) {
+        // A device that reports nothing (not open now) gets the region's whole band.
+        const Region region = finding_.region();
+        std::optional<FmBand> band;
+        if (const auto info = deps_.radioDevices->deviceInfo())
+            band = bandForDevice(region, *info).band;
+        scale = DialScale(band.value_or(regionBand(region)));
+    }
+    if (scale == dial_) return;
+    dial_ = scale;
+    scan_->setDialScale(dial_);
+    RadioState& s = state();
+    if (!started_) {
+        // The start-up places the dial for Frequency once the scale is known.
+        view().setDialScale(dial_.maximum(), dial_.arrowStep(), dial_.pageStep(),
+                            std::clamp(view().dialPosition(), 0, dial_.maximum()));
+    } else {
+        const int position = dial_.snap(dial_.positionFor(s.Frequency));
+        view().setDialScale(dial_.maximum(), dial_.arrowStep(), dial_.pageStep(), position);
+        // Outside the new band or between its steps: tuned where the dial now stands, the
+        // mute kept.
+        const uint32_t frequency = dial_.frequencyFor(position);
+        if (frequency != s.Frequency) {
+            s.Frequency = frequency;
+            dispatch_.Tune(frequency);
+            if (muted_) dispatch_.Mute();
+            playersSeeChange();
+        }
+        view().showDialReadout(dial_.percent(position), int(frequency / 1000u));
+    }
+    setNamePrefixes();
+    rebuildStationItems();
+    if (started_ && deviceChosen()) refreshHint();
+}
+
+void Receiver::setNamePrefixes() {
+    stations_.setFrequencyPrefixes(state().FreqInNames,
+                                   [this](uint32_t hz) { return dial_.namePrefix(hz); });
+}
+
 void Receiver::showTunedStation() {
     RadioState& s = state();
-    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setDialPosition(dial_.positionFor(s.Frequency));
     view().setEditorSlot(s.CurrentStation);
     const StationSlot& slot = stations_.slot(s.CurrentStation);
     view().setNameBoxText(slot.Name);
@@ -296,7 +339,7 @@ void Receiver::chooseNeighbour(int direction) {
 void Receiver::tuneTo(uint32_t frequency) {
     Handler handler(*this);
     if (!whenStarted([this, frequency] { tuneTo(frequency); })) return;
-    const int position = dialPositionFor(frequency);
+    const int position = dial_.positionFor(frequency);
     // A dial already there reports no change: run its handler as a move would.
     if (view().dialPosition() == position)
         dialMoved(position);
@@ -431,6 +474,7 @@ void Receiver::setRegion(Region region) {
     Handler handler(*this);
     if (!finding_.setRegion(region)) return;
     if (deps_.radioDevices) deps_.radioDevices->setRegion(region);
+    updateDialScale();
     settingsGroup([&](SettingsKey& key) { finding_.writeRegion(key); });
 }
 
@@ -459,7 +503,7 @@ void Receiver::stationsFound(const FindReport& report, bool replace) {
             for (const auto& [slot, station] : fill.slots) stations_.writeSlot(key, slot);
         }))
         return;
-    stations_.setFrequencyPrefixes(state().FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
     view().showStationsFound(presetFillSummary(found.size(), fill) + " (" + report.method() + ")");
 }
@@ -527,14 +571,14 @@ void Receiver::updateSoundRoute() {
 void Receiver::dialMoved(int position) {
     Handler handler(*this);
     RadioState& s = state();
-    const int snapped = snapDialPosition(position);
+    const int snapped = dial_.snap(position);
     // Moving to the snapped position runs this handler once more, nested, before going on.
     view().setDialPosition(snapped);
-    const int percent = dialPercent(snapped);
-    s.Frequency = frequencyForDialPosition(snapped);
+    const int percent = dial_.percent(snapped);
+    s.Frequency = dial_.frequencyFor(snapped);
     dispatch_.Tune(s.Frequency);
     showPlaying();
-    view().showDialReadout(percent, snapped + kDialBaseKhz);
+    view().showDialReadout(percent, int(s.Frequency / 1000u));
     playersSeeChange();
     if (deviceChosen()) refreshHint();
 }
@@ -578,7 +622,7 @@ void Receiver::editorSlotChanged(int slotNumber) {
         view().showStereo(false);
         view().setNameBoxText(kEmptySlotName);
     }
-    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setDialPosition(dial_.positionFor(s.Frequency));
 }
 
 void Receiver::saveClicked() {
@@ -591,7 +635,7 @@ void Receiver::saveClicked() {
     if (name.empty()) name = rdsStableName();
     stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
-    stations_.setFrequencyPrefixes(s.FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
 }
 
@@ -627,6 +671,7 @@ void Receiver::cardChoiceLeft(int index) {
     }
     // From a radio device's own sound card to a cable, or back.
     updateSoundRoute();
+    updateDialScale();
 }
 
 void Receiver::radioDeviceChoiceLeft(const std::string& path) {
@@ -678,6 +723,7 @@ void Receiver::useRadioDevice(std::string path) {
             // panel, the hint and the icon say so.
             devices.release();
             deviceWatch_.chosen(devices);
+            updateDialScale();
             refreshHint();
             updateSoundRoute();
             return;
@@ -685,6 +731,7 @@ void Receiver::useRadioDevice(std::string path) {
         path = usable->path;
     }
     const bool opened = devices.use(path);
+    updateDialScale();
     RadioState& s = state();
     // A device newly chosen plays what the dial shows.
     if (opened && started_) {
@@ -707,6 +754,11 @@ std::string Receiver::rdsName() const {
 std::string Receiver::rdsStableName() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->stableServiceName());
+}
+
+std::optional<RadioDeviceInfo> Receiver::radioDeviceInfo() {
+    if (!deviceChosen()) return std::nullopt;
+    return deps_.radioDevices->deviceInfo();
 }
 
 std::string Receiver::radioDeviceError() const {
@@ -795,7 +847,7 @@ void Receiver::applyProperties() {
     soundChoices_.adopt(sound);
     updateSoundRoute();
 
-    stations_.setFrequencyPrefixes(s.FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
     // The editor's slot becomes the current station only when it holds one.
     const int slot = view().editorSlot();
@@ -871,6 +923,7 @@ void Receiver::trayTick() {
             refreshHint();
             // Back again: its sound card with it, found anew.
             if (events.cameBack) {
+                updateDialScale();
                 updateSoundRoute();
                 sound_->resumeForwarding();
             }
@@ -929,7 +982,7 @@ ActionOutcome Receiver::importStations(const std::string& path, bool fill) {
         }))
         return {ActionOutcome::State::Refused, "the settings could not be written"};
     stations_ = std::move(imported);
-    stations_.setFrequencyPrefixes(state().FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
     markCurrentStation(stations_.slot(state().CurrentStation).Used ? state().CurrentStation : 0);
     const StationSlot& shown = stations_.slot(view().editorSlot());

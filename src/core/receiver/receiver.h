@@ -17,6 +17,7 @@
 
 #include "core/alarm_schedule.h"
 #include "core/device_watch.h"
+#include "core/dial_scale.h"
 #include "core/dispatch.h"
 #include "core/finding_choices.h"
 #include "core/player_control.h"
@@ -110,7 +111,7 @@ class Receiver : private RadioSound::Listener {
     // The used slot after (before) the current one, round the end; nothing when none is used.
     void nextStation();
     void previousStation();
-    // The dial moved to the frequency's place: snapped to the 50 kHz grid and tuned, also when
+    // The dial moved to the frequency's place: snapped to the dial's steps and tuned, also when
     // the dial stands there already.
     void tuneTo(uint32_t frequency);
     // The volume slider moved to `position` (clamped to 0 to 15).
@@ -161,6 +162,12 @@ class Receiver : private RadioSound::Listener {
     void setRegion(Region region);
     void setSensitivity(int percent);
     const FindingChoices& findingChoices() const { return finding_; }
+    // The dial's scale: the fixed band of the ISA families, or the band the radio device in use
+    // receives of the region chosen.
+    const DialScale& dialScale() const { return dial_; }
+    // What the radio device in use reports of its range and bands; none while none is open
+    // (or the card is no radio device).
+    std::optional<RadioDeviceInfo> radioDeviceInfo();
 
     // Control handlers.
     void dialMoved(int position);
@@ -244,6 +251,11 @@ class Receiver : private RadioSound::Listener {
     // nothing made up); a device that fails says so in a box.
     void useRadioDevice(std::string path);
     void showTunedStation();
+    // The dial on the scale of the card and region now; on a new one, the frequency moves
+    // into it (and is tuned) only where it must.
+    void updateDialScale();
+    // The tray items' frequency prefixes, in the dial's steps.
+    void setNamePrefixes();
     void tuneStation(int slot);
     void chooseNeighbour(int direction);
     // Runs a settings group; a store error is shown and ends only the calling handler.
@@ -300,6 +312,7 @@ class Receiver : private RadioSound::Listener {
     std::vector<std::string> rdsTold_;
     SignalMeter signalMeter_;
     FindingChoices finding_;
+    DialScale dial_;
     bool signalShown_ = false;  // the meter shows a device's reading
     // Last: its thread is awaited before anything it reaches goes.
     StationSearch search_;

@@ -39,8 +39,8 @@ ActionOutcome ReceiverPlayer::findStations(bool replace) {
 }
 
 PlayerStatus ReceiverPlayer::status() const {
-    PlayerStatus status =
-        playerStatusOf(receiver_.state(), receiver_.stations(), receiver_.muted());
+    PlayerStatus status = playerStatusOf(receiver_.state(), receiver_.stations(), receiver_.muted(),
+                                         receiver_.dialScale());
     status.serviceName = receiver_.rdsName();
     status.radioText = receiver_.rdsText();
     std::tie(status.songArtist, status.songTitle) = receiver_.rdsSong();
