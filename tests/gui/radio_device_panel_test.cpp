@@ -17,6 +17,7 @@
 #include "app/window/band_dialog.h"
 #include "app/window/card_choice.h"
 #include "app/window/properties_panel.h"
+#include "app/window/rds_box.h"
 #include "app/window/station_editor.h"
 #include "core/receiver/receiver.h"
 #include "form_rig.h"
@@ -38,6 +39,7 @@ class RadioDevicePanelTest : public QObject {
   private slots:
     void theDevicesTakeThePortChoicesPlace();
     void theNameBoxOffersTheRdsName();
+    void theStationsRdsTakesTheHowTosPlace();
     void noDeviceIsSaidInTheChoicesPlace();
     void theBandDialogSetsTheRegionAndTheDialFollows();
 };
@@ -91,6 +93,61 @@ void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
     devices.send(" JAZZ   ");
     f.receiver().trayTick();
     QCOMPARE(f.editor()->nameBox()->placeholderText(), QStringLiteral("JAZZ"));
+}
+
+// On a radio device the editor's how-to gives way to the station's RDS: the name (greyed "No
+// RDS" until one comes) and the clock, the type with TP and TA, and the text over the lines
+// below, each whole within the box; an ISA card brings the how-to back.
+void RadioDevicePanelTest::theStationsRdsTakesTheHowTosPlace() {
+    FormRig rig;
+    TwoDevices devices;
+    rig.radioDevices = &devices;
+    rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    MainWindow& f = rig.start();
+    f.showEditorPanel();
+    StationEditor* e = f.editor();
+    RdsBox* box = e->rdsBox();
+    QVERIFY(box->isVisibleTo(e));
+    for (QLabel* l : e->howTo()) QVERIFY(!l->isVisibleTo(e));
+    QCOMPARE(box->nameLine()->text(), QStringLiteral("No RDS"));
+    QVERIFY(!box->nameLine()->isEnabled());
+    QVERIFY(!box->trafficProgrammeMark()->isVisibleTo(box));
+
+    StationRds more;
+    more.programmeType = "Light Classics M";  // the longest of the tables' names
+    more.trafficProgramme = true;
+    more.trafficAnnouncement = false;
+    more.clock = 1798149600 + 5 * 60;
+    devices.sendMore(more);
+    // 64 characters, as long as a radio text gets.
+    const std::string text = "Jazz tonight: the late show with the usual suspects from ten...";
+    devices.send("WWWWWWWW", text);
+    f.receiver().trayTick();
+    QCOMPARE(box->nameLine()->text(), QStringLiteral("WWWWWWWW"));
+    QVERIFY(box->nameLine()->isEnabled());
+    QCOMPARE(box->clockLine()->text(), QString::fromStdString(box->shown().clock));
+    QVERIFY(!box->shown().clock.empty());
+    QCOMPARE(box->kindLine()->text(), QStringLiteral("Light Classics M"));
+    QVERIFY(box->trafficProgrammeMark()->isVisibleTo(box));
+    QVERIFY(box->trafficProgrammeMark()->isEnabled());
+    QVERIFY(!box->trafficAnnouncementMark()->isEnabled());
+    QCOMPARE(box->textLines()->text(), QString::fromStdString(text));
+    // Each line fits its place: nothing cut, nothing over the next line or the box's edge.
+    for (QLabel* l : {box->nameLine(), box->clockLine(), box->kindLine()})
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(),
+                 qPrintable(l->text()));
+    QVERIFY(box->textLines()->heightForWidth(box->textLines()->width()) <=
+            box->textLines()->height());
+    QVERIFY2(box->geometry().bottom() < 104, "above the line on Delete");
+    if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        f.show();
+        f.grab().save(keep + QStringLiteral("/editor-rds.png"));
+    }
+
+    f.receiver().cardChoiceLeft(Aztech);
+    QVERIFY(!box->isVisibleTo(e));
+    for (QLabel* l : e->howTo()) QVERIFY(l->isVisibleTo(e));
 }
 
 // No device present: the empty drop-down gives way to what is wrong, which fits its place, and
