@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sound libraries are loaded only by a run that uses sound: kelvarictl tuning a card maps
-# neither ALSA's library nor libsndfile (and its codecs); a recording maps both.
+# neither ALSA's library nor libsndfile (and its codecs); a recording maps both, but a WAV
+# recording, written by the program itself, maps ALSA's only.
 #
 #   sound_libraries.sh PATH_TO_KELVARICTL
 set -uo pipefail
@@ -29,5 +30,9 @@ got=$(loaded --bus sim --audio-source null record "$work/a.flac" 1)
 grep -q '^libasound' <<<"$got" || fail "a recording did not load ALSA's library: $got"
 grep -q '^libsndfile' <<<"$got" || fail "a recording did not load libsndfile: $got"
 [ -s "$work/a.flac" ] || fail "the recording wrote no file"
+got=$(loaded --bus sim --audio-source null record "$work/a.wav" 1)
+grep -q '^libasound' <<<"$got" || fail "a WAV recording did not load ALSA's library: $got"
+grep -q '^libsndfile' <<<"$got" && fail "a WAV recording loaded libsndfile: $got"
+[ -s "$work/a.wav" ] || fail "the WAV recording wrote no file"
 
 finish sound_libraries
