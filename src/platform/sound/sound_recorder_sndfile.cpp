@@ -260,10 +260,11 @@ std::optional<uint64_t> setFlacLength(FileIo& io) {
 
 // At most this much sound waits for the disk; beyond it blocks are lost and said so.
 constexpr unsigned kQueueSeconds = 20;
-// The writer is woken once a quarter of a second of sound waits, or a quarter of a second after
-// it last looked: a wake for each block (each capture period) costs more than the writes.
+// The writer is woken for the first block, then once a quarter of a second of sound waits (or
+// to stop): a wake for each block (each capture period) costs more than the writes. A kill
+// loses that quarter second at most, within what a WAV header does not count yet or an Ogg page
+// holds; a FLAC file, which loses under a tenth of a second, has each block written at once.
 constexpr unsigned kWritesASecond = 4;
-constexpr std::chrono::milliseconds kWriteEvery{1000 / kWritesASecond};
 
 }  // namespace
 
@@ -294,6 +295,12 @@ struct SoundRecorder::Impl {
     // the recording runs.
     std::vector<std::vector<int16_t>> spare;
     size_t queuedFrames = 0;
+    bool firstTaken = false;
+    // Whether the writer is to take the queue (under the mutex).
+    bool writeNow() const {
+        const size_t batch = format == SoundFileFormat::Flac ? 1 : sound.rate / kWritesASecond;
+        return queuedFrames >= batch || (!firstTaken && !queue.empty());
+    }
     uint64_t lostFrames = 0;
     // The lost frames are weighed against the time the recording ran.
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -328,11 +335,10 @@ struct SoundRecorder::Impl {
         for (;;) {
             {
                 std::unique_lock lock(mutex);
-                wake.wait_for(lock, kWriteEvery, [&] {
-                    return stopping || queuedFrames >= sound.rate / kWritesASecond;
-                });
+                wake.wait(lock, [&] { return stopping || writeNow(); });
                 blocks.swap(queue);
                 queuedFrames = 0;
+                firstTaken = firstTaken || !blocks.empty();
             }
             for (const std::vector<int16_t>& b : blocks) {
                 const int64_t room = file->freeBytes();
@@ -500,7 +506,7 @@ void SoundRecorder::push(const int16_t* frames, size_t count) {
         block.assign(frames, frames + count * d.sound.channels);
         d.queue.push_back(std::move(block));
         d.queuedFrames += count;
-        if (d.queuedFrames < d.sound.rate / kWritesASecond) return;
+        if (!d.writeNow()) return;
     }
     d.wake.notify_one();
 }
