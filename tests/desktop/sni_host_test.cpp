@@ -304,6 +304,7 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         {"Re_cord", "checkmark", 0, -1},
         {"S_leep", "", 0, -1},
         {"_Alarms...", "", 0, -1},
+        {"S_tation lists...", "", 0, -1},
         {"_Find all stations", "", 0, -1},
         {"P_roperties...", "", 0, -1},
         {"", "", 0, -1},
