@@ -113,6 +113,7 @@ TEST(ReceiverTimedRecording, AMutedOneRecordsWithTheSpeakerOffThenTheRadioIsMute
 }
 #endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(ReceiverTimedRecording, AHeardOneTunesItsStationAndGoesBackToWhatPlayedAMuteOnlySilencesIt) {
     TimedRig rig;
     Receiver& r = rig.start();
@@ -141,6 +142,7 @@ TEST(ReceiverTimedRecording, AHeardOneTunesItsStationAndGoesBackToWhatPlayedAMut
     EXPECT_EQ(rig.state.CurrentStation, 5);
     rig.finish();
 }
+#endif
 
 #ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 // A timed recording due while another recording runs waits for it: started after it, it
