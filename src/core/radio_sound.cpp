@@ -52,6 +52,16 @@ RadioSound::~RadioSound() {
 void RadioSound::setRoute(const SoundRoute& route) {
     if (route == route_) return;
     route_ = route;
+    restartForwarding();
+}
+
+void RadioSound::setSpeakerOff(bool off) {
+    if (off == speakerOff_) return;
+    speakerOff_ = off;
+    restartForwarding();
+}
+
+void RadioSound::restartForwarding() {
     if (!playing_) return;
     if (!route_.source) {
         stopForwarding("");
@@ -84,7 +94,7 @@ void RadioSound::startForwarding() {
     if (!system_ || !route_.source || forwarder_) return;
     ForwardingOptions options;
     options.source = *route_.source;
-    options.output = route_.output;
+    options.output = speakerOff_ ? std::string() : route_.output;
     const uint64_t generation = ++forwarderGeneration_;
     std::weak_ptr<RadioSound*> self = self_;
     Post post = post_;

@@ -87,6 +87,10 @@ class RadioSound {
     // (finished as stopRecording does).
     void setPlaying(bool playing);
     bool forwarding() const;
+    // Off: the source is still captured (for a recording) but nothing goes to the output. A
+    // running forwarder is restarted as for a new route; the recording carries on.
+    void setSpeakerOff(bool off);
+    bool speakerOff() const { return speakerOff_; }
     // Forwarding again after it ended by itself (a device that went and came back), when
     // playing and a source is chosen.
     void resumeForwarding();
@@ -117,6 +121,8 @@ class RadioSound {
 
   private:
     void startForwarding();
+    // On the route and speaker as they are now, when playing.
+    void restartForwarding();
     void stopForwarding(const std::string& reason);
     void forwardingEnded(uint64_t generation, const std::string& message);
     void recordingEnded(uint64_t generation, const RecordingResult& result);
@@ -129,6 +135,7 @@ class RadioSound {
     MakeFile makeFile_;
     SoundRoute route_{std::nullopt, kDefaultOutput};
     bool playing_ = false;
+    bool speakerOff_ = false;
     std::unique_ptr<SoundForwarder> forwarder_;
     std::unique_ptr<SoundRecorder> recorder_;
     // Stopped recordings whose threads are still writing, by generation, with the reason they

@@ -15,6 +15,7 @@
 #include "app/widgets/radio_group.h"
 #include "app/widgets/win_scroll_bar.h"
 #include "app/window/band_dialog.h"
+#include "app/window/card_choice.h"
 #include "app/window/properties_panel.h"
 #include "app/window/rds_box.h"
 #include "app/window/station_editor.h"
@@ -53,8 +54,8 @@ void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
     QCOMPARE(devices.path_, std::string("/dev/radio1"));
     PropertiesPanel* p = f.properties();
     // The choice's items are the families offered: the device's need not be its card number.
-    QCOMPARE(p->cardChoice()->itemIndex(), offeredIndexOf(LinuxRadioDevice));
-    QCOMPARE(p->cardChoice()->button(offeredIndexOf(LinuxRadioDevice))->text(),
+    QCOMPARE(p->cardChoice()->buttons()->itemIndex(), offeredIndexOf(LinuxRadioDevice));
+    QCOMPARE(p->cardChoice()->buttons()->button(offeredIndexOf(LinuxRadioDevice))->text(),
              QStringLiteral("Linux radio device"));
     QVERIFY(!p->portChoice()->isVisibleTo(p));
     QVERIFY(p->deviceChoice()->isVisibleTo(p));
@@ -76,7 +77,7 @@ void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
     QCOMPARE(devices.path_, std::string("/dev/radio0"));
 
     // A card on ports brings the port choice back.
-    p->cardChoice()->button(offeredIndexOf(Aztech))->click();
+    p->cardChoice()->buttons()->button(offeredIndexOf(Aztech))->click();
     QVERIFY(p->portChoice()->isVisibleTo(p));
     QVERIFY(!p->deviceChoice()->isVisibleTo(p));
 }

@@ -33,6 +33,8 @@ Receiver::Receiver(ReceiverDeps deps)
         deps_.wallClock ? deps_.wallClock
                         : AlarmSchedule::WallClock([] { return UnixTime(std::time(nullptr)); }),
         deps_.timeZone ? *deps_.timeZone : systemTimeZone());
+    timedRecordings_ = std::make_unique<RecordingSchedule>(
+        [this] { return wallNow(); }, deps_.timeZone ? *deps_.timeZone : systemTimeZone());
 }
 
 Receiver::Receiver(ReceiverDeps deps, ReceiverView& view) : Receiver(std::move(deps)) {
@@ -97,6 +99,7 @@ void Receiver::start() {
         rebuildStationItems();
         // Only those present: older files have none.
         alarms_->load(AlarmSchedule::read(*key));
+        timedRecordings_->load(RecordingSchedule::read(*key));
         key->commit();
     }
     updateSoundRoute();
@@ -149,6 +152,10 @@ void Receiver::start() {
     for (const auto& [number, why] : alarms_->unreadable())
         view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
                          why + "). It does not play; it stays as it is until removed.");
+    for (const auto& [number, why] : timedRecordings_->unreadable())
+        view().showError("Timed recording " + std::to_string(number) +
+                         " in the settings cannot be read (" + why +
+                         "). It does not record; it stays as it is until removed.");
 
     started_ = true;
     // What arrived while a start-up message was open runs once start() has returned.
@@ -216,6 +223,8 @@ void Receiver::toggleMute() {
     if (muted_) {
         dispatch_.Unmute();
         showPlaying();
+    } else if (timedRun_) {
+        silenceSpeaker();
     } else {
         dispatch_.Mute();
         showMutedMark();
@@ -1089,6 +1098,7 @@ void Receiver::alarmTick() {
             stopRecording();
         }
     }
+    timedRecordingTick();
     for (const AlarmSchedule::Event& event : alarms_->check()) {
         if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
         if (event.kind == AlarmSchedule::Event::Kind::Play) {
