@@ -787,7 +787,7 @@ void Receiver::refreshHint() {
     std::string suggestion;
     if (deviceChosen()) {
         facts.deviceChosen = true;
-        facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
+        facts.onChosenStation = playerStatusOf(state(), stations_, false, dial_).station != 0;
         facts.frequency = state().Frequency;
         // Also when none is found: the hint says so, on one line.
         facts.deviceError = missingDeviceText();
