@@ -130,6 +130,17 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
             case Kind::ListAlarms:
                 note = player.alarmListing();
                 break;
+            case Kind::RecordAt:
+                if (!answered(player.addTimedRecording(*c.timed), "cannot set the recording"))
+                    return {1, note};
+                break;
+            case Kind::RemoveTimedRecording:
+                if (!answered(player.removeTimedRecording(c.number), "cannot remove the recording"))
+                    return {1, note};
+                break;
+            case Kind::ListTimedRecordings:
+                note = player.timedRecordingListing();
+                break;
             case Kind::Wake:
                 if (!answered(player.wake(c.number), "cannot wake")) return {1, note};
                 break;

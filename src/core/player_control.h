@@ -67,6 +67,10 @@ class PlayerControl {
     virtual ActionOutcome addAlarm(const Alarm& alarm) = 0;
     virtual ActionOutcome removeAlarm(int32_t number) = 0;
     virtual std::string alarmListing() const = 0;
+    // Timed recordings: the same (see core/timed_recording.h).
+    virtual ActionOutcome addTimedRecording(const TimedRecording& recording) = 0;
+    virtual ActionOutcome removeTimedRecording(int32_t number) = 0;
+    virtual std::string timedRecordingListing() const = 0;
     // The stations to a CSV file, or from one (or a registry export), replacing or filling.
     virtual ActionOutcome wake(int32_t fadeSeconds) = 0;
     virtual ActionOutcome recordFor(int32_t minutes) = 0;

@@ -194,6 +194,34 @@ TEST(ReceiverRadioDevice, AScrollingNameIsShownNotOfferedAndTheTextGoesUnderIt) 
     EXPECT_EQ(rig.view.nameSuggestion, "JAZZ FM");
 }
 
+// The window's RDS box gets everything the station sends as it arrives, an empty one on a
+// device that has sent nothing yet, and none once an ISA card is chosen.
+TEST(ReceiverRadioDevice, TheWindowShowsTheStationsRdsAsItArrives) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    ASSERT_TRUE(rig.view.stationRds);
+    EXPECT_TRUE(rig.view.stationRds->empty());
+    StationRds more;
+    more.programmeType = "Jazz Music";
+    more.trafficProgramme = true;
+    more.trafficAnnouncement = false;
+    more.clock = 1798149600;
+    rig.devices.sendMore(more);
+    rig.devices.send("JAZZ FM ", "Late show   ");
+    r.trayTick();
+    StationRds expected = more;
+    expected.name = "JAZZ FM";
+    expected.radioText = "Late show";
+    EXPECT_EQ(rig.view.stationRds, expected);
+    rig.devices.sendMore({});
+    rig.devices.send("");
+    r.trayTick();
+    ASSERT_TRUE(rig.view.stationRds);
+    EXPECT_TRUE(rig.view.stationRds->empty()) << "a new station: nothing of the old one's";
+    r.cardChoiceLeft(0);
+    EXPECT_FALSE(rig.view.stationRds);
+}
+
 // The players are told the service name and the radio text once per change, padding off, and
 // that there is none once another family is chosen.
 TEST(ReceiverRadioDevice, ThePlayersAreToldWhatRdsSendsOncePerChange) {

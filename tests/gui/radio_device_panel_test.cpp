@@ -15,7 +15,9 @@
 #include "app/widgets/radio_group.h"
 #include "app/widgets/win_scroll_bar.h"
 #include "app/window/band_dialog.h"
+#include "app/window/card_choice.h"
 #include "app/window/properties_panel.h"
+#include "app/window/rds_box.h"
 #include "app/window/station_editor.h"
 #include "core/receiver/receiver.h"
 #include "form_rig.h"
@@ -37,6 +39,7 @@ class RadioDevicePanelTest : public QObject {
   private slots:
     void theDevicesTakeThePortChoicesPlace();
     void theNameBoxOffersTheRdsName();
+    void theStationsRdsTakesTheHowTosPlace();
     void noDeviceIsSaidInTheChoicesPlace();
     void theBandDialogSetsTheRegionAndTheDialFollows();
 };
@@ -51,8 +54,8 @@ void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
     QCOMPARE(devices.path_, std::string("/dev/radio1"));
     PropertiesPanel* p = f.properties();
     // The choice's items are the families offered: the device's need not be its card number.
-    QCOMPARE(p->cardChoice()->itemIndex(), offeredIndexOf(LinuxRadioDevice));
-    QCOMPARE(p->cardChoice()->button(offeredIndexOf(LinuxRadioDevice))->text(),
+    QCOMPARE(p->cardChoice()->buttons()->itemIndex(), offeredIndexOf(LinuxRadioDevice));
+    QCOMPARE(p->cardChoice()->buttons()->button(offeredIndexOf(LinuxRadioDevice))->text(),
              QStringLiteral("Linux radio device"));
     QVERIFY(!p->portChoice()->isVisibleTo(p));
     QVERIFY(p->deviceChoice()->isVisibleTo(p));
@@ -74,7 +77,7 @@ void RadioDevicePanelTest::theDevicesTakeThePortChoicesPlace() {
     QCOMPARE(devices.path_, std::string("/dev/radio0"));
 
     // A card on ports brings the port choice back.
-    p->cardChoice()->button(offeredIndexOf(Aztech))->click();
+    p->cardChoice()->buttons()->button(offeredIndexOf(Aztech))->click();
     QVERIFY(p->portChoice()->isVisibleTo(p));
     QVERIFY(!p->deviceChoice()->isVisibleTo(p));
 }
@@ -90,6 +93,61 @@ void RadioDevicePanelTest::theNameBoxOffersTheRdsName() {
     devices.send(" JAZZ   ");
     f.receiver().trayTick();
     QCOMPARE(f.editor()->nameBox()->placeholderText(), QStringLiteral("JAZZ"));
+}
+
+// On a radio device the editor's how-to gives way to the station's RDS: the name (greyed "No
+// RDS" until one comes) and the clock, the type with TP and TA, and the text over the lines
+// below, each whole within the box; an ISA card brings the how-to back.
+void RadioDevicePanelTest::theStationsRdsTakesTheHowTosPlace() {
+    FormRig rig;
+    TwoDevices devices;
+    rig.radioDevices = &devices;
+    rig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    MainWindow& f = rig.start();
+    f.showEditorPanel();
+    StationEditor* e = f.editor();
+    RdsBox* box = e->rdsBox();
+    QVERIFY(box->isVisibleTo(e));
+    for (QLabel* l : e->howTo()) QVERIFY(!l->isVisibleTo(e));
+    QCOMPARE(box->nameLine()->text(), QStringLiteral("No RDS"));
+    QVERIFY(!box->nameLine()->isEnabled());
+    QVERIFY(!box->trafficProgrammeMark()->isVisibleTo(box));
+
+    StationRds more;
+    more.programmeType = "Light Classics M";  // the longest of the tables' names
+    more.trafficProgramme = true;
+    more.trafficAnnouncement = false;
+    more.clock = 1798149600 + 5 * 60;
+    devices.sendMore(more);
+    // 64 characters, as long as a radio text gets.
+    const std::string text = "Jazz tonight: the late show with the usual suspects from ten...";
+    devices.send("WWWWWWWW", text);
+    f.receiver().trayTick();
+    QCOMPARE(box->nameLine()->text(), QStringLiteral("WWWWWWWW"));
+    QVERIFY(box->nameLine()->isEnabled());
+    QCOMPARE(box->clockLine()->text(), QString::fromStdString(box->shown().clock));
+    QVERIFY(!box->shown().clock.empty());
+    QCOMPARE(box->kindLine()->text(), QStringLiteral("Light Classics M"));
+    QVERIFY(box->trafficProgrammeMark()->isVisibleTo(box));
+    QVERIFY(box->trafficProgrammeMark()->isEnabled());
+    QVERIFY(!box->trafficAnnouncementMark()->isEnabled());
+    QCOMPARE(box->textLines()->text(), QString::fromStdString(text));
+    // Each line fits its place: nothing cut, nothing over the next line or the box's edge.
+    for (QLabel* l : {box->nameLine(), box->clockLine(), box->kindLine()})
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(),
+                 qPrintable(l->text()));
+    QVERIFY(box->textLines()->heightForWidth(box->textLines()->width()) <=
+            box->textLines()->height());
+    QVERIFY2(box->geometry().bottom() < 104, "above the line on Delete");
+    if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        f.show();
+        f.grab().save(keep + QStringLiteral("/editor-rds.png"));
+    }
+
+    f.receiver().cardChoiceLeft(Aztech);
+    QVERIFY(!box->isVisibleTo(e));
+    for (QLabel* l : e->howTo()) QVERIFY(l->isVisibleTo(e));
 }
 
 // No device present: the empty drop-down gives way to what is wrong, which fits its place, and

@@ -55,6 +55,14 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     std::string radioText() const override { return rt_; }
     std::pair<std::string, std::string> song_;
     std::pair<std::string, std::string> song() const override { return song_; }
+    // What the window's box shows beyond the name and the text (set with sendMore).
+    StationRds more_;
+    StationRds stationRds() const override {
+        StationRds shown = more_;
+        shown.name = trimmedServiceName(ps_);
+        shown.radioText = trimmedServiceName(rt_);
+        return shown;
+    }
     uint32_t rdsGeneration() const override { return rdsGeneration_; }
     void stationChanged() override { ++stationChanges; }
     // What a find-all pass reports; findStarted runs first (a test's way to hold it).
@@ -95,6 +103,14 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     void send(const std::string& ps, const std::string& rt = {}) {
         ps_ = ps;
         rt_ = rt;
+        ++rdsGeneration_;
+    }
+    void sendMore(const StationRds& more) {
+        more_ = more;
+        ++rdsGeneration_;
+    }
+    void sendSong(const std::string& artist, const std::string& title) {
+        song_ = {artist, title};
         ++rdsGeneration_;
     }
 };

@@ -45,6 +45,7 @@ class FakeView : public ReceiverView {
     int trayPicture = 0;
     std::string trayHint = "Kelvari";
     std::string nameSuggestion;
+    std::optional<StationRds> stationRds;
     std::vector<RadioDeviceEntry> radioDevices;
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
@@ -146,6 +147,7 @@ class FakeView : public ReceiverView {
         radioDevices = devices;
     }
     void showNameSuggestion(const std::string& name) override { nameSuggestion = name; }
+    void showStationRds(const std::optional<StationRds>& rds) override { stationRds = rds; }
 
     // What the event loop would run next.
     void runWaiting() {

@@ -183,6 +183,7 @@ void MainWindow::build() {
     editor_->setSlotNumber(n.slot);
     editor_->setNameBoxText(n.nameBox);
     editor_->showNameSuggestion(n.nameSuggestion);
+    editor_->showStationRds(n.stationRds);
     properties_->showRadioDevices(n.radioDevices);
     editor_->showStereo(n.stereo);
     editor_->setScanButtonsEnabled(n.scanButtonsEnabled);
@@ -385,6 +386,11 @@ void MainWindow::showRadioDevices(const std::vector<RadioDeviceEntry>& devices) 
 void MainWindow::showNameSuggestion(const std::string& name) {
     if (built_) return editor_->showNameSuggestion(name);
     notBuilt_.nameSuggestion = name;
+}
+
+void MainWindow::showStationRds(const std::optional<StationRds>& rds) {
+    if (built_) return editor_->showStationRds(rds);
+    notBuilt_.stationRds = rds;
 }
 
 void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {

@@ -107,6 +107,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void showStationItem(int slot, const std::string& caption, bool visible) override;
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override;
     void showNameSuggestion(const std::string& name) override;
+    void showStationRds(const std::optional<StationRds>& rds) override;
     void markStationItem(int slot) override;
     void showRecording(bool recording) override;
     void showRecordingLine(const std::string& line) override;
@@ -149,6 +150,7 @@ class MainWindow : public QWidget, public ReceiverView {
         int slot = 1;
         std::string nameBox;
         std::string nameSuggestion;
+        std::optional<StationRds> stationRds;
         std::vector<RadioDeviceEntry> radioDevices;
         bool stereo = true;
         bool scanButtonsEnabled = true;

@@ -14,6 +14,7 @@ class QPushButton;
 namespace kelvari {
 
 class BandDialog;
+class CardChoice;
 class FlatProgress;
 class RadioGroup;
 class Receiver;
@@ -37,7 +38,7 @@ class PropertiesPanel : public QWidget {
     // The port choice's stand-in while the Linux radio device is the card chosen.
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices);
 
-    RadioGroup* cardChoice() const { return cardChoice_; }
+    CardChoice* cardChoice() const { return cardChoice_; }
     RadioGroup* portChoice() const { return portChoice_; }
     QComboBox* deviceChoice() const { return deviceChoice_; }
     // In the device choice's place when no device present can be used: says so and why.
@@ -58,7 +59,7 @@ class PropertiesPanel : public QWidget {
     void selectDevice(const std::string& path);
 
     Receiver& receiver_;
-    RadioGroup* cardChoice_;
+    CardChoice* cardChoice_;
     RadioGroup* portChoice_;
     QGroupBox* deviceBox_;
     QComboBox* deviceChoice_;

@@ -11,6 +11,7 @@
 #include "core/dispatch.h"
 #include "core/scan/station_finder.h"
 #include "core/signal_meter.h"
+#include "core/station_rds.h"
 
 namespace kelvari {
 
@@ -52,6 +53,9 @@ class RadioDeviceSession {
     // What RadioText+ tags of the radio text: the song's artist and title (empty: none);
     // counted in rdsGeneration() too.
     virtual std::pair<std::string, std::string> song() const = 0;
+    // All the window shows of the station's RDS (the programme type by the region's table);
+    // counted in rdsGeneration() too.
+    virtual StationRds stationRds() const = 0;
     // A new frequency: the old station's RDS no longer holds.
     virtual void stationChanged() = 0;
     // One pass over the band of the device in use, each station named from its RDS (a stable

@@ -33,6 +33,8 @@ Receiver::Receiver(ReceiverDeps deps)
         deps_.wallClock ? deps_.wallClock
                         : AlarmSchedule::WallClock([] { return UnixTime(std::time(nullptr)); }),
         deps_.timeZone ? *deps_.timeZone : systemTimeZone());
+    timedRecordings_ = std::make_unique<RecordingSchedule>(
+        [this] { return wallNow(); }, deps_.timeZone ? *deps_.timeZone : systemTimeZone());
 }
 
 Receiver::Receiver(ReceiverDeps deps, ReceiverView& view) : Receiver(std::move(deps)) {
@@ -97,6 +99,7 @@ void Receiver::start() {
         rebuildStationItems();
         // Only those present: older files have none.
         alarms_->load(AlarmSchedule::read(*key));
+        timedRecordings_->load(RecordingSchedule::read(*key));
         key->commit();
     }
     updateSoundRoute();
@@ -149,6 +152,10 @@ void Receiver::start() {
     for (const auto& [number, why] : alarms_->unreadable())
         view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
                          why + "). It does not play; it stays as it is until removed.");
+    for (const auto& [number, why] : timedRecordings_->unreadable())
+        view().showError("Timed recording " + std::to_string(number) +
+                         " in the settings cannot be read (" + why +
+                         "). It does not record; it stays as it is until removed.");
 
     started_ = true;
     // What arrived while a start-up message was open runs once start() has returned.
@@ -216,6 +223,8 @@ void Receiver::toggleMute() {
     if (muted_) {
         dispatch_.Unmute();
         showPlaying();
+    } else if (timedRun_) {
+        silenceSpeaker();
     } else {
         dispatch_.Mute();
         showMutedMark();
@@ -396,7 +405,8 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
     Handler handler(*this);
     if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
     if (const auto why = automaticFindsNothing()) return {ActionOutcome::State::Refused, *why};
-    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()), rdsText());
+    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()),
+                                   stationSends());
 }
 
 std::optional<std::string> Receiver::automaticFindsNothing() const {
@@ -411,7 +421,7 @@ std::optional<std::string> Receiver::automaticFindsNothing() const {
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
     if (const auto why = automaticFindsNothing()) throw SoundError(*why);
-    recordings_->start(state(), stations_, format.value_or(recordFormat()), rdsText());
+    recordings_->start(state(), stations_, format.value_or(recordFormat()), stationSends());
 }
 
 void Receiver::stopRecording() {
@@ -771,6 +781,11 @@ std::pair<std::string, std::string> Receiver::rdsSong() const {
     return deps_.radioDevices->song();
 }
 
+StationSends Receiver::stationSends() const {
+    const auto [artist, title] = rdsSong();
+    return {rdsText(), artist, title};
+}
+
 std::string Receiver::rdsText() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return trimmedServiceName(deps_.radioDevices->radioText());
@@ -785,6 +800,7 @@ void Receiver::refreshHint() {
     HintFacts facts;
     facts.stationName = hintStation_;
     std::string suggestion;
+    std::optional<StationRds> stationRds;
     if (deviceChosen()) {
         facts.deviceChosen = true;
         facts.onChosenStation = playerStatusOf(state(), stations_, false, dial_).station != 0;
@@ -796,12 +812,14 @@ void Receiver::refreshHint() {
         facts.serviceName = rdsName();
         facts.radioText = rdsText();
         suggestion = rdsStableName();
+        stationRds = deps_.radioDevices->stationRds();
     }
     facts.recording = recordingSign_.line();
     facts.sleepLeft = sleep_.hint();
     facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
     view().showNameSuggestion(suggestion);
+    view().showStationRds(stationRds);
     const auto [artist, title] = rdsSong();
     std::vector<std::string> rds{facts.serviceName, facts.radioText, artist, title};
     if (rds != rdsTold_) {
@@ -1080,6 +1098,7 @@ void Receiver::alarmTick() {
             stopRecording();
         }
     }
+    timedRecordingTick();
     for (const AlarmSchedule::Event& event : alarms_->check()) {
         if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
         if (event.kind == AlarmSchedule::Event::Kind::Play) {

@@ -81,6 +81,9 @@ class ReceiverView : public ScanWindow {
     virtual void showRadioDevices(const std::vector<RadioDeviceEntry>& /*devices*/) {}
     // What the name box offers while it is empty (the station's RDS name; empty: nothing).
     virtual void showNameSuggestion(const std::string& /*name*/) {}
+    // The station's RDS beside the editor, as it arrives (empty: none yet); none: the card is
+    // no radio device.
+    virtual void showStationRds(const std::optional<StationRds>& /*rds*/) {}
     // The current-station mark on the item of `slot`, or on none for 0.
     virtual void markStationItem(int slot) = 0;
 
