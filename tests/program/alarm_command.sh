@@ -19,7 +19,7 @@ expect 0 out "alarm 2: 21:00 sat+sun, 101.7 MHz" -- --alarm=21:00,weekend,101.7
 expect 2 err "'25:00' is not a time of day" -- --alarm 25:00
 expect 1 err "cannot set the alarm: no station is stored in slot 9" -- --alarm 07:00,daily,9
 expect 0 out "2: 21:00 sat+sun, 101.7 MHz, the volume set, fade 30 s; next " -- --alarms
-grep -qF '"Alarm1"="06:45,mon-fri,3,8,20"' "$settings" || fail "Alarm1 not stored: $(cat "$settings")"
+stored '"Alarm1"="06:45,mon-fri,3,8,20"' || fail "Alarm1 not stored: $(cat "$settings")"
 expect 0 out "alarm 2 removed" -- --no-alarm 2
 expect 1 err "there is no alarm 2" -- --no-alarm 2
 expect 0 out "no timed recordings are set" -- --recordings
