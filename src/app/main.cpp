@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -228,6 +229,28 @@ int main(int argc, char** argv) {
     deps.postFromAnyThread = [&reports](std::function<void()> report) {
         QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);
     };
+    // Settings reach the disk on a thread of the store's: a station change does not wait for
+    // the rewrite of a large file. A write that fails is told like any other settings error,
+    // while the event loop runs.
+    struct LaterFailures {
+        std::mutex mutex;
+        QObject* target = nullptr;
+    } laterFailures;
+    laterFailures.target = &reports;
+    store->writeLater([&laterFailures](const std::string& error) {
+        std::fprintf(stderr, "kelvari: %s\n", error.c_str());
+        std::lock_guard<std::mutex> guard(laterFailures.mutex);
+        if (laterFailures.target)
+            QMetaObject::invokeMethod(
+                laterFailures.target,
+                [error] { showErrorBoxWithoutWaiting(kErrorBoxTitle, error); },
+                Qt::QueuedConnection);
+    });
+    const auto writeSettingsNow = [&store, &laterFailures] {
+        store->flush();
+        std::lock_guard<std::mutex> guard(laterFailures.mutex);
+        laterFailures.target = nullptr;
+    };
     deps.radioDevices = radioDevices.get();
     deps.portsWithheld = radioDeviceChosen;
     if (!options.simulate && !radioDeviceChosen)
@@ -251,6 +274,7 @@ int main(int argc, char** argv) {
         // A logout or a kill while the box is open still ends the program.
         watchExitSignals(&app, [] { QCoreApplication::exit(1); });
         showErrorBox(kErrorBoxTitle, e.what());
+        writeSettingsNow();
         // Session managers and scripts must see that the start failed.
         return 1;
     }
@@ -261,8 +285,13 @@ int main(int argc, char** argv) {
     window.tray()->showIcon();
     watchExitSignals(&window, [&receiver] { receiver.quit(); });
     // A logout that takes the display first must still mute and close the recordings.
-    watchDisplayLoss(&window, [&receiver] { receiver.quit(); });
+    watchDisplayLoss(&window, [&receiver, &writeSettingsNow] {
+        receiver.quit();
+        writeSettingsNow();
+    });
     // For screenshots and manual checks: the window shown right away, as Properties would.
     if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) receiver.showWindow();
-    return app.exec();
+    const int status = app.exec();
+    writeSettingsNow();
+    return status;
 }

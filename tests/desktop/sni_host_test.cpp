@@ -411,7 +411,7 @@ void SniHostTest::menuItemsAct() {
 
     // Alarms opens its dialog, Properties shows the window; Exit ends the program.
     menuEvent(*d, alarms);
-    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown("Kelvari alarms"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown("Kelvari alarms and recordings"), 5000);
     QVERIFY(!d->windowShown(kWindowTitle));
     menuEvent(*d, properties);
     QTRY_VERIFY_WITH_TIMEOUT(d->windowShown(kWindowTitle), 5000);
