@@ -69,6 +69,7 @@ struct TimedRig : testing::SoundRig {
     }
 };
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(ReceiverTimedRecording, AMutedOneRecordsWithTheSpeakerOffThenTheRadioIsMutedAgain) {
     TimedRig rig;
     Receiver& r = rig.start();
@@ -110,7 +111,9 @@ TEST(ReceiverTimedRecording, AMutedOneRecordsWithTheSpeakerOffThenTheRadioIsMute
     EXPECT_TRUE(rig.pumpUntil([&] { return rig.heardFrames() > 0; }));
     EXPECT_TRUE(r.recording());
 }
+#endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(ReceiverTimedRecording, AHeardOneTunesItsStationAndGoesBackToWhatPlayedAMuteOnlySilencesIt) {
     TimedRig rig;
     Receiver& r = rig.start();
@@ -139,7 +142,9 @@ TEST(ReceiverTimedRecording, AHeardOneTunesItsStationAndGoesBackToWhatPlayedAMut
     EXPECT_EQ(rig.state.CurrentStation, 5);
     rig.finish();
 }
+#endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 // A timed recording due while another recording runs waits for it: started after it, it
 // records what is left of its own time; a recording running through all of it leaves it not
 // made, said in the hint. Overlapping timed ones are refused when set.
@@ -193,6 +198,7 @@ TEST(ReceiverTimedRecording, OneDueWhileAnotherRecordingRunsWaitsForIt) {
     EXPECT_EQ(rig.set("07:30,mon,5,10,muted").state, State::Done);
     EXPECT_EQ(rig.set("07:00,,7").message, "no station is stored in slot 7");
 }
+#endif
 
 #ifndef _WIN32  // the slow disk stands in for a full one on POSIX
 TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
@@ -215,6 +221,7 @@ TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
 }
 #endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 // Its length is counted on the steady clock: the wall clock set forward or back during it
 // neither cuts it nor starts it again.
 TEST(ReceiverTimedRecording, AClockSetDuringItNeitherCutsItNorStartsItAgain) {
@@ -236,6 +243,7 @@ TEST(ReceiverTimedRecording, AClockSetDuringItNeitherCutsItNorStartsItAgain) {
     EXPECT_FALSE(r.recording()) << "07:00 came again on the clock set back: not recorded twice";
     rig.finish();
 }
+#endif
 
 TEST(ReceiverTimedRecording, StoredOnesComeBackAtTheNextStartAndUnreadableOnesAreShown) {
     TimedRig rig;
