@@ -30,12 +30,9 @@
 #include "core/second_start.h"
 #include "core/settings.h"
 #include "platform/instance/instance_channel.h"
-#include "platform/ports/claiming_bus.h"
-#include "platform/ports/hardware_bus.h"
 #include "platform/ports/port_access_check.h"
-#include "platform/ports/port_log_bus.h"
+#include "platform/ports/program_ports.h"
 #include "platform/project_info.h"
-#include "platform/simulated_card/simulated_card.h"
 #include "platform/sound/sound_device.h"
 #include "platform/system/system_line.h"
 
@@ -83,17 +80,6 @@ void closeBusAutolaunch() {
             return;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-}
-
-// A message of the card's claim as a sentence, for the box.
-std::string claimSentence(std::string why) {
-    if (!why.empty()) why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
-    return why + ".";
-}
-
-// The card's holder, for the box.
-std::string cardInUseText(const std::string& why) {
-    return claimSentence(why) + " Kelvari leaves the card alone until that program ends.";
 }
 
 const char* const kNoDisplay =
@@ -169,42 +155,26 @@ int main(int argc, char** argv) {
     installExitSignals();
 
     RadioState state;
-    SimulatedCard simulated(state.Card, state.Port);
-    PortBus* bus = &simulated;
-    std::unique_ptr<HardwarePortBus> hardware;
-    std::unique_ptr<ClaimingBus> owned;
-    if (grant.granted && !options.simulate) {
-        hardware = std::make_unique<HardwarePortBus>(grant.ranges);
-        // Another program driving the same card would interleave its port sequences with ours.
+    std::unique_ptr<ProgramPorts> ports;
+    try {
         // Told inside a card operation: shown once it is through.
-        owned = std::make_unique<ClaimingBus>(
-            *hardware, grant.ranges, [&state] { return state.Port.load(); },
-            [](const std::string& why) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
-                    Qt::QueuedConnection);
-            });
-        owned->setNotice([](const std::string& what) {
+        const auto showLater = [](std::string text) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [text = claimSentence(what)] { showErrorBox(kErrorBoxTitle, text); },
+                [text = std::move(text)] { showErrorBox(kErrorBoxTitle, text); },
                 Qt::QueuedConnection);
-        });
-        bus = owned.get();
+        };
+        ports = std::make_unique<ProgramPorts>(
+            state.Card, state.Port, grant, options.simulate, options.portLog,
+            ProgramPorts::ClaimReports{
+                [showLater](const std::string& why) { showLater(cardInUseText(why)); },
+                [showLater](const std::string& what) { showLater(claimSentence(what)); }});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvari: %s\n", e.what());
+        return 1;
     }
-    const bool hardwarePorts = bus != &simulated;
-    std::unique_ptr<PortLogBus> portLog;
-    if (options.portLog) {
-        try {
-            portLog = std::make_unique<PortLogBus>(bus, *options.portLog);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "kelvari: %s\n", e.what());
-            return 1;
-        }
-        bus = portLog.get();
-    }
-    PortAccess io(bus);
+    const bool hardwarePorts = ports->reachesHardware();
+    PortAccess io(&ports->bus());
     CardDispatch dispatch(state, io);
     // The Linux radio devices, should that family be chosen (none on other systems). A
     // simulated run drives the simulated card only: a stored device is never opened or claimed.

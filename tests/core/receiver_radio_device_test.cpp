@@ -525,6 +525,10 @@ TEST(ReceiverRadioDevice, TheDialCoversTheRegionsBandInItsSteps) {
     EXPECT_EQ(rig.view.dial, 50);
     EXPECT_EQ(rig.view.readoutKhz, 65850);
     EXPECT_EQ(rig.view.trayHint, "Mayak");
+    // A step below is another station, though both lie below 87.5 MHz.
+    rig.view.setDialPosition(0);
+    EXPECT_EQ(rig.view.trayHint, "65.8 MHz");
+    r.chooseStation(2);
 
     // Japan: the frequency goes into the new band, the mute kept; stored once.
     r.mute();

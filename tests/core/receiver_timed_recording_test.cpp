@@ -69,6 +69,7 @@ struct TimedRig : testing::SoundRig {
     }
 };
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(ReceiverTimedRecording, AMutedOneRecordsWithTheSpeakerOffThenTheRadioIsMutedAgain) {
     TimedRig rig;
     Receiver& r = rig.start();
@@ -110,7 +111,9 @@ TEST(ReceiverTimedRecording, AMutedOneRecordsWithTheSpeakerOffThenTheRadioIsMute
     EXPECT_TRUE(rig.pumpUntil([&] { return rig.heardFrames() > 0; }));
     EXPECT_TRUE(r.recording());
 }
+#endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 TEST(ReceiverTimedRecording, AHeardOneTunesItsStationAndGoesBackToWhatPlayedAMuteOnlySilencesIt) {
     TimedRig rig;
     Receiver& r = rig.start();
@@ -139,7 +142,9 @@ TEST(ReceiverTimedRecording, AHeardOneTunesItsStationAndGoesBackToWhatPlayedAMut
     EXPECT_EQ(rig.state.CurrentStation, 5);
     rig.finish();
 }
+#endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
 // A timed recording due while another recording runs waits for it: started after it, it
 // records what is left of its own time; a recording running through all of it leaves it not
 // made, said in the hint. Overlapping timed ones are refused when set.
@@ -193,6 +198,7 @@ TEST(ReceiverTimedRecording, OneDueWhileAnotherRecordingRunsWaitsForIt) {
     EXPECT_EQ(rig.set("07:30,mon,5,10,muted").state, State::Done);
     EXPECT_EQ(rig.set("07:00,,7").message, "no station is stored in slot 7");
 }
+#endif
 
 #ifndef _WIN32  // the slow disk stands in for a full one on POSIX
 TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
@@ -215,6 +221,30 @@ TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
 }
 #endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+// Without a sound source it is set with a warning; at its time it says why it did not start and
+// leaves the radio as it was.
+TEST(ReceiverTimedRecording, WithoutASourceItIsSetWithAWarningAndAtItsTimeSaysWhyNot) {
+    TimedRig rig;
+    rig.store.values.erase(kAudioSource);  // an ISA card: none unless chosen
+    Receiver& r = rig.start();
+    r.mute();
+    EXPECT_EQ(rig.set("07:00,daily,3,10,muted").message,
+              "recording 1: 07:00 daily, slot 3, 10 min, muted (no sound source is chosen yet: "
+              "choose one in the Sound panel, or it will not record)");
+    rig.run(61s);
+    EXPECT_FALSE(r.recording());
+    EXPECT_EQ(rig.view.soundMessages,
+              std::vector<std::string>{"The timed recording 07:00 daily, slot 3, 10 min, muted did "
+                                       "not start: Automatic: none for this card: choose a "
+                                       "capture device in the Sound panel to record."});
+    EXPECT_NE(rig.view.trayHint.find("Recording 07:00 not made"), std::string::npos)
+        << rig.view.trayHint;
+    EXPECT_TRUE(rig.card.state().muted) << "muted again, as before";
+    EXPECT_TRUE(r.muted());
+    EXPECT_FALSE(r.sound().speakerOff());
+}
+
 // Its length is counted on the steady clock: the wall clock set forward or back during it
 // neither cuts it nor starts it again.
 TEST(ReceiverTimedRecording, AClockSetDuringItNeitherCutsItNorStartsItAgain) {
@@ -236,6 +266,7 @@ TEST(ReceiverTimedRecording, AClockSetDuringItNeitherCutsItNorStartsItAgain) {
     EXPECT_FALSE(r.recording()) << "07:00 came again on the clock set back: not recorded twice";
     rig.finish();
 }
+#endif
 
 TEST(ReceiverTimedRecording, StoredOnesComeBackAtTheNextStartAndUnreadableOnesAreShown) {
     TimedRig rig;

@@ -258,6 +258,22 @@ void RadioDevicePanelTest::theBandDialogSetsTheRegionAndTheDialFollows() {
     QVERIFY(items->item(japan)->isEnabled());
     QVERIFY(!items->item(d->regionChoice()->findData(int(Region::Europe)))->isEnabled());
     QVERIFY(items->item(oirt)->isEnabled());
+
+    // Started in OIRT before the window is made: its dial is made on that band.
+    FormRig oirtRig;
+    TwoDevices oirtDevices;
+    oirtDevices.info = vivid;
+    oirtRig.radioDevices = &oirtDevices;
+    oirtRig.store.values["FMSystem"] = int32_t(LinuxRadioDevice);
+    oirtRig.store.values["Region"] = std::string("oirt");
+    oirtRig.store.values["LastFrequency"] = int32_t(65850000);
+    MainWindow& o = oirtRig.start();
+    QVERIFY(!o.isBuilt());
+    QCOMPARE(o.editor()->dial()->maximum(), 8200);
+    QCOMPARE(o.editor()->dial()->singleStep(), 50);
+    QCOMPARE(o.editor()->dial()->value(), 50);
+    QCOMPARE(o.editor()->frequencyBox()->text(), QStringLiteral("65850"));
+
     if (const QString keep = qEnvironmentVariable("KELVARI_SCREENSHOT_DIR"); !keep.isEmpty()) {
         QDir().mkpath(keep);
         f.show();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/band.h"
 #include "core/dispatch.h"
 #include "core/radio_device/radio_device_session.h"
 #include "platform/ports/recording_bus.h"
@@ -580,6 +581,42 @@ TEST(RadioDevice, ListsEveryNodeWithWhatItSaysOrWhyNot) {
     std::vector<std::string> offered;
     for (const RadioDeviceEntry& entry : session->devices()) offered.push_back(entry.path);
     EXPECT_EQ(offered, (std::vector<std::string>{"/dev/radio0", "/dev/radio1"}));
+}
+
+// The session hands the receiver what the device in use reports of its bands, for the dial:
+// nothing before one is open or once it has gone.
+TEST(RadioDevice, TheSessionReportsTheBandsOfTheDeviceInUseWhileItIsOpen) {
+    FakeRadioSystem system;
+    FakeNode& n = system.node();
+    n.rangeLow = 8320;  // 0.52 to 108 MHz, in bands
+    n.tunerCapability |= V4L2_TUNER_CAP_FREQ_BANDS;
+    v4l2_frequency_band am{}, fm{};
+    am.capability = fm.capability = V4L2_TUNER_CAP_LOW;
+    am.rangelow = 8320;
+    am.rangehigh = 27360;
+    am.modulation = V4L2_BAND_MODULATION_AM;
+    fm.index = 1;
+    fm.rangelow = 1024000;  // 64 MHz
+    fm.rangehigh = 1728000;
+    fm.modulation = V4L2_BAND_MODULATION_FM;
+    n.bands = {am, fm};
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io};
+    dispatch.setCard(LinuxRadioDevice);
+    const auto session = makeRadioDeviceSession(dispatch, &system);
+    EXPECT_FALSE(session->deviceInfo()) << "none in use";
+    ASSERT_TRUE(session->use("/dev/radio0")) << session->error();
+    const auto info = session->deviceInfo();
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->bands.size(), 2u);
+    EXPECT_EQ(info->bands[1].lowHz, 64000000u);
+    EXPECT_TRUE(info->bands[1].fm);
+    EXPECT_EQ(deviceBandsText(*info), "0.52 to 1.71 MHz not FM, 64 to 108 MHz FM");
+    n.unplugged = true;
+    dispatch.Tune(98000000);
+    EXPECT_FALSE(session->deviceInfo()) << "unplugged";
 }
 
 TEST(Rds, DecodesServiceNameTextIdentificationAndType) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/receiver/receiver.h"
+#include "core/tuning.h"
 #include "platform/ports/port_access_check.h"
 
 class QLabel;
@@ -141,7 +142,7 @@ class MainWindow : public QWidget, public ReceiverView {
         int volume = 0;
         int volumePercent = 0;
         int dial = 0;
-        int dialMax = 20500;
+        int dialMax = kDialMax;
         int dialArrowStep = 50;
         int dialPageStep = 100;
         int dialPercent = 0;

@@ -803,7 +803,7 @@ void Receiver::refreshHint() {
     std::optional<StationRds> stationRds;
     if (deviceChosen()) {
         facts.deviceChosen = true;
-        facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
+        facts.onChosenStation = playerStatusOf(state(), stations_, false, dial_).station != 0;
         facts.frequency = state().Frequency;
         // Also when none is found: the hint says so, on one line.
         facts.deviceError = missingDeviceText();

@@ -54,8 +54,8 @@ class ReceiverView : public ScanWindow {
     virtual void setVolumePosition(int position) = 0;
     virtual void showVolumePercent(int percent) = 0;
 
-    // Station editor. The dial (0 to 20500, setDialPosition) runs Receiver::dialMoved; the slot
-    // number (1 to 20) runs Receiver::editorSlotChanged.
+    // Station editor. The dial (0 to 20500 on the fixed band, setDialPosition) runs
+    // Receiver::dialMoved; the slot number (1 to 20) runs Receiver::editorSlotChanged.
     virtual int dialPosition() const = 0;
     // The dial's range (0 to maximum) and steps for the band a radio device receives, with
     // its position in them, set without running its handler. Views whose receiver has no radio

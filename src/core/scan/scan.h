@@ -16,7 +16,7 @@ namespace kelvari {
 class ScanWindow {
   public:
     virtual ~ScanWindow() = default;
-    // Moves the dial: clamps to 0..20500 and, when the position changes, runs the dial's
+    // Moves the dial: clamps to its range and, when the position changes, runs the dial's
     // handler synchronously (snap, Frequency, Tune, playing mark and picture).
     // A tick calls it with the sampler held off, so it must not call back into the scan.
     virtual void setDialPosition(int position) = 0;
