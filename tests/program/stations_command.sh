@@ -24,10 +24,10 @@ grep -q '"N1Name"' "$settings" && fail "a bad file imported something"
 { cat list.csv; printf '\n9,One,91.0,0\n'; } >fill.csv
 expect 0 out "imported 1 station into slot 1; 1 already stored, left out" \
   -- --import-stations=../elsewhere/fill.csv --fill
-grep -qF '"N1Name"="One"' "$settings" || fail "not filled into slot 1: $(cat "$settings")"
+stored '"N1Name"="One"' || fail "not filled into slot 1: $(cat "$settings")"
 printf 'slot,name,frequency_mhz,stereo\n7,Seven,107.0,0\n' >seven.csv
 expect 0 out "imported 1 station into slot 7; 2 emptied" -- --import-stations seven.csv
-grep -q '"N3Name"' "$settings" && fail "slot 3 not emptied by the replace"
+unstored '"N3Name"' || fail "slot 3 not emptied by the replace"
 cd "$work" || exit 1
 stop
 
