@@ -12,7 +12,7 @@ FmBand regionBand(Region region) {
         case Region::Japan:
             return {76000000, 95000000, 100000, 50};
         case Region::Oirt:
-            return {65800000, 74000000, 50000, 50};
+            return {kLowestBandHz, 74000000, 50000, 50};
         case Region::Wide:
             return {76000000, 108000000, 100000, 50, 50000};
         case Region::Europe:

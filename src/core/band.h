@@ -12,6 +12,9 @@ namespace kelvari {
 
 enum class Region { Europe, Americas, Japan, Oirt, Wide };
 
+// The bottom of the lowest region's band (OIRT): the lowest frequency a dial covers.
+inline constexpr uint32_t kLowestBandHz = 65800000;
+
 struct FmBand {
     uint32_t lowHz = 0;
     uint32_t highHz = 0;

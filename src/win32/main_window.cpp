@@ -68,6 +68,9 @@ int widthOf(HWND control) {
 
 bool inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
+// A radio or check mark and the space before its caption.
+int markWidth() { return GetSystemMetrics(SM_CXMENUCHECK) + 6; }
+
 HFONT makeFont(const wchar_t* face, int cellHeight, bool bold, bool underline = false,
                BYTE charset = DEFAULT_CHARSET) {
     return CreateFontW(cellHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline, FALSE,
@@ -135,8 +138,9 @@ MainWindow::MainWindow(HINSTANCE instance)
 MainWindow::~MainWindow() {
     tray_.reset();
     if (window_) DestroyWindow(window_);
-    for (HFONT f : {panelFont_, versionFont_, linkFont_, cardFont_})
+    for (HFONT f : {panelFont_, versionFont_, linkFont_})
         if (f) DeleteObject(f);
+    for (HFONT f : smallerFonts_) DeleteObject(f);
     DeleteObject(greyBrush_);
 }
 
@@ -280,12 +284,14 @@ void MainWindow::buildProperties() {
     tuneOnStartup_ = button(p, L"Tune last stantion at startup", BS_AUTOCHECKBOX | WS_TABSTOP, 3,
                             170, 164, 14, kTuneOnStartup);
     for (HWND c : {tuneOnStartup_, frequencyInNames_, animateTray_}) check(c, true);
+    fitCaptions({frequencyInNames_, animateTray_, tuneOnStartup_}, 164);
 
     button(p, L"On exit: ", BS_GROUPBOX | WS_GROUP, 176, 128, 97, 59, -1);
     onExitItems_[0] = button(p, L"Mute Radio", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 184, 146,
                              86, 14, kOnExitItem);
     onExitItems_[1] =
         button(p, L"Current state", BS_AUTORADIOBUTTON, 184, 164, 86, 14, kOnExitItem + 1);
+    fitCaptions({onExitItems_[0], onExitItems_[1]}, 86);
     showCardIndex(0);
     checkIndex(portItems_, 5);
     checkIndex(onExitItems_, 1);
@@ -294,25 +300,22 @@ void MainWindow::buildProperties() {
 void MainWindow::buildCardChoice(HWND p) {
     const auto families = offeredFamilies();
     // Row by row, kCardChoiceColumns to a row. A column is as wide as its longest caption needs,
-    // the room left shared out. The fonts standing in for the Windows ones may draw wider: then
-    // all the captions take a smaller size, down to one still legible.
-    constexpr int columns = kCardChoiceColumns, left = 8, room = 264, smallest = 11;
-    const int mark = GetSystemMetrics(SM_CXMENUCHECK) + 6;
+    // the room left shared out; all the captions take one font.
+    constexpr int columns = kCardChoiceColumns, left = 8, room = 264;
     std::array<int, columns> widths{};
-    int used = room + 1;
-    for (int cell = 14; !cardChoiceIsList(families.size()) && cell >= smallest; --cell) {
-        if (cardFont_) DeleteObject(std::exchange(cardFont_, nullptr));
-        if (cell < 14) cardFont_ = makeFont(L"Arial", cell, false, false, RUSSIAN_CHARSET);
+    int used = 0;
+    const auto fits = [&](HFONT font) {
         widths.fill(0);
         for (size_t i = 0; i < families.size(); ++i) {
             int& w = widths[i % columns];
-            w = std::max(w, mark + textWidth(p, widen(families[i].caption).c_str(), cardFont_));
+            w = std::max(w, markWidth() + textWidth(p, widen(families[i].caption).c_str(), font));
         }
         used = 0;
         for (int w : widths) used += w;
-        if (used <= room) break;
-    }
-    if (used > room) {
+        return used <= room;
+    };
+    const HFONT font = fittingFont(fits);
+    if (cardChoiceIsList(families.size()) || !fits(font)) {
         // More families than the box holds as buttons: a drop-down list of them, any number.
         cardList_ = CreateWindowExW(
             0, L"COMBOBOX", L"",
@@ -332,9 +335,31 @@ void MainWindow::buildCardChoice(HWND p) {
             button(p, widen(families[i].caption).c_str(),
                    BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0), x,
                    15 + int(i / columns) * 15, widths[column] + spare - 2, 14, kCardItem + int(i));
-        if (cardFont_) SendMessageW(item, WM_SETFONT, WPARAM(cardFont_), FALSE);
+        SendMessageW(item, WM_SETFONT, WPARAM(font), FALSE);
         cardItems_.push_back(item);
     }
+}
+
+HFONT MainWindow::fittingFont(const std::function<bool(HFONT)>& fits) {
+    if (fits(panelFont_)) return panelFont_;
+    HFONT font = panelFont_;
+    for (int cell = 13; cell >= 11; --cell) {
+        font = makeFont(L"Arial", cell, false, false, RUSSIAN_CHARSET);
+        smallerFonts_.push_back(font);
+        if (fits(font)) break;
+    }
+    return font;
+}
+
+void MainWindow::fitCaptions(std::initializer_list<HWND> buttons, int width) {
+    HWND parent = GetParent(*buttons.begin());
+    const HFONT font = fittingFont([&](HFONT f) {
+        for (HWND b : buttons)
+            if (markWidth() + textWidth(parent, widen(windowText(b)).c_str(), f) > width)
+                return false;
+        return true;
+    });
+    for (HWND b : buttons) SendMessageW(b, WM_SETFONT, WPARAM(font), FALSE);
 }
 
 int MainWindow::cardIndexShown() const {

@@ -90,6 +90,12 @@ class MainWindow : public ReceiverView {
     void showCardIndex(int index);
     // In the given font, else the panels' font.
     int textWidth(HWND parent, const wchar_t* text, HFONT font = nullptr) const;
+    // The panels' font where `fits` takes it, else the largest smaller Arial down to 11 px that
+    // it takes, else that smallest one: the fonts standing in for the Windows ones may draw
+    // wider than those the places were laid out for.
+    HFONT fittingFont(const std::function<bool(HFONT)>& fits);
+    // The buttons' captions in one font that fits them beside their marks within width.
+    void fitCaptions(std::initializer_list<HWND> buttons, int width);
     void buildEditor();
     HWND makePanel(int x, int y, int w, int h);
     HWND label(HWND parent, const wchar_t* text, int x, int y, int w = 0, int h = 14);
@@ -114,7 +120,7 @@ class MainWindow : public ReceiverView {
     TrayMenu menu_;
     Picture background_, about_, configuration_, broadcasting_, close_, closeDown_;
     HFONT panelFont_ = nullptr, versionFont_ = nullptr, linkFont_ = nullptr;
-    HFONT cardFont_ = nullptr;  // the card choice's, where the panels' font is too wide
+    std::vector<HFONT> smallerFonts_;  // made by fittingFont
     HBRUSH greyBrush_;
     Panel panel_ = Panel::Information;
     bool closePressed_ = false;

@@ -74,7 +74,7 @@ void StationFileDialogTest::importsReplacingOrFillingAndABadLineImportsNothing()
         {"slot,name,frequency_mhz,stereo\n4,Rock,95.1,0\n5,Bad,120,1\n",
          false,
          {2},
-         ", line 3: the frequency is 87.5 to 108 (MHz), not '120'"},
+         ", line 3: the frequency is 65.8 to 108 (MHz), not '120'"},
     };
     for (const auto& c : cases) {
         TempFolder folder;

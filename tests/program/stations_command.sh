@@ -18,7 +18,7 @@ expect 0 out "the stations were written to $work/elsewhere/list.csv" -- --export
 [ "$(cat list.csv)" = "$(printf 'slot,name,frequency_mhz,stereo\n3,"Jazz, Blues",101.7,1')" ] ||
   fail "list.csv: $(cat list.csv)"
 printf 'slot,name,frequency_mhz,stereo\n1,One,91.0,0\n2,Two,250,1\n' >bad.csv
-expect 1 err "nothing was imported: $work/elsewhere/bad.csv, line 3: the frequency is 87.5 to 108" \
+expect 1 err "nothing was imported: $work/elsewhere/bad.csv, line 3: the frequency is 65.8 to 108" \
   -- --import-stations bad.csv
 grep -q '"N1Name"' "$settings" && fail "a bad file imported something"
 { cat list.csv; printf '\n9,One,91.0,0\n'; } >fill.csv
