@@ -82,6 +82,9 @@ if(UNIX AND NOT APPLE)
       message(WARNING "rsvg-convert (librsvg2-bin) not found: only the scalable icon is installed")
     endif()
 
+    # The claim folder of the ISA cards, made at boot and by postinst.
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/tmpfiles/kelvari.conf
+            DESTINATION lib/tmpfiles.d)
     # In the users' path: its --status is for everyone, the rest refuses anyone but root.
     install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/kelvari-enable-hardware
             DESTINATION ${CMAKE_INSTALL_BINDIR})

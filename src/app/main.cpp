@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +30,9 @@
 #include "core/second_start.h"
 #include "core/settings.h"
 #include "platform/instance/instance_channel.h"
-#include "platform/ports/claiming_bus.h"
-#include "platform/ports/hardware_bus.h"
 #include "platform/ports/port_access_check.h"
-#include "platform/ports/port_log_bus.h"
+#include "platform/ports/program_ports.h"
 #include "platform/project_info.h"
-#include "platform/simulated_card/simulated_card.h"
 #include "platform/sound/sound_device.h"
 #include "platform/system/system_line.h"
 
@@ -82,12 +80,6 @@ void closeBusAutolaunch() {
             return;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-}
-
-// The card's holder, for the box.
-std::string cardInUseText(std::string why) {
-    if (!why.empty()) why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
-    return why + ". Kelvari leaves the card alone until that program ends.";
 }
 
 const char* const kNoDisplay =
@@ -163,36 +155,26 @@ int main(int argc, char** argv) {
     installExitSignals();
 
     RadioState state;
-    SimulatedCard simulated(state.Card, state.Port);
-    PortBus* bus = &simulated;
-    std::unique_ptr<HardwarePortBus> hardware;
-    std::unique_ptr<ClaimingBus> owned;
-    if (grant.granted && !options.simulate) {
-        hardware = std::make_unique<HardwarePortBus>(grant.ranges);
-        // Another program driving the same card would interleave its port sequences with ours.
+    std::unique_ptr<ProgramPorts> ports;
+    try {
         // Told inside a card operation: shown once it is through.
-        owned = std::make_unique<ClaimingBus>(
-            *hardware, grant.ranges, [&state] { return state.Port.load(); },
-            [](const std::string& why) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [text = cardInUseText(why)] { showErrorBox(kErrorBoxTitle, text); },
-                    Qt::QueuedConnection);
-            });
-        bus = owned.get();
+        const auto showLater = [](std::string text) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [text = std::move(text)] { showErrorBox(kErrorBoxTitle, text); },
+                Qt::QueuedConnection);
+        };
+        ports = std::make_unique<ProgramPorts>(
+            state.Card, state.Port, grant, options.simulate, options.portLog,
+            ProgramPorts::ClaimReports{
+                [showLater](const std::string& why) { showLater(cardInUseText(why)); },
+                [showLater](const std::string& what) { showLater(claimSentence(what)); }});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvari: %s\n", e.what());
+        return 1;
     }
-    const bool hardwarePorts = bus != &simulated;
-    std::unique_ptr<PortLogBus> portLog;
-    if (options.portLog) {
-        try {
-            portLog = std::make_unique<PortLogBus>(bus, *options.portLog);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "kelvari: %s\n", e.what());
-            return 1;
-        }
-        bus = portLog.get();
-    }
-    PortAccess io(bus);
+    const bool hardwarePorts = ports->reachesHardware();
+    PortAccess io(&ports->bus());
     CardDispatch dispatch(state, io);
     // The Linux radio devices, should that family be chosen (none on other systems). A
     // simulated run drives the simulated card only: a stored device is never opened or claimed.
@@ -217,6 +199,28 @@ int main(int argc, char** argv) {
     deps.postFromAnyThread = [&reports](std::function<void()> report) {
         QMetaObject::invokeMethod(&reports, std::move(report), Qt::QueuedConnection);
     };
+    // Settings reach the disk on a thread of the store's: a station change does not wait for
+    // the rewrite of a large file. A write that fails is told like any other settings error,
+    // while the event loop runs.
+    struct LaterFailures {
+        std::mutex mutex;
+        QObject* target = nullptr;
+    } laterFailures;
+    laterFailures.target = &reports;
+    store->writeLater([&laterFailures](const std::string& error) {
+        std::fprintf(stderr, "kelvari: %s\n", error.c_str());
+        std::lock_guard<std::mutex> guard(laterFailures.mutex);
+        if (laterFailures.target)
+            QMetaObject::invokeMethod(
+                laterFailures.target,
+                [error] { showErrorBoxWithoutWaiting(kErrorBoxTitle, error); },
+                Qt::QueuedConnection);
+    });
+    const auto writeSettingsNow = [&store, &laterFailures] {
+        store->flush();
+        std::lock_guard<std::mutex> guard(laterFailures.mutex);
+        laterFailures.target = nullptr;
+    };
     deps.radioDevices = radioDevices.get();
     deps.portsWithheld = radioDeviceChosen;
     if (!options.simulate && !radioDeviceChosen)
@@ -240,6 +244,7 @@ int main(int argc, char** argv) {
         // A logout or a kill while the box is open still ends the program.
         watchExitSignals(&app, [] { QCoreApplication::exit(1); });
         showErrorBox(kErrorBoxTitle, e.what());
+        writeSettingsNow();
         // Session managers and scripts must see that the start failed.
         return 1;
     }
@@ -250,8 +255,13 @@ int main(int argc, char** argv) {
     window.tray()->showIcon();
     watchExitSignals(&window, [&receiver] { receiver.quit(); });
     // A logout that takes the display first must still mute and close the recordings.
-    watchDisplayLoss(&window, [&receiver] { receiver.quit(); });
+    watchDisplayLoss(&window, [&receiver, &writeSettingsNow] {
+        receiver.quit();
+        writeSettingsNow();
+    });
     // For screenshots and manual checks: the window shown right away, as Properties would.
     if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) receiver.showWindow();
-    return app.exec();
+    const int status = app.exec();
+    writeSettingsNow();
+    return status;
 }

@@ -278,15 +278,19 @@ std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
     return alarm;
 }
 
-std::string alarmText(const Alarm& a) {
+std::string whenAndStationText(const Alarm& a) {
     const std::string days = a.days                      ? daysText(a.days)
                              : a.onceDate == CivilDate{} ? std::string("once")
                                                          : dateText(a.onceDate);
-    return timeText(a.hour, a.minute) + "," + days + "," + stationText(a) + "," +
-           (a.volume ? std::to_string(*a.volume) : "") + "," + std::to_string(a.fadeSeconds);
+    return timeText(a.hour, a.minute) + "," + days + "," + stationText(a);
 }
 
-std::string describeAlarm(const Alarm& a) {
+std::string alarmText(const Alarm& a) {
+    return whenAndStationText(a) + "," + (a.volume ? std::to_string(*a.volume) : "") + "," +
+           std::to_string(a.fadeSeconds);
+}
+
+std::string describeWhenAndStation(const Alarm& a) {
     std::string text = timeText(a.hour, a.minute) + " " +
                        (a.days ? daysText(a.days) : "once on " + dateText(a.onceDate));
     if (a.slot)
@@ -295,6 +299,11 @@ std::string describeAlarm(const Alarm& a) {
         text += ", " + frequencyTitle(a.frequency);
     else
         text += ", the station tuned";
+    return text;
+}
+
+std::string describeAlarm(const Alarm& a) {
+    std::string text = describeWhenAndStation(a);
     text += a.volume ? ", volume " + std::to_string(*a.volume) : ", the volume set";
     text += ", fade " + std::to_string(a.fadeSeconds) + " s";
     return text;
@@ -452,12 +461,13 @@ std::vector<AlarmSchedule::Event> AlarmSchedule::check() {
 
 namespace {
 const char* const kWeekdayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+}  // namespace
 
-std::string localText(const LocalTime& at) {
+std::string localTimeText(const TimeZone& zone, UnixTime utc) {
+    const LocalTime at = toLocal(zone, utc);
     return std::string(kWeekdayNames[at.weekday]) + " " + dateText(at.date) + " " +
            timeText(at.hour, at.minute);
 }
-}  // namespace
 
 std::string AlarmSchedule::missedHint(const Event& event) const {
     const LocalTime at = toLocal(zone_, event.due);
@@ -472,7 +482,7 @@ std::string AlarmSchedule::listing() const {
         if (const auto it = alarms_.find(n); it != alarms_.end()) {
             if (!text.empty()) text += "\n";
             text += std::to_string(n) + ": " + describeAlarm(it->second);
-            if (const auto due = nextDue(n)) text += "; next " + localText(toLocal(zone_, *due));
+            if (const auto due = nextDue(n)) text += "; next " + localTimeText(zone_, *due);
         } else if (const auto bad = unreadable_.find(n); bad != unreadable_.end()) {
             if (!text.empty()) text += "\n";
             text += std::to_string(n) + ": cannot be read (" + bad->second + ")";

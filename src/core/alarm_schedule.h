@@ -83,6 +83,14 @@ std::string describeAlarm(const Alarm& alarm);
 // "mon-fri", "sat+sun", "daily"; "once" for none.
 std::string daysText(uint8_t days);
 
+// "Mon 2027-01-04 07:00", as the listings say when something comes next.
+std::string localTimeText(const TimeZone& zone, UnixTime utc);
+// "07:00 mon-fri" or "07:00 once on 2027-01-04"; ", slot 3", ", 101.70 MHz" or ", the station
+// tuned": what an alarm and a timed recording have in common.
+std::string describeWhenAndStation(const Alarm& alarm);
+// "HH:MM,DAYS,STATION" of the stored form.
+std::string whenAndStationText(const Alarm& alarm);
+
 // The stored value name of alarm number n: "Alarm3".
 std::string alarmValueName(int number);
 
@@ -129,6 +137,9 @@ class AlarmSchedule {
     std::string missedHint(const Event& event) const;
     // What came due since the last check. Cheap when nothing has: call it often.
     std::vector<Event> check();
+    // The first time the alarm's time comes later than after; none for a once alarm gone.
+    std::optional<UnixTime> occurrenceAfter(const Alarm& alarm, UnixTime after) const;
+    const TimeZone& zone() const { return zone_; }
 
   private:
     struct Entry {
@@ -137,7 +148,6 @@ class AlarmSchedule {
         std::optional<UnixTime> lastDue;  // the last one played or missed
         std::optional<UnixTime> due;      // cached from after
     };
-    std::optional<UnixTime> occurrenceAfter(const Alarm& alarm, UnixTime after) const;
     void plan(Entry& entry) const;
 
     WallClock clock_;

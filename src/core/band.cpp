@@ -12,13 +12,13 @@ FmBand regionBand(Region region) {
         case Region::Japan:
             return {76000000, 95000000, 100000, 50};
         case Region::Oirt:
-            return {65800000, 74000000, 50000, 50};
+            return {kLowestBandHz, 74000000, 50000, 50};
         case Region::Wide:
-            return {76000000, 108000000, 100000, 50};
+            return {76000000, 108000000, 100000, 50, 50000};
         case Region::Europe:
             break;
     }
-    return {87500000, 108000000, 100000, 50};
+    return {87500000, 108000000, 100000, 50, 50000};
 }
 
 namespace {
@@ -99,6 +99,56 @@ std::string bandFrequencyText(uint32_t hz, const FmBand& band) {
     const int decimals = band.stepHz % 100000 == 0 ? 1 : band.stepHz % 10000 == 0 ? 2 : 3;
     char text[32];
     std::snprintf(text, sizeof text, "%.*f MHz", decimals, hz / 1e6);
+    return text;
+}
+
+namespace {
+std::string regionName(Region region) {
+    switch (region) {
+        case Region::Americas:
+            return "Americas";
+        case Region::Japan:
+            return "Japan";
+        case Region::Oirt:
+            return "OIRT";
+        case Region::Wide:
+            return "Wide";
+        case Region::Europe:
+            break;
+    }
+    return "Europe";
+}
+
+std::string bandText(const FmBand& band) {
+    const uint32_t step = band.dialStepHz ? band.dialStepHz : band.stepHz;
+    return mhz(band.lowHz) + " to " + mhz(band.highHz) + " MHz, " + std::to_string(step / 1000) +
+           " kHz steps";
+}
+}  // namespace
+
+std::vector<RegionOffer> regionOffers(const std::optional<RadioDeviceInfo>& device) {
+    std::vector<RegionOffer> offers;
+    for (Region r : kRegions) {
+        RegionOffer offer{r, regionName(r) + ": "};
+        if (!device) {
+            offer.text += bandText(regionBand(r));
+        } else if (const BandChoice choice = bandForDevice(r, *device); choice.band) {
+            offer.text += bandText(*choice.band);
+        } else {
+            offer.text += "not received";
+            offer.receivable = false;
+        }
+        offers.push_back(std::move(offer));
+    }
+    return offers;
+}
+
+std::string deviceBandsText(const RadioDeviceInfo& device) {
+    if (device.bands.empty()) return mhz(device.lowHz) + " to " + mhz(device.highHz) + " MHz";
+    std::string text;
+    for (const RadioBand& b : device.bands)
+        text += (text.empty() ? "" : ", ") + mhz(b.lowHz) + " to " + mhz(b.highHz) + " MHz" +
+                (b.fm ? " FM" : " not FM");
     return text;
 }
 

@@ -34,6 +34,12 @@ const char* const kProgramUsage =
     "                    what is tuned; VOLUME 1 to 15, reached from 0 over FADE seconds (30)\n"
     "  --alarms          list the alarms with their numbers\n"
     "  --no-alarm N      remove alarm N\n"
+    "  --record-at REC   record on a timer; REC is HH:MM[,DAYS][,STATION][,MINUTES][,MODE]:\n"
+    "                    DAYS and STATION as for --alarm, MINUTES 1 to 1440 (60), MODE heard\n"
+    "                    (the default) or muted (recorded with the speaker off); one that\n"
+    "                    would overlap another is refused, one due while a recording runs waits\n"
+    "  --recordings      list the timed recordings with their numbers\n"
+    "  --no-recording N  remove timed recording N\n"
     "  --wake            play now as an alarm does: unmuted, the volume from 0 up to the\n"
     "                    slider's over --fade SECONDS (30 unless given), the sleep timer off\n"
     "  --fade SECONDS    see --wake (0 to 3600)\n"
@@ -178,6 +184,22 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             RemoteCommand command{Kind::Alarm};
             command.alarm = alarm;
             line.commands.push_back(command);
+        } else if (valued("--record-at", error)) {
+            if (!error.empty()) return error;
+            std::string why;
+            const auto timed = parseTimedRecording(value, why);
+            if (!timed) return "--record-at: " + why;
+            RemoteCommand command{Kind::RecordAt};
+            command.timed = timed;
+            line.commands.push_back(command);
+        } else if (arg == "--recordings") {
+            line.commands.push_back({Kind::ListTimedRecordings});
+        } else if (valued("--no-recording", error)) {
+            if (!error.empty()) return error;
+            const auto number = parseWhole(value, 1, kMaxTimedRecordings);
+            if (!number)
+                return "--no-recording needs a recording number from 1 to 20, not '" + value + "'";
+            line.commands.push_back({Kind::RemoveTimedRecording, *number});
         } else if (valued("--export-stations", error) || valued("--import-stations", error)) {
             if (!error.empty()) return error;
             const bool exporting = arg.rfind("--export", 0) == 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/alarm_schedule.h"
+#include "core/timed_recording.h"
 #include "platform/sound/recording_names.h"
 
 namespace kelvari {
@@ -29,6 +30,9 @@ struct RemoteCommand {
         Alarm,
         ListAlarms,
         RemoveAlarm,
+        RecordAt,
+        ListTimedRecordings,
+        RemoveTimedRecording,
         ExportStations,
         ImportStations,
         Wake,
@@ -38,16 +42,17 @@ struct RemoteCommand {
         Sensitivity
     };
     Kind kind;
-    // Station: the slot; Volume: the position; Sleep, RecordFor: the minutes; RemoveAlarm: its
-    // number; Wake: the fade-in's seconds;
+    // Station: the slot; Volume: the position; Sleep, RecordFor: the minutes; RemoveAlarm,
+    // RemoveTimedRecording: its number; Wake: the fade-in's seconds;
     // FindStations: 1 to replace the named slots too; Region: its number (core/band.h);
     // Sensitivity: the percent
     int32_t number = 0;
     uint32_t frequency = 0;                   // Tune, in Hz
     std::optional<SoundFileFormat> format{};  // Record: the file's, when not the chosen one
     std::optional<kelvari::Alarm> alarm{};
-    std::string path{};  // ExportStations, ImportStations: the file, absolute
-    bool fill = false;   // ImportStations: into the free slots instead of replacing
+    std::optional<TimedRecording> timed{};  // RecordAt
+    std::string path{};                     // ExportStations, ImportStations: the file, absolute
+    bool fill = false;  // ImportStations: into the free slots instead of replacing
     bool operator==(const RemoteCommand&) const = default;
 };
 

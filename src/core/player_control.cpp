@@ -17,7 +17,8 @@ std::string frequencyTitle(uint32_t frequency) {
     return text + " MHz";
 }
 
-PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted) {
+PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted,
+                            const DialScale& scale) {
     PlayerStatus status;
     status.muted = muted;
     status.volume = std::clamp(state.VolumePosition, 0, kVolumePositions);
@@ -26,7 +27,7 @@ PlayerStatus playerStatusOf(const RadioState& state, const StationTable& station
         if (stations.slot(slot).Used) status.anyStationStored = true;
     const StationSlot& current = stations.slot(state.CurrentStation);
     if (current.Used && !current.Name.empty() &&
-        snapDialPosition(dialPositionFor(current.Frequency)) == dialPositionFor(state.Frequency))
+        scale.sameStation(current.Frequency, state.Frequency))
         status.station = state.CurrentStation;
     status.title = status.station ? current.Name : frequencyTitle(state.Frequency);
     return status;
@@ -128,6 +129,17 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
                 break;
             case Kind::ListAlarms:
                 note = player.alarmListing();
+                break;
+            case Kind::RecordAt:
+                if (!answered(player.addTimedRecording(*c.timed), "cannot set the recording"))
+                    return {1, note};
+                break;
+            case Kind::RemoveTimedRecording:
+                if (!answered(player.removeTimedRecording(c.number), "cannot remove the recording"))
+                    return {1, note};
+                break;
+            case Kind::ListTimedRecordings:
+                note = player.timedRecordingListing();
                 break;
             case Kind::Wake:
                 if (!answered(player.wake(c.number), "cannot wake")) return {1, note};

@@ -9,6 +9,7 @@
 
 #include "core/band.h"
 #include "core/command_line.h"
+#include "core/dial_scale.h"
 #include "core/radio_state.h"
 #include "stations/station_table.h"
 
@@ -66,6 +67,10 @@ class PlayerControl {
     virtual ActionOutcome addAlarm(const Alarm& alarm) = 0;
     virtual ActionOutcome removeAlarm(int32_t number) = 0;
     virtual std::string alarmListing() const = 0;
+    // Timed recordings: the same (see core/timed_recording.h).
+    virtual ActionOutcome addTimedRecording(const TimedRecording& recording) = 0;
+    virtual ActionOutcome removeTimedRecording(int32_t number) = 0;
+    virtual std::string timedRecordingListing() const = 0;
     // The stations to a CSV file, or from one (or a registry export), replacing or filling.
     virtual ActionOutcome wake(int32_t fadeSeconds) = 0;
     virtual ActionOutcome recordFor(int32_t minutes) = 0;
@@ -85,8 +90,9 @@ class PlayerControl {
 };
 
 // What players are shown of the radio: the current station counts as tuned while the dial
-// stands where its frequency snaps to.
-PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted);
+// (on its scale) stands where its frequency snaps to.
+PlayerStatus playerStatusOf(const RadioState& state, const StationTable& stations, bool muted,
+                            const DialScale& scale = DialScale());
 
 // "101.7 MHz", "88 MHz" with one decimal at least: "88.0 MHz"; 50 kHz steps keep two.
 std::string frequencyTitle(uint32_t frequency);

@@ -52,6 +52,16 @@ RadioSound::~RadioSound() {
 void RadioSound::setRoute(const SoundRoute& route) {
     if (route == route_) return;
     route_ = route;
+    restartForwarding();
+}
+
+void RadioSound::setSpeakerOff(bool off) {
+    if (off == speakerOff_) return;
+    speakerOff_ = off;
+    restartForwarding();
+}
+
+void RadioSound::restartForwarding() {
     if (!playing_) return;
     if (!route_.source) {
         stopForwarding("");
@@ -84,7 +94,7 @@ void RadioSound::startForwarding() {
     if (!system_ || !route_.source || forwarder_) return;
     ForwardingOptions options;
     options.source = *route_.source;
-    options.output = route_.output;
+    options.output = speakerOff_ ? std::string() : route_.output;
     const uint64_t generation = ++forwarderGeneration_;
     std::weak_ptr<RadioSound*> self = self_;
     Post post = post_;
@@ -124,9 +134,22 @@ void RadioSound::forwardingEnded(uint64_t generation, const std::string& message
     listener_.soundProblem(shown);
 }
 
+RecordingTags recordingTagsFor(const std::string& stationName, uint32_t frequencyHz,
+                               const StationSends& sent) {
+    RecordingTags tags;
+    const std::string station = stationName.empty() ? frequencyTitle(frequencyHz) : stationName;
+    tags.artist = sent.artist.empty() ? station : sent.artist;
+    tags.title = !sent.title.empty()       ? sent.title
+                 : !sent.radioText.empty() ? sent.radioText
+                                           : station;
+    // The station stays in the file where the song's artist takes its place.
+    if (!sent.artist.empty()) tags.album = station;
+    return tags;
+}
+
 std::string RadioSound::startRecording(const std::string& folder, const std::string& stationName,
                                        uint32_t frequencyHz, const std::tm& localTime,
-                                       SoundFileFormat format, const std::string& title) {
+                                       SoundFileFormat format, const StationSends& sent) {
     if (!system_) throw SoundError("Sound is not available in this build.");
     if (!playing_) throw SoundError("The radio is muted: unmute it to record.");
     if (!route_.source)
@@ -157,9 +180,7 @@ std::string RadioSound::startRecording(const std::string& folder, const std::str
     const uint64_t generation = ++recorderGeneration_;
     std::weak_ptr<RadioSound*> self = self_;
     Post post = post_;
-    RecordingTags tags;
-    tags.artist = stationName.empty() ? frequencyTitle(frequencyHz) : stationName;
-    tags.title = title.empty() ? tags.artist : title;
+    RecordingTags tags = recordingTagsFor(stationName, frequencyHz, sent);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &localTime);
     tags.date = date;

@@ -29,6 +29,18 @@ inline constexpr const char* kNoSource = "none";
 // AudioOutput: missing or "default": the system's output; else a playback device.
 inline constexpr const char* kDefaultOutput = "default";
 
+// What the station sends about what it plays (RDS), for a recording's tags; empty: nothing.
+struct StationSends {
+    std::string radioText;
+    std::string artist, title;  // RadioText+
+};
+
+// The tags of a recording of stationName (empty: its frequency's name): the song's artist and
+// title where the station tags them, the station then as the album; else the station as the
+// artist and its radio text (or the station again) as the title.
+RecordingTags recordingTagsFor(const std::string& stationName, uint32_t frequencyHz,
+                               const StationSends& sent);
+
 struct SoundRoute {
     std::optional<std::string> source;  // nothing: no forwarding
     std::string output = kDefaultOutput;
@@ -75,17 +87,21 @@ class RadioSound {
     // (finished as stopRecording does).
     void setPlaying(bool playing);
     bool forwarding() const;
+    // Off: the source is still captured (for a recording) but nothing goes to the output. A
+    // running forwarder is restarted as for a new route; the recording carries on.
+    void setSpeakerOff(bool off);
+    bool speakerOff() const { return speakerOff_; }
     // Forwarding again after it ended by itself (a device that went and came back), when
     // playing and a source is chosen.
     void resumeForwarding();
 
     // Records into folder (made when missing) under the station's name or frequency and the
     // time. Throws SoundError when the radio is muted, has no source, or the file cannot be
-    // made. Returns the file's path. title: what the station sends as its title, for the tags.
+    // made. Returns the file's path. sent: what the station says it plays, for the tags.
     std::string startRecording(const std::string& folder, const std::string& stationName,
                                uint32_t frequencyHz, const std::tm& localTime,
                                SoundFileFormat format = SoundFileFormat::Flac,
-                               const std::string& title = "");
+                               const StationSends& sent = {});
     struct Stopped {
         std::string path;
         // What it kept, when that was known at once (it had already ended by itself). Otherwise
@@ -105,6 +121,8 @@ class RadioSound {
 
   private:
     void startForwarding();
+    // On the route and speaker as they are now, when playing.
+    void restartForwarding();
     void stopForwarding(const std::string& reason);
     void forwardingEnded(uint64_t generation, const std::string& message);
     void recordingEnded(uint64_t generation, const RecordingResult& result);
@@ -117,6 +135,7 @@ class RadioSound {
     MakeFile makeFile_;
     SoundRoute route_{std::nullopt, kDefaultOutput};
     bool playing_ = false;
+    bool speakerOff_ = false;
     std::unique_ptr<SoundForwarder> forwarder_;
     std::unique_ptr<SoundRecorder> recorder_;
     // Stopped recordings whose threads are still writing, by generation, with the reason they

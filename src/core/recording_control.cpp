@@ -11,7 +11,7 @@ RecordingControl::RecordingControl(RadioSound& sound, std::function<std::string(
     : sound_(sound), musicFolder_(std::move(musicFolder)), localTime_(std::move(localTime)) {}
 
 void RecordingControl::start(const RadioState& state, const StationTable& stations,
-                             SoundFileFormat format, const std::string& title) {
+                             SoundFileFormat format, const StationSends& sent) {
     if (sound_.recording()) return;
     const StationSlot& slot = stations.slot(state.CurrentStation);
     // The station's name only when the dial stands on it.
@@ -28,13 +28,13 @@ void RecordingControl::start(const RadioState& state, const StationTable& statio
 #endif
     }
     sound_.startRecording(musicFolder_ ? musicFolder_() : userMusicFolder(), name, state.Frequency,
-                          now, format, title);
+                          now, format, sent);
 }
 
 ActionOutcome RecordingControl::startAsked(const RadioState& state, const StationTable& stations,
-                                           SoundFileFormat format, const std::string& title) {
+                                           SoundFileFormat format, const StationSends& sent) {
     try {
-        start(state, stations, format, title);
+        start(state, stations, format, sent);
     } catch (const SoundError& e) {
         return {ActionOutcome::State::Refused, e.what()};
     }

@@ -21,12 +21,12 @@ class RecordingControl {
                      std::function<std::tm()> localTime);
 
     // Starts one (nothing when one runs); throws SoundError with the reason it cannot.
-    // title: what the station sends as its title (RDS radio text), for the file's tags.
+    // sent: what the station says it plays (RDS), for the file's tags.
     void start(const RadioState& state, const StationTable& stations, SoundFileFormat format,
-               const std::string& title = "");
+               const StationSends& sent = {});
     // The same, answered to another start.
     ActionOutcome startAsked(const RadioState& state, const StationTable& stations,
-                             SoundFileFormat format, const std::string& title = "");
+                             SoundFileFormat format, const StationSends& sent = {});
     // Stops it; the message when it had already ended by itself with one (a problem finishing
     // the file comes later, as a sound problem).
     std::optional<std::string> stop();

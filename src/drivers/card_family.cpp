@@ -46,23 +46,20 @@ std::vector<CardFamily> familiesBuilt(std::span<const CardFamily> families) {
     return built;
 }
 
-int offeredIndexOf(int32_t card) {
+int offeredIndexOf(int32_t card) { return indexShowing(offeredFamilies(), card); }
+
+int indexShowing(std::span<const CardFamily> choice, int32_t card) {
     if (card < 0) return -1;
-    const auto offered = offeredFamilies();
     int index = -1;
-    for (size_t i = 0; i < offered.size() && offered[i].card <= card; ++i) index = int(i);
+    for (size_t i = 0; i < choice.size() && choice[i].card <= card; ++i) index = int(i);
     return index;
 }
 
-int32_t offeredCard(int index) {
-    const auto offered = offeredFamilies();
-    if (index < 0 || size_t(index) >= offered.size()) return -1;
-    return offered[size_t(index)].card;
-}
+int32_t offeredCard(int index) { return cardAt(offeredFamilies(), index); }
 
-int cardChoiceColumns() {
-    const int count = int(offeredFamilies().size());
-    return std::max(2, (count + kCardChoiceRows - 1) / kCardChoiceRows);
+int32_t cardAt(std::span<const CardFamily> choice, int index) {
+    if (index < 0 || size_t(index) >= choice.size()) return -1;
+    return choice[size_t(index)].card;
 }
 
 const CardFamily* cardFamily(int32_t card) {

@@ -38,14 +38,20 @@ std::span<const CardFamily> offeredFamilies();
 // The families of a table with operations on this system, in the table's order.
 std::vector<CardFamily> familiesBuilt(std::span<const CardFamily> families);
 // The card choice's item that shows a card number: its family's, else the last item before it
-// (a number past the table shows as the last item); -1 for a negative number.
+// (a number past the list shows as the last item); -1 for a negative number. Of the offered
+// families, or of the list given.
 int offeredIndexOf(int32_t card);
+int indexShowing(std::span<const CardFamily> choice, int32_t card);
 // The card number of a card choice's item, or -1 for none.
 int32_t offeredCard(int index);
-// The columns the card choice lists the offered families in, so that none has more than
-// kCardChoiceRows rows: the card box keeps its height for any number of families.
-constexpr int kCardChoiceRows = 3;
-int cardChoiceColumns();
+int32_t cardAt(std::span<const CardFamily> choice, int index);
+// The card box holds the families as radio buttons legibly in kCardChoiceRows rows of
+// kCardChoiceColumns columns; more families than that are listed in a drop-down list in the
+// box instead, which holds any number: the shaped window has no room for a taller box.
+constexpr int kCardChoiceRows = 3, kCardChoiceColumns = 2;
+constexpr bool cardChoiceIsList(size_t families) {
+    return families > size_t(kCardChoiceRows * kCardChoiceColumns);
+}
 // The family of a card number, or null for a number no family has.
 const CardFamily* cardFamily(int32_t card);
 

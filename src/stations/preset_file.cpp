@@ -8,14 +8,16 @@
 #include <cstring>
 #include <optional>
 
+#include "core/band.h"
 #include "platform/settings/regedit_format.h"
 
 namespace kelvari {
 
 namespace {
 
-// The dial's band, in Hz: what the program tunes.
-constexpr uint32_t kLowest = 87500000, kHighest = 108000000;
+// What a dial covers, in Hz: a radio device's down to the OIRT band (the ISA cards' dial keeps
+// 87.5 to 108 MHz and stands at its edge for a station below).
+constexpr uint32_t kLowest = kLowestBandHz, kHighest = 108000000;
 
 std::string megahertz(uint32_t hz) {
     std::string text = std::to_string(hz / 1000000) + ".";
@@ -168,7 +170,7 @@ std::vector<ImportedStation> readCsv(std::string_view text) {
         s.name = r.fields[1];
         const auto hz = parseMhz(r.fields[2]);
         if (!hz || *hz < kLowest || *hz > kHighest)
-            throw PresetFileError(at + "the frequency is 87.5 to 108 (MHz), not '" + r.fields[2] +
+            throw PresetFileError(at + "the frequency is 65.8 to 108 (MHz), not '" + r.fields[2] +
                                   "'");
         s.frequency = *hz;
         if (r.fields[3] != "0" && r.fields[3] != "1")
@@ -197,7 +199,7 @@ std::vector<ImportedStation> readRegistryExport(std::string_view bytes) {
             throw PresetFileError(StationTable::freqValue(slot) + " is missing or not a dword");
         if (freq->dword < kLowest || freq->dword > kHighest)
             throw PresetFileError(StationTable::freqValue(slot) + " is " +
-                                  std::to_string(freq->dword) + " Hz, outside 87.5 to 108 MHz");
+                                  std::to_string(freq->dword) + " Hz, outside 65.8 to 108 MHz");
         const regedit::Value* stereo = document.find(StationTable::stereoValue(slot));
         if (stereo && stereo->kind != regedit::ValueKind::Dword)
             throw PresetFileError(StationTable::stereoValue(slot) + " is not a dword");

@@ -41,8 +41,12 @@ std::string StationTable::frequencyPrefix(uint32_t frequency) {
     return prefix;
 }
 
-void StationTable::setFrequencyPrefixes(int32_t freqInNames) {
-    for (StationSlot& s : slots_) s.Prefix = freqInNames == 1 ? frequencyPrefix(s.Frequency) : "";
+void StationTable::setFrequencyPrefixes(int32_t freqInNames,
+                                        const std::function<std::string(uint32_t)>& prefixOf) {
+    for (StationSlot& s : slots_)
+        s.Prefix = freqInNames != 1 ? ""
+                   : prefixOf       ? prefixOf(s.Frequency)
+                                    : frequencyPrefix(s.Frequency);
 }
 
 void StationTable::store(int pos, std::string name, uint32_t frequency, bool stereo) {

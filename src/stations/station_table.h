@@ -2,6 +2,7 @@
 // The 20 station presets, their stored form and the tray menu's frequency prefix.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/settings/settings_store.h"
@@ -36,7 +37,9 @@ class StationTable {
     void load(SettingsKey& key);
 
     // Rebuilds every slot's prefix: "  91.2   " when freqInNames is exactly 1, else empty.
-    void setFrequencyPrefixes(int32_t freqInNames);
+    // prefixOf: the prefix of a frequency, where it is not frequencyPrefix's.
+    void setFrequencyPrefixes(int32_t freqInNames,
+                              const std::function<std::string(uint32_t)>& prefixOf = {});
     static std::string frequencyPrefix(uint32_t frequency);
 
     // Save's in-memory step, then its writes: Name, Stereo (1 or 0), Freq.

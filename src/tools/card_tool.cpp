@@ -409,6 +409,8 @@ std::function<std::unique_ptr<PortBus>(uint16_t, std::string&)> claimingTheCard(
         CardClaim claim;
         try {
             claim = claimCard(nameOf(port));
+            if (!claim.notice().empty())
+                std::fprintf(stderr, "kelvarictl: %s\n", claim.notice().c_str());
         } catch (const std::exception& e) {
             error = e.what();
             return nullptr;

@@ -15,15 +15,12 @@
 #include "core/player_control.h"
 #include "core/receiver/receiver.h"
 #include "core/receiver/receiver_player.h"
-#include "platform/ports/claiming_bus.h"
-#include "platform/ports/hardware_bus.h"
 #include "platform/ports/port_access_check.h"
 #include "platform/ports/port_access_check_win32.h"
-#include "platform/ports/port_log_bus.h"
+#include "platform/ports/program_ports.h"
 #include "platform/project_info.h"
 #include "platform/settings/setting_names.h"
 #include "platform/settings/settings_store.h"
-#include "platform/simulated_card/simulated_card.h"
 #include "platform/system/system_line.h"
 #include "win32/instance.h"
 #include "win32/main_window.h"
@@ -67,12 +64,6 @@ std::vector<std::string> commandLineArguments() {
     for (int i = 1; i < count; ++i) out.push_back(narrow(args[i]));
     LocalFree(args);
     return out;
-}
-
-// The card's holder, for the box.
-std::string cardInUseText(std::string why) {
-    if (!why.empty() && why[0] >= 'a' && why[0] <= 'z') why[0] = char(why[0] - 'a' + 'A');
-    return why + ". Kelvari leaves the card alone until that program ends.";
 }
 
 std::string currentFolder() {
@@ -131,30 +122,20 @@ int run(HINSTANCE instance) {
 
     MainWindow window(instance);
     RadioState state;
-    SimulatedCard simulated(state.Card, state.Port);
-    PortBus* bus = &simulated;
-    std::unique_ptr<HardwarePortBus> hardware;
-    std::unique_ptr<ClaimingBus> owned;
-    if (grant.granted && !options.simulate) {
-        hardware = std::make_unique<HardwarePortBus>(grant.ranges);
+    std::unique_ptr<ProgramPorts> ports;
+    try {
         // Told inside a card operation: shown once it is through.
-        owned = std::make_unique<ClaimingBus>(
-            *hardware, grant.ranges, [&state] { return state.Port.load(); },
-            [&window](const std::string& why) { window.showError(cardInUseText(why)); });
-        bus = owned.get();
+        ports = std::make_unique<ProgramPorts>(
+            state.Card, state.Port, grant, options.simulate, options.portLog,
+            ProgramPorts::ClaimReports{
+                [&window](const std::string& why) { window.showError(cardInUseText(why)); },
+                [&window](const std::string& what) { window.showError(claimSentence(what)); }});
+    } catch (const std::exception& e) {
+        say(true, std::string("kelvari: ") + e.what() + "\n");
+        return 1;
     }
-    const bool hardwarePorts = bus != &simulated;
-    std::unique_ptr<PortLogBus> portLog;
-    if (options.portLog) {
-        try {
-            portLog = std::make_unique<PortLogBus>(bus, *options.portLog);
-        } catch (const std::exception& e) {
-            say(true, std::string("kelvari: ") + e.what() + "\n");
-            return 1;
-        }
-        bus = portLog.get();
-    }
-    PortAccess io(bus);
+    const bool hardwarePorts = ports->reachesHardware();
+    PortAccess io(&ports->bus());
     CardDispatch dispatch(state, io);
 
     ReceiverDeps deps{dispatch, *store, {}, showMessageBox, systemLine(hardwarePorts)};

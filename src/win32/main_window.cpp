@@ -36,6 +36,7 @@ constexpr RECT kVersionPlace{79, 79, 79 + 46, 79 + 18};
 
 enum ControlId : int {
     kCardItem = 1000,  // + index
+    kCardList = 999,
     kPortItem = 1100,
     kOnExitItem = 1200,
     kTuneOnStartup = 1300,
@@ -67,6 +68,9 @@ int widthOf(HWND control) {
 
 bool inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
+// A radio or check mark and the space before its caption.
+int markWidth() { return GetSystemMetrics(SM_CXMENUCHECK) + 6; }
+
 HFONT makeFont(const wchar_t* face, int cellHeight, bool bold, bool underline = false,
                BYTE charset = DEFAULT_CHARSET) {
     return CreateFontW(cellHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline, FALSE,
@@ -80,15 +84,16 @@ void check(HWND control, bool on) {
 }
 
 // The index of the checked item, -1 for none.
-template <size_t N>
-int checkedIndex(const std::array<HWND, N>& items, int count = int(N)) {
-    for (int i = 0; i < count; ++i)
-        if (checked(items[size_t(i)])) return i;
+template <class Items>
+int checkedIndex(const Items& items) {
+    for (size_t i = 0; i < std::size(items); ++i)
+        if (checked(items[i])) return int(i);
     return -1;
 }
 // A negative index checks none; one past the end checks the last, as the choice shows it.
-template <size_t N>
-void checkIndex(const std::array<HWND, N>& items, int index, int count = int(N)) {
+template <class Items>
+void checkIndex(const Items& items, int index) {
+    const int count = int(std::size(items));
     if (index >= count) index = count - 1;
     for (int i = 0; i < count; ++i) check(items[size_t(i)], i == index);
 }
@@ -135,6 +140,7 @@ MainWindow::~MainWindow() {
     if (window_) DestroyWindow(window_);
     for (HFONT f : {panelFont_, versionFont_, linkFont_})
         if (f) DeleteObject(f);
+    for (HFONT f : smallerFonts_) DeleteObject(f);
     DeleteObject(greyBrush_);
 }
 
@@ -193,16 +199,18 @@ HWND MainWindow::makePanel(int x, int y, int w, int h) {
     return panel;
 }
 
+int MainWindow::textWidth(HWND parent, const wchar_t* text, HFONT font) const {
+    HDC dc = GetDC(parent);
+    HGDIOBJ old = SelectObject(dc, font ? font : panelFont_);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(parent, dc);
+    return size.cx;
+}
+
 HWND MainWindow::label(HWND parent, const wchar_t* text, int x, int y, int w, int h) {
-    if (w == 0) {
-        HDC dc = GetDC(parent);
-        HGDIOBJ old = SelectObject(dc, panelFont_);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
-        SelectObject(dc, old);
-        ReleaseDC(parent, dc);
-        w = size.cx + 1;
-    }
+    if (w == 0) w = textWidth(parent, text) + 1;
     HWND made = CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                                 x, y, w, h, parent, nullptr, instance_, nullptr);
     SendMessageW(made, WM_SETFONT, WPARAM(panelFont_), FALSE);
@@ -249,18 +257,7 @@ void MainWindow::buildProperties() {
     properties_ = makePanel(47, 118, 276, 187);
     HWND p = properties_;
     button(p, L"FM Card: ", BS_GROUPBOX, 0, 0, 273, 65, -1);
-    const auto families = offeredFamilies();
-    cardCount_ = int(std::min(families.size(), cardItems_.size()));
-    // Row by row in as many columns as keep the rows within the box; a column's items are as
-    // wide as the column.
-    const int columns = cardChoiceColumns(), columnWidth = 264 / columns;
-    for (int i = 0; i < cardCount_; ++i) {
-        const int column = i % columns, row = i / columns;
-        cardItems_[size_t(i)] =
-            button(p, widen(families[size_t(i)].caption).c_str(),
-                   BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-                   8 + column * columnWidth, 15 + row * 15, columnWidth - 2, 14, kCardItem + i);
-    }
+    buildCardChoice(p);
     button(p, L"FM Port: ", BS_GROUPBOX, 0, 72, 129, 49, -1);
     const wchar_t* const ports[] = {L"20C", L"20F", L"30C", L"30F", L"350", L"358"};
     for (int i = 0; i < 6; ++i) {
@@ -287,15 +284,93 @@ void MainWindow::buildProperties() {
     tuneOnStartup_ = button(p, L"Tune last stantion at startup", BS_AUTOCHECKBOX | WS_TABSTOP, 3,
                             170, 164, 14, kTuneOnStartup);
     for (HWND c : {tuneOnStartup_, frequencyInNames_, animateTray_}) check(c, true);
+    fitCaptions({frequencyInNames_, animateTray_, tuneOnStartup_}, 164);
 
     button(p, L"On exit: ", BS_GROUPBOX | WS_GROUP, 176, 128, 97, 59, -1);
     onExitItems_[0] = button(p, L"Mute Radio", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 184, 146,
                              86, 14, kOnExitItem);
     onExitItems_[1] =
         button(p, L"Current state", BS_AUTORADIOBUTTON, 184, 164, 86, 14, kOnExitItem + 1);
-    checkIndex(cardItems_, 0, cardCount_);
+    fitCaptions({onExitItems_[0], onExitItems_[1]}, 86);
+    showCardIndex(0);
     checkIndex(portItems_, 5);
     checkIndex(onExitItems_, 1);
+}
+
+void MainWindow::buildCardChoice(HWND p) {
+    const auto families = offeredFamilies();
+    // Row by row, kCardChoiceColumns to a row. A column is as wide as its longest caption needs,
+    // the room left shared out; all the captions take one font.
+    constexpr int columns = kCardChoiceColumns, left = 8, room = 264;
+    std::array<int, columns> widths{};
+    int used = 0;
+    const auto fits = [&](HFONT font) {
+        widths.fill(0);
+        for (size_t i = 0; i < families.size(); ++i) {
+            int& w = widths[i % columns];
+            w = std::max(w, markWidth() + textWidth(p, widen(families[i].caption).c_str(), font));
+        }
+        used = 0;
+        for (int w : widths) used += w;
+        return used <= room;
+    };
+    const HFONT font = fittingFont(fits);
+    if (cardChoiceIsList(families.size()) || !fits(font)) {
+        // More families than the box holds as buttons: a drop-down list of them, any number.
+        cardList_ = CreateWindowExW(
+            0, L"COMBOBOX", L"",
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_GROUP | CBS_DROPDOWNLIST, 8, 26,
+            257, 240, p, HMENU(INT_PTR(kCardList)), instance_, nullptr);
+        SendMessageW(cardList_, WM_SETFONT, WPARAM(panelFont_), FALSE);
+        for (const CardFamily& f : families)
+            SendMessageW(cardList_, CB_ADDSTRING, 0, LPARAM(widen(f.caption).c_str()));
+        return;
+    }
+    const int spare = (room - used) / columns;
+    for (size_t i = 0; i < families.size(); ++i) {
+        const size_t column = i % columns;
+        int x = left;
+        for (size_t c = 0; c < column; ++c) x += widths[c] + spare;
+        HWND item =
+            button(p, widen(families[i].caption).c_str(),
+                   BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0), x,
+                   15 + int(i / columns) * 15, widths[column] + spare - 2, 14, kCardItem + int(i));
+        SendMessageW(item, WM_SETFONT, WPARAM(font), FALSE);
+        cardItems_.push_back(item);
+    }
+}
+
+HFONT MainWindow::fittingFont(const std::function<bool(HFONT)>& fits) {
+    if (fits(panelFont_)) return panelFont_;
+    HFONT font = panelFont_;
+    for (int cell = 13; cell >= 11; --cell) {
+        font = makeFont(L"Arial", cell, false, false, RUSSIAN_CHARSET);
+        smallerFonts_.push_back(font);
+        if (fits(font)) break;
+    }
+    return font;
+}
+
+void MainWindow::fitCaptions(std::initializer_list<HWND> buttons, int width) {
+    HWND parent = GetParent(*buttons.begin());
+    const HFONT font = fittingFont([&](HFONT f) {
+        for (HWND b : buttons)
+            if (markWidth() + textWidth(parent, widen(windowText(b)).c_str(), f) > width)
+                return false;
+        return true;
+    });
+    for (HWND b : buttons) SendMessageW(b, WM_SETFONT, WPARAM(font), FALSE);
+}
+
+int MainWindow::cardIndexShown() const {
+    if (cardList_) return int(SendMessageW(cardList_, CB_GETCURSEL, 0, 0));
+    return checkedIndex(cardItems_);
+}
+
+void MainWindow::showCardIndex(int index) {
+    if (!cardList_) return checkIndex(cardItems_, index);
+    const int count = int(SendMessageW(cardList_, CB_GETCOUNT, 0, 0));
+    SendMessageW(cardList_, CB_SETCURSEL, WPARAM(index < 0 ? -1 : std::min(index, count - 1)), 0);
 }
 
 void MainWindow::buildEditor() {
@@ -575,8 +650,12 @@ void MainWindow::pictureMouse(UINT message, POINT at) {
 
 void MainWindow::command(int id, int notice, HWND from) {
     if (!receiver_) return;
-    if (id >= kCardItem && id < kCardItem + cardCount_) {
+    if (id >= kCardItem && id < kCardItem + int(cardItems_.size())) {
         if (notice == BN_KILLFOCUS) PostMessageW(window_, kChoiceFocusLeft, 0, 0);
+        return;
+    }
+    if (id == kCardList) {
+        if (notice == CBN_KILLFOCUS) PostMessageW(window_, kChoiceFocusLeft, 0, 0);
         return;
     }
     if (id >= kPortItem && id < kPortItem + 6) {
@@ -613,18 +692,16 @@ void MainWindow::choiceFocusLeft() {
     // window; a window that merely lost the activation leaves nothing.
     const HWND now = GetFocus();
     if (!now || (now != window_ && !IsChild(window_, now))) return;
-    const auto isIn = [now](const auto& items, int count) {
-        for (int i = 0; i < count; ++i)
-            if (items[size_t(i)] == now) return true;
-        return false;
+    const auto isIn = [now](const auto& items) {
+        return std::find(std::begin(items), std::end(items), now) != std::end(items);
     };
-    const int card = offeredCard(checkedIndex(cardItems_, cardCount_));
+    const int card = offeredCard(cardIndexShown());
     const int port = checkedIndex(portItems_);
-    if (!isIn(cardItems_, cardCount_) && card != cardShown_) {
+    if (!isIn(cardItems_) && now != cardList_ && card != cardShown_) {
         cardShown_ = card;
         receiver_->cardChoiceLeft(card);
     }
-    if (!isIn(portItems_, 6) && port != portShown_) {
+    if (!isIn(portItems_) && port != portShown_) {
         portShown_ = port;
         receiver_->portChoiceLeft(port);
     }
@@ -781,7 +858,7 @@ void MainWindow::showSystemLine(const std::string& text) {
 PropertiesShown MainWindow::propertiesShown() const {
     if (!built_) return shown_.properties;
     PropertiesShown shown;
-    shown.cardChoice = offeredCard(checkedIndex(cardItems_, cardCount_));
+    shown.cardChoice = offeredCard(cardIndexShown());
     shown.portChoice = checkedIndex(portItems_);
     shown.onExitChoice = checkedIndex(onExitItems_);
     shown.tuneOnStartup = checked(tuneOnStartup_);
@@ -804,13 +881,13 @@ void MainWindow::showProperties(const PropertiesShown& shown) {
         portShown_ = shown_.properties.portChoice;
         return;
     }
-    checkIndex(cardItems_, offeredIndexOf(shown.cardChoice), cardCount_);
+    showCardIndex(offeredIndexOf(shown.cardChoice));
     checkIndex(portItems_, shown.portChoice);
     checkIndex(onExitItems_, shown.onExitChoice);
     check(tuneOnStartup_, shown.tuneOnStartup);
     check(frequencyInNames_, shown.frequencyInNames);
     check(animateTray_, shown.animateTray);
-    cardShown_ = offeredCard(checkedIndex(cardItems_, cardCount_));
+    cardShown_ = offeredCard(cardIndexShown());
     portShown_ = checkedIndex(portItems_);
 }
 

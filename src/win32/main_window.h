@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/receiver/receiver_view.h"
 #include "win32/pictures.h"
@@ -84,6 +85,17 @@ class MainWindow : public ReceiverView {
     void build();
     void buildInformation();
     void buildProperties();
+    void buildCardChoice(HWND properties);
+    int cardIndexShown() const;
+    void showCardIndex(int index);
+    // In the given font, else the panels' font.
+    int textWidth(HWND parent, const wchar_t* text, HFONT font = nullptr) const;
+    // The panels' font where `fits` takes it, else the largest smaller Arial down to 11 px that
+    // it takes, else that smallest one: the fonts standing in for the Windows ones may draw
+    // wider than those the places were laid out for.
+    HFONT fittingFont(const std::function<bool(HFONT)>& fits);
+    // The buttons' captions in one font that fits them beside their marks within width.
+    void fitCaptions(std::initializer_list<HWND> buttons, int width);
     void buildEditor();
     HWND makePanel(int x, int y, int w, int h);
     HWND label(HWND parent, const wchar_t* text, int x, int y, int w = 0, int h = 14);
@@ -108,6 +120,7 @@ class MainWindow : public ReceiverView {
     TrayMenu menu_;
     Picture background_, about_, configuration_, broadcasting_, close_, closeDown_;
     HFONT panelFont_ = nullptr, versionFont_ = nullptr, linkFont_ = nullptr;
+    std::vector<HFONT> smallerFonts_;  // made by fittingFont
     HBRUSH greyBrush_;
     Panel panel_ = Panel::Information;
     bool closePressed_ = false;
@@ -120,8 +133,9 @@ class MainWindow : public ReceiverView {
     // Panels and their controls.
     HWND information_ = nullptr, properties_ = nullptr, editor_ = nullptr, editorButtons_ = nullptr;
     HWND systemLine_ = nullptr, homePageLink_ = nullptr, mailLink_ = nullptr;
-    std::array<HWND, 8> cardItems_{};
-    int cardCount_ = 0;
+    // The card choice: its buttons, or the drop-down list where they would not fit.
+    std::vector<HWND> cardItems_;
+    HWND cardList_ = nullptr;
     std::array<HWND, 6> portItems_{};
     std::array<HWND, 2> onExitItems_{};
     HWND tuneOnStartup_ = nullptr, frequencyInNames_ = nullptr, animateTray_ = nullptr;

@@ -13,19 +13,8 @@ namespace kelvari {
 namespace {
 
 using FixedZone = testing::FixedTimeZone;
-
-UnixTime utcOf(const CivilDate& d, int hour, int minute, int second = 0) {
-    return localInstant(FixedZone(0), d, hour, minute) + second;
-}
-
-// Central Europe in 2027: summer time from 28 March 01:00 UTC to 31 October 01:00 UTC.
-struct CentralEurope : TimeZone {
-    const UnixTime summerFrom = utcOf({2027, 3, 28}, 1, 0);
-    const UnixTime summerTo = utcOf({2027, 10, 31}, 1, 0);
-    int32_t offsetAt(UnixTime t) const override {
-        return t >= summerFrom && t < summerTo ? 7200 : 3600;
-    }
-};
+using testing::CentralEurope;
+using testing::utcOf;
 
 struct ScheduleRig {
     CentralEurope zone;

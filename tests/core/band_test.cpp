@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kelvari {
 namespace {
 
@@ -68,6 +70,39 @@ TEST(FmBand, SnapsToTheGridInsideTheBandAndWritesItsSteps) {
     for (Region r : {Region::Europe, Region::Americas, Region::Japan, Region::Oirt, Region::Wide})
         EXPECT_EQ(regionFromKey(regionKey(r)), r);
     EXPECT_FALSE(regionFromKey("mars"));
+}
+
+TEST(FmBand, TheRegionChoiceOffersEachRegionAsTheDeviceReceivesIt) {
+    const RadioDeviceInfo vivid =
+        device(520000, 108000000, {{520000, 1710000, false}, {64000000, 108000000, true}});
+    const RadioDeviceInfo usb = device(87500000, 108000000);
+    const struct {
+        std::optional<RadioDeviceInfo> device;
+        Region region;
+        const char* text;
+        bool receivable;
+    } cases[] = {
+        {vivid, Region::Oirt, "OIRT: 65.8 to 74 MHz, 50 kHz steps", true},
+        {vivid, Region::Europe, "Europe: 87.5 to 108 MHz, 50 kHz steps", true},
+        {usb, Region::Americas, "Americas: 87.9 to 107.9 MHz, 200 kHz steps", true},
+        {usb, Region::Japan, "Japan: 87.5 to 95 MHz, 100 kHz steps", true},
+        {usb, Region::Wide, "Wide: 87.5 to 108 MHz, 50 kHz steps", true},
+        {usb, Region::Oirt, "OIRT: not received", false},
+        {device(87500000, 87500000), Region::Europe, "Europe: not received", false},
+        // Not open now: the whole band.
+        {std::nullopt, Region::Japan, "Japan: 76 to 95 MHz, 100 kHz steps", true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<RegionOffer> offers = regionOffers(c.device);
+        ASSERT_EQ(offers.size(), 5u);
+        const auto offer = std::find_if(offers.begin(), offers.end(),
+                                        [&](const RegionOffer& o) { return o.region == c.region; });
+        ASSERT_NE(offer, offers.end());
+        EXPECT_EQ(offer->text, c.text);
+        EXPECT_EQ(offer->receivable, c.receivable) << c.text;
+    }
+    EXPECT_EQ(deviceBandsText(vivid), "0.52 to 1.71 MHz not FM, 64 to 108 MHz FM");
+    EXPECT_EQ(deviceBandsText(usb), "87.5 to 108 MHz");
 }
 
 }  // namespace

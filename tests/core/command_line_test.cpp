@@ -99,6 +99,20 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--wake", "--fade", "3601"}, "--fade needs seconds from 0 to 3600, not '3601'"},
         {{"--record-for", "0"}, "--record-for needs minutes from 1 to 1440, not '0'"},
         {{"--no-alarm", "21"}, "--no-alarm needs an alarm number from 1 to 20, not '21'"},
+        {{"--record-at", "24:00"}, "--record-at: '24:00' is not a time of day from 00:00 to 23:59"},
+        {{"--record-at=07:00,,0.5"},
+         "--record-at: the recording's station 0.5 is not a frequency from 87.5 to 108 MHz"},
+        {{"--record-at=07:00,,,0"},
+         "--record-at: the recording's length is 1 to 1440 minutes, not '0'"},
+        {{"--record-at=07:00,,,1441"},
+         "--record-at: the recording's length is 1 to 1440 minutes, not '1441'"},
+        {{"--record-at=07:00,daily,3,30,silent"},
+         "--record-at: a recording is heard or muted, not 'silent'"},
+        {{"--record-at=07:00,daily,3,30,muted,x"},
+         "--record-at: a timed recording is HH:MM[,DAYS][,STATION][,MINUTES][,heard|muted], "
+         "not '07:00,daily,3,30,muted,x'"},
+        {{"--record-at"}, "--record-at needs a value"},
+        {{"--no-recording", "0"}, "--no-recording needs a recording number from 1 to 20, not '0'"},
         {{"--port-log"}, "--port-log needs a file name"},
         {{"--port-log="}, "--port-log needs a file name"},
         {{"--record=aac"}, "--record records as flac, wav, ogg, mp3 or opus, not 'aac'"},
@@ -169,6 +183,15 @@ struct RecordingPlayer : PlayerControl {
         return alarmAnswer;
     }
     std::string alarmListing() const override { return "1: 07:00 daily"; }
+    ActionOutcome addTimedRecording(const TimedRecording& recording) override {
+        calls.push_back("record at " + timedRecordingText(recording));
+        return alarmAnswer;
+    }
+    ActionOutcome removeTimedRecording(int32_t number) override {
+        calls.push_back("no recording " + std::to_string(number));
+        return alarmAnswer;
+    }
+    std::string timedRecordingListing() const override { return "1: 07:00 daily, 30 min"; }
     ActionOutcome wake(int32_t seconds) override {
         calls.push_back("wake " + std::to_string(seconds));
         return {};
@@ -222,6 +245,11 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
                                 "--alarm",
                                 "07:00,Mon-Fri,3",
                                 "--no-alarm=2",
+                                "--record-at",
+                                "06:55,weekdays,3,35,muted",
+                                "--record-at=23:00",
+                                "--no-recording",
+                                "4",
                                 "--find-stations",
                                 "--find-stations=replace",
                                 "--region=japan",
@@ -233,12 +261,28 @@ TEST(RemoteCommands, RunInOrderThroughThePlayersActions) {
               "");
     const CommandOutcome outcome = runRemoteCommands(line.commands, player);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(player.calls,
-              (std::vector<std::string>{"unmute", "station 3", "tune 99125000", "volume 0", "next",
-                                        "previous", "toggleMute", "record flac", "sleep 30",
-                                        "stop recording", "sleep 0", "alarm 07:00,mon-fri,3,,30",
-                                        "no alarm 2", "find stations", "find stations, replacing",
-                                        "region japan", "sensitivity 30", "mute", "quit"}));
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"unmute",
+                                                      "station 3",
+                                                      "tune 99125000",
+                                                      "volume 0",
+                                                      "next",
+                                                      "previous",
+                                                      "toggleMute",
+                                                      "record flac",
+                                                      "sleep 30",
+                                                      "stop recording",
+                                                      "sleep 0",
+                                                      "alarm 07:00,mon-fri,3,,30",
+                                                      "no alarm 2",
+                                                      "record at 06:55,mon-fri,3,35,muted",
+                                                      "record at 23:00,once,,60,heard",
+                                                      "no recording 4",
+                                                      "find stations",
+                                                      "find stations, replacing",
+                                                      "region japan",
+                                                      "sensitivity 30",
+                                                      "mute",
+                                                      "quit"}));
     ProgramLine bad;
     EXPECT_EQ(parseProgramLine({"--find-stations=all"}, bad),
               "--find-stations takes only =replace, not 'all'");
@@ -357,9 +401,9 @@ TEST(RemoteCommands, TheRecordingsAnswerIsTheSecondStartsOutcome) {
 // --fade belongs to --wake wherever it stands.
 TEST(RemoteCommands, WakeAndRecordForRunInOrder) {
     ProgramLine line;
-    ASSERT_EQ(parseProgramLine({"--fade", "12", "--station", "3", "--wake", "--record-for=45"},
-                               line),
-              "");
+    ASSERT_EQ(
+        parseProgramLine({"--fade", "12", "--station", "3", "--wake", "--record-for=45"}, line),
+        "");
     RecordingPlayer player;
     EXPECT_EQ(runRemoteCommands(line.commands, player).status, 0);
     EXPECT_EQ(player.calls, (std::vector<std::string>{"station 3", "wake 12", "record for 45"}));
@@ -411,6 +455,19 @@ TEST(RemoteCommands, AlarmsAnswerTheSecondStart) {
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.message, "1: 07:00 daily");
     EXPECT_TRUE(listed.calls.empty()) << "the window is not shown";
+
+    // Timed recordings the same way.
+    RemoteCommand timed{Kind::RecordAt};
+    timed.timed = parseTimedRecording("07:00,daily,3,30", error);
+    RecordingPlayer overlapping;
+    overlapping.alarmAnswer = {State::Refused, "it would overlap recording 1"};
+    const CommandOutcome notSet = runRemoteCommands({timed, {Kind::Mute}}, overlapping);
+    EXPECT_EQ(notSet.status, 1);
+    EXPECT_EQ(notSet.message, "cannot set the recording: it would overlap recording 1");
+    EXPECT_EQ(overlapping.calls, std::vector<std::string>{"record at 07:00,daily,3,30,heard"});
+    const CommandOutcome recordings = runRemoteCommands({{Kind::ListTimedRecordings}}, listed);
+    EXPECT_EQ(recordings.message, "1: 07:00 daily, 30 min");
+    EXPECT_TRUE(listed.calls.empty());
 }
 
 }  // namespace

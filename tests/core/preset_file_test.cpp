@@ -23,14 +23,19 @@ std::vector<ImportedStation> used(const StationTable& t) {
 
 TEST(PresetFile, TheCsvReadsBackAsTheStationsWritten) {
     const std::vector<ImportedStation> stations = {
-        {1, "Radio One", 87500000, true},  {3, "Jazz, Blues & \"Soul\"", 101730000, false},
-        {7, "Радио Ъ 📻", 108000000, true}, {12, "two\nlines", 99050000, false},
-        {20, " padded ", 91200001, true},  {19, "", 95000000, false},
+        {1, "Radio One", 87500000, true},
+        {2, "Mayak", 65850000, true},
+        {3, "Jazz, Blues & \"Soul\"", 101730000, false},
+        {7, "Радио Ъ 📻", 108000000, true},
+        {12, "two\nlines", 99050000, false},
+        {20, " padded ", 91200001, true},
+        {19, "", 95000000, false},
     };
     const std::string csv = presetsCsv(table(stations));
     EXPECT_EQ(csv,
               "slot,name,frequency_mhz,stereo\n"
               "1,Radio One,87.5,1\n"
+              "2,Mayak,65.85,1\n"
               "3,\"Jazz, Blues & \"\"Soul\"\"\",101.73,0\n"
               "7,Радио Ъ 📻,108.0,1\n"
               "12,\"two\nlines\",99.05,0\n"
@@ -57,10 +62,10 @@ TEST(PresetFile, ABadLineIsToldWithItsNumberAndNothingIsRead) {
         {header + "0,a,90.0,1\n", "line 2: the slot is a number from 1 to 20, not '0'"},
         {header + "21,a,90.0,1\n", "line 2: the slot is a number from 1 to 20, not '21'"},
         {header + "x,a,90.0,1\n", "line 2: the slot is a number from 1 to 20, not 'x'"},
-        {header + "1,a,87.4,1\n", "line 2: the frequency is 87.5 to 108 (MHz), not '87.4'"},
-        {header + "1,a,108.05,1\n", "line 2: the frequency is 87.5 to 108 (MHz), not '108.05'"},
+        {header + "1,a,65.7,1\n", "line 2: the frequency is 65.8 to 108 (MHz), not '65.7'"},
+        {header + "1,a,108.05,1\n", "line 2: the frequency is 65.8 to 108 (MHz), not '108.05'"},
         {header + "1,a,90,5\n", "line 2: stereo is 1 or 0, not '5'"},
-        {header + "1,a,90.1.2,1\n", "line 2: the frequency is 87.5 to 108 (MHz), not '90.1.2'"},
+        {header + "1,a,90.1.2,1\n", "line 2: the frequency is 65.8 to 108 (MHz), not '90.1.2'"},
         {header + "1,a,90\n", "line 2: 4 fields (slot,name,frequency_mhz,stereo), not 3"},
         {header + "1,a,b,90,1\n", "line 2: 4 fields (slot,name,frequency_mhz,stereo), not 5"},
         {header + "1,a,90,1\n2,\"open,91,1\n3,c,92,1\n", "line 3: a quote is not closed"},
@@ -102,7 +107,7 @@ TEST(PresetFile, RegistryExportsAreReadAsTheSettingsFileIs) {
          "N3Freq is missing or not a dword"},
         {"REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Ostrami\\Kelvari 1.0]\n\"N3Name\"=\"x\"\n"
          "\"N3Freq\"=dword:00000001\n",
-         "N3Freq is 1 Hz, outside 87.5 to 108 MHz"},
+         "N3Freq is 1 Hz, outside 65.8 to 108 MHz"},
     };
     for (const auto& c : bad) {
         try {

@@ -47,6 +47,36 @@ TEST(SoundRoute, StoredValuesMeanAutomaticNoneOrADevice) {
         EXPECT_EQ(resolveSoundRoute(c.source, c.output, c.device), c.route) << c.what;
 }
 
+// A recording's tags: the song where the station tags it (RadioText+), the station kept as the
+// album; else the station and its radio text; a station without a name is its frequency.
+TEST(RadioSound, TheTagsNameTheSongWhereTheStationTagsIt) {
+    const struct {
+        const char* what;
+        std::string station;
+        StationSends sent;
+        RecordingTags tags;  // artist, title, date (not asked here), album
+    } cases[] = {
+        {"nothing sent", "Jazz FM", {}, {"Jazz FM", "Jazz FM", "", ""}},
+        {"a radio text", "Jazz FM", {"Late show", "", ""}, {"Jazz FM", "Late show", "", ""}},
+        {"the song tagged",
+         "Jazz FM",
+         {"Now: Dave Brubeck - Take Five", "Dave Brubeck", "Take Five"},
+         {"Dave Brubeck", "Take Five", "", "Jazz FM"}},
+        {"a title alone", "", {"Take Five", "", "Take Five"}, {"101.8 MHz", "Take Five", "", ""}},
+        {"an artist alone",
+         "",
+         {"Dave Brubeck live", "Dave Brubeck", ""},
+         {"Dave Brubeck", "Dave Brubeck live", "", "101.8 MHz"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordingTags tags = recordingTagsFor(c.station, 101800000, c.sent);
+        EXPECT_EQ(tags.artist, c.tags.artist);
+        EXPECT_EQ(tags.title, c.tags.title);
+        EXPECT_EQ(tags.album, c.tags.album);
+    }
+}
+
 // The window's event loop: what the sound threads post waits here until the test pumps it.
 struct SoundFixture : RadioSound::Listener {
     FakeSoundWorld world;

@@ -194,6 +194,34 @@ TEST(ReceiverRadioDevice, AScrollingNameIsShownNotOfferedAndTheTextGoesUnderIt) 
     EXPECT_EQ(rig.view.nameSuggestion, "JAZZ FM");
 }
 
+// The window's RDS box gets everything the station sends as it arrives, an empty one on a
+// device that has sent nothing yet, and none once an ISA card is chosen.
+TEST(ReceiverRadioDevice, TheWindowShowsTheStationsRdsAsItArrives) {
+    DeviceRig rig;
+    Receiver& r = rig.start();
+    ASSERT_TRUE(rig.view.stationRds);
+    EXPECT_TRUE(rig.view.stationRds->empty());
+    StationRds more;
+    more.programmeType = "Jazz Music";
+    more.trafficProgramme = true;
+    more.trafficAnnouncement = false;
+    more.clock = 1798149600;
+    rig.devices.sendMore(more);
+    rig.devices.send("JAZZ FM ", "Late show   ");
+    r.trayTick();
+    StationRds expected = more;
+    expected.name = "JAZZ FM";
+    expected.radioText = "Late show";
+    EXPECT_EQ(rig.view.stationRds, expected);
+    rig.devices.sendMore({});
+    rig.devices.send("");
+    r.trayTick();
+    ASSERT_TRUE(rig.view.stationRds);
+    EXPECT_TRUE(rig.view.stationRds->empty()) << "a new station: nothing of the old one's";
+    r.cardChoiceLeft(0);
+    EXPECT_FALSE(rig.view.stationRds);
+}
+
 // The players are told the service name and the radio text once per change, padding off, and
 // that there is none once another family is chosen.
 TEST(ReceiverRadioDevice, ThePlayersAreToldWhatRdsSendsOncePerChange) {
@@ -467,6 +495,78 @@ TEST(ReceiverRadioDevice, RegionAndSensitivityAreStoredOnlyWhenChanged) {
     unknown.store.values[kRegion] = std::string("mars");
     unknown.start();
     EXPECT_EQ(unknown.devices.regions, std::vector<Region>{Region::Europe});
+}
+
+// The dial covers the band of the region as far as the device receives it, in the band's
+// steps: a station found in OIRT or Japan is tuned and shown there, not clamped to 87.5 MHz, and
+// its item and the hint name it in those steps.
+TEST(ReceiverRadioDevice, TheDialCoversTheRegionsBandInItsSteps) {
+    // vivid's FM band reaches down to 64 MHz; the USB stick's only to 87.5.
+    RadioDeviceInfo vivid;
+    vivid.lowHz = 520000;
+    vivid.highHz = 108000000;
+    vivid.bands = {{520000, 1710000, false}, {64000000, 108000000, true}};
+    RadioDeviceInfo usb;
+    usb.lowHz = 87500000;
+    usb.highHz = 108000000;
+
+    DeviceRig rig;
+    rig.devices.info = vivid;
+    rig.store.values[kRegion] = std::string("oirt");
+    rig.putStation(2, "Mayak", 65850000, 0);
+    rig.putStation(3, "Tokyo", 76500000, 1);
+    Receiver& r = rig.start();
+    EXPECT_EQ(rig.view.dialMax, 8200);
+    EXPECT_EQ(rig.view.dialArrowStep, 50);
+    EXPECT_EQ(rig.view.itemCaption[2], "  65.85  Mayak");
+    EXPECT_EQ(rig.view.itemCaption[1], "  98.5   Jazz");
+    r.chooseStation(2);
+    EXPECT_EQ(r.state().Frequency, 65850000u);
+    EXPECT_EQ(rig.view.dial, 50);
+    EXPECT_EQ(rig.view.readoutKhz, 65850);
+    EXPECT_EQ(rig.view.trayHint, "Mayak");
+    // A step below is another station, though both lie below 87.5 MHz.
+    rig.view.setDialPosition(0);
+    EXPECT_EQ(rig.view.trayHint, "65.8 MHz");
+    r.chooseStation(2);
+
+    // Japan: the frequency goes into the new band, the mute kept; stored once.
+    r.mute();
+    const size_t writes = rig.store.writeLog.size();
+    r.setRegion(Region::Japan);
+    EXPECT_EQ(rig.store.writeLog.size(), writes + 1);
+    EXPECT_EQ(rig.view.dialMax, 19000);
+    EXPECT_EQ(rig.view.dialArrowStep, 100);
+    EXPECT_EQ(r.state().Frequency, 76000000u);
+    EXPECT_EQ(rig.view.dial, 0);
+    EXPECT_EQ(rig.view.readoutKhz, 76000);
+    EXPECT_TRUE(rig.view.muteMark);
+    EXPECT_TRUE(r.muted());
+    r.chooseStation(3);
+    EXPECT_EQ(r.state().Frequency, 76500000u) << "not clamped to 87.5 MHz";
+    EXPECT_EQ(rig.view.dial, 500);
+    EXPECT_EQ(rig.view.dialPercent, 2);
+
+    // The Americas on the USB stick: 87.9 to 107.9 in 200 kHz steps; the dial snaps to them
+    // and the hint names the frequency so.
+    rig.devices.info = usb;
+    r.setRegion(Region::Americas);
+    EXPECT_EQ(rig.view.dialMax, 20000);
+    EXPECT_EQ(r.state().Frequency, 87900000u);
+    rig.view.setDialPosition(4130);
+    EXPECT_EQ(rig.view.dial, 4200);
+    EXPECT_EQ(r.state().Frequency, 92100000u);
+    EXPECT_EQ(rig.view.readoutKhz, 92100);
+    EXPECT_EQ(rig.view.trayHint, "92.1 MHz");
+
+    // A region the device cannot receive: the region's whole band until it reports one.
+    r.setRegion(Region::Oirt);
+    EXPECT_EQ(rig.view.dialMax, 8200);
+    // An ISA card: the fixed band, in 50 kHz steps.
+    r.cardChoiceLeft(Aztech);
+    EXPECT_EQ(rig.view.dialMax, kDialMax);
+    EXPECT_EQ(rig.view.dialArrowStep, 50);
+    EXPECT_EQ(rig.view.itemCaption[2], "  65.8   Mayak") << "the card's own prefix";
 }
 
 }  // namespace

@@ -5,64 +5,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#ifndef _WIN32
+#include <sndfile.h>
+
+#include "support/fake_radio_device_session.h"
+#endif
 
 #include "core/recording_sign.h"
 #include "platform/settings/setting_names.h"
-#include "support/fake_receiver_view.h"
-#include "support/fake_sound_system.h"
-#include "support/posted_calls.h"
-#ifndef _WIN32
-#include "support/slow_disk.h"
-#endif
+#include "support/sound_rig.h"
 
 namespace kelvari {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::ReceiverRig;
-
-// The rig with sound: the fake devices, a queue standing in for the event loop, a clock.
-struct SoundRig : ReceiverRig {
-    FakeSoundWorld world;
-    FakeSoundSystem system{world};
-    testing::PostedCalls posted;
-    std::chrono::steady_clock::time_point now{};
-#ifndef _WIN32
-    SlowDisk disk;  // open unless a test shuts it
-#endif
-    std::filesystem::path music =
-        std::filesystem::temp_directory_path() /
-        ("kelvari-receiver-sound-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-
-    SoundRig() {
-        world.readTakes = 1ms;
-        moreDeps = [this](ReceiverDeps& d) {
-            d.soundSystem = &system;
-            d.postFromAnyThread = posted.post();
-            d.musicFolder = [this] { return music.string(); };
-            d.localTime = [] {
-                std::tm t{};
-                t.tm_year = 126;
-                t.tm_mon = 11;
-                t.tm_mday = 24;
-                t.tm_hour = 22;
-                return t;
-            };
-            d.sleepClock = [this] { return now; };
-#ifndef _WIN32
-            d.recordingFile = [this](const std::string& path) { return disk.file(path); };
-#endif
-        };
-    }
-    ~SoundRig() {
-        // The receiver's forwarder uses the fake devices, which go before the base's members.
-        receiver.reset();
-        std::filesystem::remove_all(music);
-    }
-    // Until a sound thread has posted something, which is not run yet.
-    bool waitForPost() { return posted.waitForPost(); }
-    bool pumpUntil(const std::function<bool()>& pred) { return posted.runUntil(pred); }
-};
+using testing::SoundRig;
 
 TEST(ReceiverSound, OlderFilesKeepForwardingOffForTheCardsAndTheChoicesAreStoredOnApply) {
     SoundRig rig;
@@ -428,6 +386,44 @@ TEST(ReceiverSound, TheRecordingsFormatIsTheStoredChoiceUnlessTheCommandNamesOne
 
     rig.restart();
     EXPECT_EQ(rig.view.properties.recordFormat, SoundFileFormat::OggVorbis);
+}
+
+// On a radio device the recording's tags carry what the station sends as it starts: the song
+// where RadioText+ tags it, the station's name then the album; read back from the file.
+TEST(ReceiverSound, ARecordingOnARadioDeviceIsTaggedWithTheSongTheStationSends) {
+    SoundRig rig;
+    testing::FakeRadioDeviceSession devices;
+    rig.radioDevices = &devices;
+    rig.store.values[kFMSystem] = int32_t(LinuxRadioDevice);
+    rig.putStation(2, "Jazz", 101800000, 1);
+    rig.store.values[kLastStantion] = 2;
+    rig.store.values[kAudioSource] = std::string("hw:1,0");
+    Receiver& r = rig.start();
+    const auto tagsOfARecording = [&] {
+        r.startRecording();
+        const std::string path = r.sound().recordingPath();
+        std::this_thread::sleep_for(30ms);
+        r.stopRecording();
+        EXPECT_TRUE(rig.pumpUntil([&] { return !r.sound().finishing(); }));
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        EXPECT_TRUE(f) << sf_strerror(nullptr);
+        std::vector<std::string> tags;
+        for (const int kind : {SF_STR_ARTIST, SF_STR_TITLE, SF_STR_ALBUM}) {
+            const char* tag = f ? sf_get_string(f, kind) : nullptr;
+            tags.push_back(tag ? tag : "(none)");
+        }
+        if (f) sf_close(f);
+        std::filesystem::remove(path);
+        return tags;
+    };
+    using Tags = std::vector<std::string>;
+    devices.send("JAZZ FM ", "Now: Dave Brubeck - Take Five");
+    devices.sendSong("Dave Brubeck", "Take Five");
+    EXPECT_EQ(tagsOfARecording(), (Tags{"Dave Brubeck", "Take Five", "Jazz"}));
+    devices.sendSong("", "");
+    EXPECT_EQ(tagsOfARecording(), (Tags{"Jazz", "Now: Dave Brubeck - Take Five", "(none)"}));
+    EXPECT_TRUE(rig.view.soundMessages.empty());
 }
 
 TEST(ReceiverSound, FilesWithoutARecordFormatGainNoneUntilOneIsChosen) {

@@ -66,7 +66,7 @@ TEST(ReceiverStationFile, ABadFileOrAStoreThatFailsImportsNothing) {
         rig.file("bad.csv", "slot,name,frequency_mhz,stereo\n3,Ok,99.0,1\n4,Bad,120,1\n");
     ActionOutcome outcome = r.importStations(bad, false);
     EXPECT_EQ(outcome.state, ActionOutcome::State::Refused);
-    EXPECT_EQ(outcome.message, bad + ", line 3: the frequency is 87.5 to 108 (MHz), not '120'");
+    EXPECT_EQ(outcome.message, bad + ", line 3: the frequency is 65.8 to 108 (MHz), not '120'");
     EXPECT_EQ(r.importStations(rig.file("missing.csv"), false).message,
               "cannot read " + rig.file("missing.csv") + ": No such file or directory");
 

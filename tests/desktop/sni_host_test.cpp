@@ -304,6 +304,7 @@ void SniHostTest::itemAndMenuAsTheHostReadsThem() {
         {"Re_cord", "checkmark", 0, -1},
         {"S_leep", "", 0, -1},
         {"_Alarms...", "", 0, -1},
+        {"S_tation lists...", "", 0, -1},
         {"_Find all stations", "", 0, -1},
         {"P_roperties...", "", 0, -1},
         {"", "", 0, -1},
@@ -340,9 +341,9 @@ void SniHostTest::menuItemsAct() {
     auto d = hostedDesktop({{1, "Radio One", 91200000}, {3, "Jazz FM", 103500000}}, 1);
     QVERIFY(d);
     QList<Item> items = menuLayout(*d);
-    QCOMPARE(items.size(), 11);
+    QCOMPARE(items.size(), 12);
     const int jazz = items[1].id, mute = items[3].id, alarms = items[6].id,
-              properties = items[8].id, exitItem = items[10].id;
+              stationLists = items[7].id, properties = items[9].id, exitItem = items[11].id;
 
     // A host redraws an open menu from the update signal alone.
     SignalCounter updates;
@@ -409,9 +410,12 @@ void SniHostTest::menuItemsAct() {
                               QString("Jazz FM\nSleep in 15 min"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(toolTips.count > 0, 5000);
 
-    // Alarms opens its dialog, Properties shows the window; Exit ends the program.
+    // Alarms and Station lists open their dialogs, Properties shows the window; Exit ends the
+    // program.
     menuEvent(*d, alarms);
-    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown("Kelvari alarms"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown("Kelvari alarms and recordings"), 5000);
+    menuEvent(*d, stationLists);
+    QTRY_VERIFY_WITH_TIMEOUT(d->windowShown("Kelvari station lists"), 5000);
     QVERIFY(!d->windowShown(kWindowTitle));
     menuEvent(*d, properties);
     QTRY_VERIFY_WITH_TIMEOUT(d->windowShown(kWindowTitle), 5000);
@@ -590,7 +594,7 @@ void SniHostTest::stillIconCostsTheBusNothing() {
     if (animate) {
         QVERIFY(messagesFromKelvari(*d, 2500) >= 1);  // the frames, while playing
         const QList<Item> items = menuLayout(*d);
-        QCOMPARE(items.size(), 10);
+        QCOMPARE(items.size(), 11);
         QCOMPARE(items[2].properties.value("label").toString(), QString("_Mute"));
         menuEvent(*d, items[2].id);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperty(*d, "IconName").toString(),

@@ -296,20 +296,29 @@ void SwayDesktopTest::afterADragTheHintAndThePlaceHold() {
     const QRect start = d.windowRect(kTitle);
     QTest::qWait(500);
 
-    // Pressed on the body, dragged, let go.
+    // Pressed on the body, dragged, let go. sway moves the window only while the button is
+    // still held when the program's request to move arrives: a hand's pace, not a script's.
+    // On a loaded machine the request can come later than any fixed pause, so a drag that
+    // moved nothing at all is made again with a longer hold; a drag that moved the window
+    // anywhere else than under the pointer fails at once.
     const QPoint grab = start.topLeft() + QPoint(20, 250);
-    QVERIFY2(d.moveTo(grab), qPrintable(d.problem()));
-    QVERIFY2(d.pointer(QStringLiteral("press 1")), qPrintable(d.problem()));
-    // sway moves the window only while the button is held when the program asks: a hand's
-    // pace, not a script's, even on a busy machine.
-    QTest::qWait(400);
-    for (int step = 1; step <= 6; ++step) {
-        QTest::qWait(40);
-        QVERIFY2(d.moveTo(grab + QPoint(10 * step, -8 * step)), qPrintable(d.problem()));
+    const QPoint target = start.topLeft() + QPoint(60, -48);
+    for (const int holdMs : {400, 1500, 4000}) {
+        QVERIFY2(d.moveTo(grab), qPrintable(d.problem()));
+        QVERIFY2(d.pointer(QStringLiteral("press 1")), qPrintable(d.problem()));
+        QTest::qWait(holdMs);
+        for (int step = 1; step <= 6; ++step) {
+            QTest::qWait(40);
+            QVERIFY2(d.moveTo(grab + QPoint(10 * step, -8 * step)), qPrintable(d.problem()));
+        }
+        QVERIFY2(d.pointer(QStringLiteral("release 1")), qPrintable(d.problem()));
+        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(d.windowRect(kTitle).topLeft() == target ||
+                                     d.windowRect(kTitle).topLeft() == start.topLeft(),
+                                 5000);
+        if (d.windowRect(kTitle).topLeft() == target) break;
     }
-    QVERIFY2(d.pointer(QStringLiteral("release 1")), qPrintable(d.problem()));
-    QTRY_COMPARE_WITH_TIMEOUT(d.windowRect(kTitle).topLeft(), start.topLeft() + QPoint(60, -48),
-                              5000);
+    QCOMPARE(d.windowRect(kTitle).topLeft(), target);
     const QRect moved = d.windowRect(kTitle);
 
     // Then resting on the close picture: its hint appears below the pointer (the pointer is

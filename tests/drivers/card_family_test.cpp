@@ -77,6 +77,14 @@ TEST(CardFamilies, TheCardChoiceOffersEveryBuiltFamilyByItsNumber) {
     std::vector<int32_t> built;
     for (const CardFamily& f : familiesBuilt(table)) built.push_back(f.card);
     EXPECT_EQ(built, (std::vector<int32_t>{0, 2}));
+    // The absent family's number shows as the item before it.
+    const auto choice = familiesBuilt(table);
+    const int32_t cards[] = {-1, 0, 1, 2, 3};
+    const int shown[] = {-1, 0, 0, 1, 1};
+    for (size_t i = 0; i < std::size(cards); ++i)
+        EXPECT_EQ(indexShowing(choice, cards[i]), shown[i]) << cards[i];
+    EXPECT_EQ(cardAt(choice, 1), 2);
+    EXPECT_EQ(cardAt(choice, 2), -1);
 
     const auto offered = offeredFamilies();
     size_t seen = 0;
@@ -99,11 +107,6 @@ TEST(CardFamilies, TheCardChoiceOffersEveryBuiltFamilyByItsNumber) {
     EXPECT_EQ(offeredIndexOf(INT32_MAX), int(offered.size()) - 1);
     for (int32_t card : {-1, INT32_MIN}) EXPECT_EQ(offeredIndexOf(card), -1);
     for (int index : {-1, int(offered.size()), INT32_MAX}) EXPECT_EQ(offeredCard(index), -1);
-
-    // However many there are, no column of the card box holds more than its rows.
-    const int columns = cardChoiceColumns();
-    EXPECT_GE(columns * kCardChoiceRows, int(offered.size()));
-    EXPECT_GE(columns, 2);
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/dispatch.h"
 #include "core/radio_device/radio_device_session.h"
@@ -51,21 +55,25 @@ class KernelView {
         EXPECT_EQ(::ioctl(fd_, VIDIOC_G_CTRL, &c), 0) << std::strerror(errno);
         return c.value;
     }
-    // vivid's own Disconnect button: the device behaves as a pulled-out USB receiver until
-    // the last descriptor closes.
-    void pressDisconnect() {
+    // One of vivid's own controls, found by its name.
+    void setControlNamed(const std::string& name, int32_t value) {
         v4l2_queryctrl q{};
         q.id = V4L2_CTRL_FLAG_NEXT_CTRL;
         while (::ioctl(fd_, VIDIOC_QUERYCTRL, &q) == 0) {
-            if (std::string(reinterpret_cast<char*>(q.name)) == "Disconnect") {
-                v4l2_control c{q.id, 0};
-                ASSERT_EQ(::ioctl(fd_, VIDIOC_S_CTRL, &c), 0) << std::strerror(errno);
+            if (std::string(reinterpret_cast<char*>(q.name)) == name) {
+                v4l2_control c{q.id, value};
+                ASSERT_EQ(::ioctl(fd_, VIDIOC_S_CTRL, &c), 0)
+                    << name << ": " << std::strerror(errno);
                 return;
             }
             q.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
         }
-        FAIL() << "vivid has no Disconnect control";
+        FAIL() << "vivid has no control '" << name << "'";
     }
+    // vivid's own Disconnect button: the device behaves as a pulled-out USB receiver until
+    // the last descriptor closes.
+    void pressDisconnect() { setControlNamed("Disconnect", 0); }
+    int fd() const { return fd_; }
     void setRds(uint16_t pi, int pty, const std::string& ps, const std::string& rt) {
         v4l2_ext_control c[4]{};
         c[0].id = V4L2_CID_RDS_TX_PI;
@@ -184,12 +192,119 @@ TEST(Vivid, ReadsTheRdsTheTransmitterSends) {
     EXPECT_EQ(reader.info().ps, "KELVTEST");
     EXPECT_EQ(reader.info().pty, 5);
     EXPECT_EQ(reader.info().rt, text);
+    // vivid sends its clock (UTC, from the guest's) once a cycle: the instant it names.
+    ASSERT_TRUE(reader.readUntil(15000, [](const RdsInfo& i) { return i.clock.has_value(); }));
+    ASSERT_TRUE(reader.info().clock);
+    EXPECT_LE(std::llabs(*reader.info().clock - int64_t(::time(nullptr))), 90);
 
     // Only one descriptor may read the stream: a second reader gets none.
     RdsReader second(kReceiver);
     EXPECT_FALSE(second.readFor(500));
     EXPECT_NE(second.error().find("busy"), std::string::npos) << second.error();
     EXPECT_FALSE(second.info().pi);
+}
+
+// RDS groups as the transmitter takes them in block I/O (3 bytes a block: LSB, MSB, its
+// number), for a station of its own: what vivid's controls cannot send.
+struct RdsGroups {
+    uint16_t pi;
+    int pty;
+    std::vector<uint8_t> bytes;
+    static uint16_t word(const std::string& s, size_t at) {
+        return uint16_t((uint8_t(s[at]) << 8) | uint8_t(s[at + 1]));
+    }
+    void group(int type, int bLow, uint16_t c, uint16_t d) {
+        const uint16_t words[4] = {pi, uint16_t((type << 12) | (pty << 5) | bLow), c, d};
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(uint8_t(words[i] & 0xFF));
+            bytes.push_back(uint8_t(words[i] >> 8));
+            bytes.push_back(uint8_t(i));
+        }
+    }
+    void name(std::string ps) {
+        ps.resize(8, ' ');
+        for (int seg = 0; seg < 4; ++seg) group(0, seg, 0xE0CD, word(ps, size_t(seg) * 2));
+    }
+    void text(std::string rt) {
+        if (rt.size() < 64) rt += '\r';
+        while (rt.size() % 4) rt += ' ';
+        for (size_t seg = 0; seg * 4 < rt.size(); ++seg)
+            group(2, int(seg), word(rt, seg * 4), word(rt, seg * 4 + 2));
+    }
+    // RadioText+ announced on group 11A, then its two tags: content type, start, length - 1.
+    void radioTextPlus(int type1, int start1, int length1, int type2, int start2, int length2) {
+        group(3, 11 << 1, 0, 0x4BD7);
+        group(11, 0x08 | (type1 >> 3),
+              uint16_t(((type1 & 7) << 13) | (start1 << 7) | ((length1 - 1) << 1) | (type2 >> 5)),
+              uint16_t(((type2 & 0x1F) << 11) | (start2 << 5) | (length2 - 1)));
+    }
+};
+
+// The transmitter in block I/O sends groups of the test's own: a name that scrolls and a radio
+// text tagged by RadioText+. The reader and the program's session see the song, and the name
+// as it comes but never as a stable one. Run at least 5 s after vivid started (see
+// scripts/v4l2-guest-checks).
+TEST(Vivid, TheTransmittersOwnGroupsCarryRadioTextPlusAndAScrollingName) {
+    KernelView transmitter(kTransmitter);
+    transmitter.setFrequencyUnits(1620800, V4L2_TUNER_RADIO);  // 101.3 MHz
+    transmitter.setControlNamed("RDS Tx I/O Mode", 0);         // block I/O
+    const std::string text = "Now: Dave Brubeck - Take Five";
+    RdsGroups cycle{0x5678, 24, {}};
+    for (const char* part : {"NOW ON", "KELVARI", "JAZZ FM"}) cycle.name(part);
+    cycle.text(text);
+    cycle.radioTextPlus(1, 20, 9, 4, 5, 12);  // the title "Take Five", the artist "Dave Brubeck"
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        // vivid takes blocks at the rate RDS sends them, as many as are due at each write.
+        while (!stop) {
+            for (size_t at = 0; at < cycle.bytes.size() && !stop;) {
+                const ssize_t put =
+                    ::write(transmitter.fd(), cycle.bytes.data() + at, cycle.bytes.size() - at);
+                if (put <= 0) {
+                    ADD_FAILURE() << "the transmitter took no blocks: " << std::strerror(errno);
+                    return;
+                }
+                at += size_t(put);
+            }
+        }
+    });
+    struct Restore {
+        std::atomic<bool>& stop;
+        std::thread& sender;
+        KernelView& transmitter;
+        ~Restore() {
+            stop = true;
+            sender.join();
+            // The later checks set the transmitter's RDS through its controls again.
+            transmitter.setControlNamed("RDS Tx I/O Mode", 1);
+        }
+    } restore{stop, sender, transmitter};
+    Bench b;
+    b.dispatch.Tune(101300000);
+    {
+        RdsReader reader(kReceiver);
+        ASSERT_TRUE(reader.readUntil(30000, [](const RdsInfo& i) {
+            return i.artist && i.title && i.psScrolls;
+        })) << reader.error();
+        EXPECT_EQ(reader.info().pi, 0x5678);
+        EXPECT_EQ(reader.info().rt, text);
+        EXPECT_EQ(reader.info().artist, "Dave Brubeck");
+        EXPECT_EQ(reader.info().title, "Take Five");
+        EXPECT_TRUE(reader.info().psScrolls);
+        EXPECT_FALSE(reader.info().stablePs) << "a scrolling name is never kept";
+        EXPECT_EQ(reader.info().ptyName, "Jazz Music");
+    }
+    // The program's session: what goes to the players and the recording's tags.
+    b.dispatch.setRadioDevice(nullptr);
+    b.device.close();
+    auto session = makeRadioDeviceSession(b.dispatch);
+    ASSERT_TRUE(session->use(kReceiver)) << session->error();
+    const std::pair<std::string, std::string> song{"Dave Brubeck", "Take Five"};
+    for (int i = 0; i < 300 && session->song() != song; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(session->song(), song);
+    EXPECT_EQ(session->stationRds().radioText, text);
+    EXPECT_EQ(session->stableServiceName(), "");
 }
 
 TEST(Vivid, TheProgramsSessionShowsTheServiceNameOfTheStationTuned) {

@@ -1,5 +1,5 @@
-// The alarms dialog through the tray menu's item: an alarm set there is stored and listed with
-// its number, and removed again.
+// The alarms dialog through the tray menu's item: an alarm or a timed recording set there is
+// stored and listed with its number, and removed again; one refused says why.
 #include "app/window/alarm_dialog.h"
 
 #include <QCheckBox>
@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -19,6 +20,7 @@ class AlarmDialogTest : public QObject {
     Q_OBJECT
   private slots:
     void anAlarmSetInTheDialogIsStoredListedAndRemoved();
+    void aTimedRecordingSetOnItsPageIsStoredListedAndRemoved();
 };
 
 void AlarmDialogTest::anAlarmSetInTheDialogIsStoredListedAndRemoved() {
@@ -49,6 +51,46 @@ void AlarmDialogTest::anAlarmSetInTheDialogIsStoredListedAndRemoved() {
     dialog->removeButton()->click();
     QCOMPARE(dialog->list()->count(), 0);
     QCOMPARE(rig.store.values.count("Alarm1"), size_t(0));
+}
+
+void AlarmDialogTest::aTimedRecordingSetOnItsPageIsStoredListedAndRemoved() {
+    FormRig rig;
+    rig.putStation(3, "Jazz", 101700000, 1);
+    MainWindow& f = rig.start();
+    f.tray()->alarmsItem()->trigger();
+    AlarmDialog* dialog = f.tray()->alarmDialog();
+    const AlarmDialog::RecordingPage& page = dialog->recordings();
+    dialog->pages()->setCurrentIndex(1);
+    QVERIFY(page.list->isVisible());
+    QCOMPARE(page.list->count(), 0);
+    QCOMPARE(page.station->count(), 2);
+
+    page.time->setTime(QTime(6, 55));
+    for (int d = 0; d < 5; ++d) page.days[size_t(d)]->setChecked(true);
+    page.station->setCurrentIndex(1);
+    page.minutes->setValue(35);
+    page.muted->setChecked(true);
+    page.setButton->click();
+    QCOMPARE(QString::fromStdString(rig.storedString("TimedRecording1")),
+             QString("06:55,mon-fri,3,35,muted"));
+    QCOMPARE(page.message->text(), QString("recording 1: 06:55 mon-fri, slot 3, 35 min, muted"));
+    QCOMPARE(page.list->count(), 1);
+    QVERIFY(page.list->item(0)->text().startsWith("1: 06:55 mon-fri, slot 3, 35 min, muted; next"));
+    QCOMPARE(dialog->list()->count(), 0);  // not an alarm
+
+    // The same time again overlaps it.
+    page.muted->setChecked(false);
+    page.setButton->click();
+    QCOMPARE(page.message->text(),
+             QString("it would overlap recording 1 (06:55 mon-fri, slot 3, 35 min, muted)"));
+    QCOMPARE(page.list->count(), 1);
+
+    page.removeButton->click();
+    QCOMPARE(page.message->text(), QString("Choose the recording to remove in the list."));
+    page.list->setCurrentRow(0);
+    page.removeButton->click();
+    QCOMPARE(page.list->count(), 0);
+    QCOMPARE(rig.store.values.count("TimedRecording1"), size_t(0));
 }
 
 QTEST_MAIN(AlarmDialogTest)

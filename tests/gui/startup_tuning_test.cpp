@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/window/card_choice.h"
 #include "form_rig.h"
 
 using namespace kelvari;
@@ -31,7 +32,7 @@ void StartupTuningTest::startUpIsShownOnThePanels() {
     MainWindow& f = rig.start();
     QVERIFY(f.isHidden());
     QCOMPARE(f.information()->systemLine()->text(), QString("Linux test"));
-    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 3);
+    QCOMPARE(f.properties()->cardChoice()->buttons()->itemIndex(), 3);
     QCOMPARE(f.properties()->portChoice()->itemIndex(), 0);
     QCOMPARE(f.properties()->onExitChoice()->itemIndex(), 0);
     QVERIFY(!f.properties()->tuneOnStartupBox()->isChecked());

@@ -93,7 +93,7 @@ void StationsTest::noStationsLeaveOnlyTheCommands() {
     for (QAction* a : f.tray()->menu()->actions())
         if (a->isVisible()) shown << (a->isSeparator() ? QString("-") : a->text());
     QCOMPARE(shown, (QStringList{"-", "&Mute", "Re&cord", "S&leep", "&Alarms...",
-                                 "&Find all stations", "P&roperties...", "-", "E&xit"}));
+                                 "S&tation lists...", "&Find all stations", "P&roperties...", "-", "E&xit"}));
     QCOMPARE(menuTag(f.tray()->exitItem()), int(TagExit));
     QCOMPARE(menuTag(f.tray()->propertiesItem()), int(TagProperties));
     QCOMPARE(menuTag(f.tray()->muteItem()), int(TagMute));

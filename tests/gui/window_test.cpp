@@ -11,6 +11,7 @@
 
 #include "app/widgets/artwork.h"
 #include "app/widgets/picture_button.h"
+#include "app/window/card_choice.h"
 #include "app/window/close_picture.h"
 #include "app/window/link_launcher.h"
 #include "app/window/window_shape.h"
@@ -325,7 +326,7 @@ void WindowTest::applyWritesInOrderAndHides() {
     rig.store.writeLog.clear();
     f.properties()->tuneOnStartupBox()->setChecked(false);
     f.properties()->animateTrayBox()->setChecked(false);
-    f.properties()->cardChoice()->setItemIndex(3);
+    f.properties()->cardChoice()->buttons()->setItemIndex(3);
     f.properties()->onExitChoice()->setItemIndex(0);
     f.properties()->portChoice()->setItemIndex(1);
     f.properties()->volumeSlider()->setValue(9);
@@ -358,9 +359,10 @@ void WindowTest::leavingAChoiceTakesEffectBeforeApply() {
     QVERIFY(QTest::qWaitForWindowActive(&f));
 
     // Picking Zoltrix changes nothing until the focus leaves the choice for the slider.
-    QTest::mouseClick(f.properties()->cardChoice()->button(3), Qt::LeftButton, {}, {5, 6});
-    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 3);
-    QVERIFY(f.properties()->cardChoice()->button(3)->hasFocus());
+    QTest::mouseClick(f.properties()->cardChoice()->buttons()->button(3), Qt::LeftButton, {},
+                      {5, 6});
+    QCOMPARE(f.properties()->cardChoice()->buttons()->itemIndex(), 3);
+    QVERIFY(f.properties()->cardChoice()->buttons()->button(3)->hasFocus());
     QCOMPARE(rig.state.Card.load(), 0);
     f.properties()->volumeSlider()->setFocus();
     QCOMPARE(rig.state.Card.load(), 3);
@@ -376,8 +378,9 @@ void WindowTest::leavingAChoiceTakesEffectBeforeApply() {
 
     // The window going away (no new focus widget) is no exit.
     click(f.configurationPicture());
-    QTest::mouseClick(f.properties()->cardChoice()->button(1), Qt::LeftButton, {}, {5, 6});
-    QCOMPARE(f.properties()->cardChoice()->itemIndex(), 1);
+    QTest::mouseClick(f.properties()->cardChoice()->buttons()->button(1), Qt::LeftButton, {},
+                      {5, 6});
+    QCOMPARE(f.properties()->cardChoice()->buttons()->itemIndex(), 1);
     f.hide();
     QCOMPARE(rig.state.Card.load(), 3);
 }
@@ -389,7 +392,8 @@ void WindowTest::anotherWindowTakingTheFocusIsNoExit() {
     click(f.configurationPicture());
     f.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    QTest::mouseClick(f.properties()->cardChoice()->button(3), Qt::LeftButton, {}, {5, 6});
+    QTest::mouseClick(f.properties()->cardChoice()->buttons()->button(3), Qt::LeftButton, {},
+                      {5, 6});
     QTest::mouseClick(f.properties()->portChoice()->button(1), Qt::LeftButton, {}, {5, 6});
     QCOMPARE(rig.state.Port.load(), uint16_t(0x350));
     QCOMPARE(rig.state.Card.load(), 3);  // left for the port choice

@@ -19,6 +19,9 @@ TEST(CardName, PortsAndDevicesAreNamedApartAndForMessages) {
     EXPECT_EQ(CardName::port(0x350).key, "kelvari-card-port-0x350");
     EXPECT_EQ(CardName::port(0x20c).description, "the card at port 0x20c");
     EXPECT_NE(CardName::port(0x350).key, CardName::port(0x358).key);
+    // A card at a port has a claim file named by its base port; a device is claimed on its node.
+    EXPECT_EQ(CardName::port(0x20f).file, "port-0x20f");
+    EXPECT_EQ(CardName::device("/dev/radio0").file, "");
     EXPECT_EQ(CardName::device("/dev/radio0").key, "kelvari-card-device-/dev/radio0");
     EXPECT_EQ(CardName::device("/dev/radio0").description, "the radio device /dev/radio0");
     // Long paths stay within the system's name length and stay apart.

@@ -35,8 +35,11 @@ TEST(AccessMessage, SaysWhatIsMissingAndGoesOnSimulated) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "Access error");
     for (const char* part :
-         {"root", "setcap cap_sys_rawio+ep", "Using a real card", "simulated card", kHomePage})
+         {"root", "setcap cap_sys_rawio+ep", "Using a real card", "simulated card"})
         EXPECT_NE(shown[0].second.find(part), std::string::npos) << part;
+    // The home page is named only while it is a real one.
+    EXPECT_EQ(shown[0].second.find(kHomePage) != std::string::npos, kHomePageShown) << kHomePage;
+    EXPECT_EQ(shown[0].second.find("Help and downloads") != std::string::npos, kHomePageShown);
 }
 
 TEST(AccessMessage, NothingShownWhenGranted) {

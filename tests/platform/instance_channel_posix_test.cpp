@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -362,6 +363,55 @@ TEST(InstanceChannel, TheHolderServesNoClientOfAnotherUser) {
     EXPECT_FALSE(served);
     holder.reset();
     std::filesystem::remove_all(runtime);
+}
+
+// A connection to the channel that says nothing, filling a place in its queue.
+int silentClient(const std::string& settings) {
+    const std::string socketPath =
+        instanceChannelFolder(settings, false) + "/" + instanceChannelName(settings);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Thousands of starts at once fill the holder's queue: a start finding it full tries again for
+// a while, so it is answered once the holder catches up, and is told it got no answer when the
+// holder never does. The queue is cut to one place here instead of filled.
+TEST(InstanceChannel, AFullQueueIsTriedAgainBriefly) {
+    const std::string path = settingsPath("full");
+    auto holder = InstanceChannel::claim(path);
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(::listen(holder->descriptor(), 0), 0);
+    const int first = silentClient(path);
+    ASSERT_GE(first, 0) << std::strerror(errno);
+    ASSERT_EQ(silentClient(path), -1);
+    ASSERT_EQ(errno, EAGAIN) << "the queue is not full";
+
+    Start start(path, {"--next"});
+    // The start runs into the full queue meanwhile; then the holder takes the silent one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::unique_ptr<PendingStart> taken;
+    ASSERT_TRUE(holder->acceptStart(taken));
+    taken.reset();
+    ::close(first);
+    const auto seen = serve(*holder, 1, {0, "next station"});
+    EXPECT_EQ(start.result(), "0 next station");
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"--next"}}));
+
+    // Full for good: given up on well before the answer's own timeout.
+    const int again = silentClient(path);
+    ASSERT_GE(again, 0) << std::strerror(errno);
+    Start blocked(path, {"--next"}, 60000);
+    EXPECT_EQ(blocked.result(), "1 Kelvari is running but does not answer");
+    ::close(again);
 }
 
 TEST(InstanceChannel, MoreArgumentsThanTheChannelTakesAreRefused) {

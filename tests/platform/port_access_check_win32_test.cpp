@@ -9,8 +9,10 @@
 namespace kelvari {
 namespace {
 
-const std::string kMissingText =
-    std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";
+// Where to download the driver, while the home page is a real one (a placeholder is left out).
+const std::string kDownloadHint =
+    kHomePageShown ? std::string(" Download it from ") + kHomePage : std::string();
+const std::string kMissingText = "Couldn't access giveio device." + kDownloadHint + "\n";
 
 const std::vector<PortRange> kTableRanges = {{0x20C, 4}, {0x20F, 4}, {0x30C, 4},
                                              {0x30F, 4}, {0x350, 4}, {0x358, 4}};
@@ -119,10 +121,9 @@ TEST(CheckPortAccess, ThePortDriverDllGrantsOnlyWithItsDriverRunning) {
         const char* text;  // the Access error's, or none
     };
     const std::string missing =
-        std::string(
-            "Couldn't load inpoutx64.dll, the port driver 64-bit Windows needs. Put it "
-            "beside kelvari.exe or install it. Download it from ") +
-        kHomePage + "\n";
+        "Couldn't load inpoutx64.dll, the port driver 64-bit Windows needs. Put it beside "
+        "kelvari.exe or install it." +
+        kDownloadHint + "\n";
     const std::string closed =
         "inpoutx64.dll is there but its driver is not running: start Kelvari once as "
         "administrator so that the DLL installs its driver.\n";

@@ -30,5 +30,12 @@ TEST(ProjectInfo, AnAddressOnTheReservedTestDomainIsAPlaceholder) {
     static_assert(isPlaceholderAddress("https://kelvari.test"), "known while compiling");
 }
 
+TEST(ProjectInfo, AMessageNamesOnlyAnAddressTheProjectHas) {
+    EXPECT_EQ(addressSentence("Help: ", "https://kelvari.example.org"),
+              "Help: https://kelvari.example.org");
+    EXPECT_EQ(addressSentence("Help: ", "https://kelvari.test/downloads"), "");
+    EXPECT_EQ(addressSentence("Help: ", ""), "");
+}
+
 }  // namespace
 }  // namespace kelvari

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/band.h"
 #include "core/dispatch.h"
 #include "core/radio_device/radio_device_session.h"
 #include "platform/ports/recording_bus.h"
@@ -582,6 +583,42 @@ TEST(RadioDevice, ListsEveryNodeWithWhatItSaysOrWhyNot) {
     EXPECT_EQ(offered, (std::vector<std::string>{"/dev/radio0", "/dev/radio1"}));
 }
 
+// The session hands the receiver what the device in use reports of its bands, for the dial:
+// nothing before one is open or once it has gone.
+TEST(RadioDevice, TheSessionReportsTheBandsOfTheDeviceInUseWhileItIsOpen) {
+    FakeRadioSystem system;
+    FakeNode& n = system.node();
+    n.rangeLow = 8320;  // 0.52 to 108 MHz, in bands
+    n.tunerCapability |= V4L2_TUNER_CAP_FREQ_BANDS;
+    v4l2_frequency_band am{}, fm{};
+    am.capability = fm.capability = V4L2_TUNER_CAP_LOW;
+    am.rangelow = 8320;
+    am.rangehigh = 27360;
+    am.modulation = V4L2_BAND_MODULATION_AM;
+    fm.index = 1;
+    fm.rangelow = 1024000;  // 64 MHz
+    fm.rangehigh = 1728000;
+    fm.modulation = V4L2_BAND_MODULATION_FM;
+    n.bands = {am, fm};
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io};
+    dispatch.setCard(LinuxRadioDevice);
+    const auto session = makeRadioDeviceSession(dispatch, &system);
+    EXPECT_FALSE(session->deviceInfo()) << "none in use";
+    ASSERT_TRUE(session->use("/dev/radio0")) << session->error();
+    const auto info = session->deviceInfo();
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->bands.size(), 2u);
+    EXPECT_EQ(info->bands[1].lowHz, 64000000u);
+    EXPECT_TRUE(info->bands[1].fm);
+    EXPECT_EQ(deviceBandsText(*info), "0.52 to 1.71 MHz not FM, 64 to 108 MHz FM");
+    n.unplugged = true;
+    dispatch.Tune(98000000);
+    EXPECT_FALSE(session->deviceInfo()) << "unplugged";
+}
+
 TEST(Rds, DecodesServiceNameTextIdentificationAndType) {
     FakeRadioSystem system;
     FakeNode& n = system.node();
@@ -602,6 +639,28 @@ TEST(Rds, DecodesServiceNameTextIdentificationAndType) {
     ASSERT_TRUE(reader.readFor(5000));
     EXPECT_EQ(reader.info().rt->size(), 64u) << "a full text has no end mark";
     EXPECT_EQ(reader.info().ps, "NEWS 24 ");
+}
+
+// The station's clock, whatever local offset it sends with it, is the instant it names.
+TEST(Rds, TheClockIsTheInstantTheStationSends) {
+    for (const int halfHours : {0, 2, -10}) {
+        SCOPED_TRACE(halfHours);
+        FakeRadioSystem system;
+        FakeNode& n = system.node();
+        pushRdsStation(n, 0x8088, "KELVARI ", 10, "text", 1);
+        pushRdsClock(n, 0x8088, 1798153500, halfHours);  // 2026-12-24 23:05 UTC
+        pushRdsClock(n, 0x8088, 1798153500, halfHours);
+        RdsReader reader("/dev/radio0", system);
+        ASSERT_TRUE(reader.readFor(1000));
+        EXPECT_EQ(reader.info().clock, 1798153500);
+    }
+    // A station whose clock is not set sends zeros: no clock, not 1858.
+    FakeRadioSystem system;
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "text", 1);
+    pushRdsGroup(system.node(), 0x8088, 4 << 12, 0, 0);
+    RdsReader reader("/dev/radio0", system);
+    ASSERT_TRUE(reader.readFor(1000));
+    EXPECT_FALSE(reader.info().clock);
 }
 
 TEST(Rds, GivesWhatArrivedWhenTimeRunsOut) {
@@ -748,6 +807,64 @@ TEST(RdsMonitor, TheFirstDeviceChosenShowsItsServiceName) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(session->serviceName(), "KELVARI ");
     EXPECT_EQ(session->radioText(), "Evening jazz");
+}
+
+// The programme type's name by RDS's table, or by RBDS's in North America: the region chosen
+// for the device decides, and a change of it reads the station afresh by the other table.
+TEST(RdsMonitor, TheProgrammeTypeIsNamedByTheRegionsTable) {
+    const struct {
+        int pty;
+        const char* rds;
+        const char* rbds;
+    } cases[] = {{0, "", ""},
+                 {1, "News", "News"},
+                 {5, "Education", "Rock"},
+                 {10, "Pop Music", "Country"},
+                 {31, "Alarm!", "Emergency"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pty);
+        for (const bool rbds : {false, true}) {
+            FakeRadioSystem system;
+            pushRdsStation(system.node(), 0x8088, "KELVARI ", c.pty, "text");
+            RdsReader reader("/dev/radio0", system);
+            reader.setRbds(rbds);
+            ASSERT_TRUE(reader.readFor(5000));
+            EXPECT_EQ(reader.info().ptyName, rbds ? c.rbds : c.rds);
+        }
+    }
+
+    FakeRadioSystem system;
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    RecordingBus bus;
+    PortAccess io{&bus};
+    RadioState state;
+    CardDispatch dispatch{state, io};
+    dispatch.setCard(LinuxRadioDevice);
+    const auto session = makeRadioDeviceSession(dispatch, &system);
+    session->setRegion(Region::Americas);  // before the device is used, as at start-up
+    ASSERT_TRUE(session->use("/dev/radio0")) << session->error();
+    const auto typeIs = [&](const std::string& name) {
+        for (int i = 0; i < 300 && session->stationRds().programmeType != name; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return session->stationRds().programmeType == name;
+    };
+    EXPECT_TRUE(typeIs("Country")) << session->stationRds().programmeType;
+    session->setRegion(Region::Europe);
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    EXPECT_TRUE(typeIs("Pop Music")) << session->stationRds().programmeType;
+}
+
+// A new station shows none of the old one's RDS, not even until the reading thread wakes.
+TEST(RdsMonitor, AStationChangeClearsAtOnce) {
+    FakeRadioSystem system;
+    pushRdsStation(system.node(), 0x8088, "KELVARI ", 10, "Evening jazz", 2);
+    RdsMonitor monitor(system);
+    monitor.watch("/dev/radio0");
+    ASSERT_TRUE(eventually(monitor, [](const RdsInfo& i) { return i.complete(); }));
+    const uint32_t generation = monitor.generation();
+    monitor.stationChanged();
+    EXPECT_EQ(monitor.current(), RdsInfo{});
+    EXPECT_GT(monitor.generation(), generation);
 }
 
 TEST(RdsMonitor, StopsAtOnceWhenDestroyed) {

@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -611,6 +613,206 @@ TEST_F(RegFileStoreTest, LeftoverTemporaryFilesGoWhenTheLockIsNextTaken) {
     EXPECT_EQ(store->openKey()->ReadInteger("FMSystem"), 1);
     EXPECT_EQ(folderEntries(home.folder()), kept);
     EXPECT_EQ(readBytes(home.root + "/target"), "a link's target\n");
+}
+
+// Another program's key of a few megabytes, to put around ours.
+std::string largeOtherKey(int values) {
+    std::string text = "[HKEY_CURRENT_USER\\SOFTWARE\\Other Program\\Library]\n";
+    for (int i = 0; i < values; ++i)
+        text += "\"Item" + std::to_string(i) + "\"=\"a value of another program, " +
+                std::to_string(i) + "\"\n";
+    return text + "\n";
+}
+
+// Waits out the tick of the file's times, so a group's reading is remembered.
+void letTheFileTimesSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+// Writing later: commit() returns while the file is written, groups meanwhile read what was
+// committed, and the versions committed during one write are written as one. The file is the
+// old one, whole, until the new one replaces it, and other keys stay their bytes.
+TEST_F(RegFileStoreTest, LaterWritesReturnAtOnceAndPileUpIntoOne) {
+    struct HeldSync : FileReplacementCalls {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        bool entered = false;
+        std::atomic<int> renames{0};
+        std::atomic<size_t> copied{0}, written{0};
+        ssize_t write(int fd, const void* data, size_t size) override {
+            written += size;
+            return FileReplacementCalls::write(fd, data, size);
+        }
+        ssize_t copyRange(int from, off_t offset, int to, size_t size) override {
+            const ssize_t n = FileReplacementCalls::copyRange(from, offset, to, size);
+            if (n > 0) copied += size_t(n);
+            return n;
+        }
+        int fsync(int fd) override {
+            std::unique_lock<std::mutex> guard(mutex);
+            entered = true;
+            released.notify_all();
+            released.wait(guard, [this] { return open; });
+            return FileReplacementCalls::fsync(fd);
+        }
+        void waitUntilSyncing() {
+            std::unique_lock<std::mutex> guard(mutex);
+            released.wait(guard, [this] { return entered; });
+        }
+        int rename(const std::string& from, const std::string& to) override {
+            ++renames;
+            return FileReplacementCalls::rename(from, to);
+        }
+        void release() {
+            std::lock_guard<std::mutex> guard(mutex);
+            open = true;
+            released.notify_all();
+        }
+    };
+    const std::string other = largeOtherKey(20000);
+    const std::string before =
+        "REGEDIT4\n\n" + other + kHeader + "\n\"N1Name\"=\"Old\"\n\n" + other;
+    writeBytes(home.file(), before);
+    auto calls = std::make_shared<HeldSync>();
+    std::vector<std::string> failures;
+    {
+        RegFileStore later(home.file(), calls);
+        later.writeLater([&](const std::string& error) { failures.push_back(error); });
+        for (const char* name : {"First", "Second", "Third"}) {
+            auto key = later.openKey();
+            key->WriteString("N1Name", name);
+            key->commit();
+            calls->waitUntilSyncing();
+        }
+        EXPECT_EQ(later.openKey()->ReadString("N1Name"), "Third");
+        EXPECT_EQ(readBytes(home.file()), before);
+        calls->release();
+        later.flush();
+        EXPECT_EQ(calls->renames, 2);  // "First", then the two that came meanwhile
+        std::string after = before;
+        after.replace(after.find("\"Old\""), 5, "\"Third\"");
+        EXPECT_EQ(readBytes(home.file()), after);
+        // Outside our key the kernel copied the bytes.
+        EXPECT_GE(calls->copied, 2 * 2 * other.size() - 2 * 8192);
+        EXPECT_LT(calls->written, 2 * 8192u);
+        // Handed over and not yet written when the store goes: written before it does.
+        auto key = later.openKey();
+        key->WriteString("N1Name", "Last");
+        key->commit();
+    }
+    EXPECT_EQ(makePlatformSettingsStore()->openKey()->ReadString("N1Name"), "Last");
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(home.folder()),
+              (std::vector<std::string>{"kelvari.reg", "kelvari.reg.lock"}));
+}
+
+// A later write that fails is told with commit()'s text; the file stays as it was and the next
+// group reads it so.
+TEST_F(RegFileStoreTest, ALaterWriteThatFailsIsToldAndTheFileStays) {
+    struct DiskFull : FileReplacementCalls {
+        ssize_t write(int, const void*, size_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    };
+    {
+        auto key = store->openKey();
+        key->WriteString("N1Name", "Kept");
+        key->commit();
+    }
+    const std::string old = readBytes(home.file());
+    std::vector<std::string> failures;
+    RegFileStore later(home.file(), std::make_shared<DiskFull>());
+    later.writeLater([&](const std::string& error) { failures.push_back(error); });
+    {
+        auto key = later.openKey();
+        key->WriteString("N1Name", "Lost");
+        key->WriteInteger("N1Freq", 101700000);
+        key->commit();
+    }
+    later.flush();
+    EXPECT_EQ(failures, std::vector<std::string>{"Failed to set data for 'N1Freq': " + home.file() +
+                                                 ": cannot write the new file: No space left on "
+                                                 "device"});
+    EXPECT_EQ(readBytes(home.file()), old);
+    EXPECT_EQ(later.openKey()->ReadString("N1Name"), "Kept");
+    EXPECT_EQ(folderEntries(home.folder()),
+              (std::vector<std::string>{"kelvari.reg", "kelvari.reg.lock"}));
+}
+
+// A file remembered from an earlier group (read, or written by the store itself) is read again
+// once anything changed it, also in place, to the same size, at once.
+TEST_F(RegFileStoreTest, AFileChangedBehindItsBackIsReadAgain) {
+    const std::string other = largeOtherKey(3000);
+    const auto withName = [&](const std::string& name) {
+        return "REGEDIT4\n\n" + other + kHeader + "\n\"N1Name\"=\"" + name + "\"\n\n";
+    };
+    struct Change {
+        const char* what;
+        std::function<void(const std::string& path, const std::string& text)> apply;
+    };
+    const Change changes[] = {
+        {"rewritten in place",
+         [](const std::string& path, const std::string& text) { writeBytes(path, text); }},
+        {"replaced by another file",
+         [](const std::string& path, const std::string& text) {
+             writeBytes(path + ".other", text);
+             fs::rename(path + ".other", path);
+         }},
+    };
+    for (const bool writingLater : {false, true}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + (writingLater ? ", writing later" : ""));
+            writeBytes(home.file(), withName("Aaaa"));
+            letTheFileTimesSettle();
+            RegFileStore read(home.file());
+            if (writingLater) read.writeLater(nullptr);
+            EXPECT_EQ(read.openKey()->ReadString("N1Name"), "Aaaa");
+            change.apply(home.file(), withName("Bbbb"));
+            EXPECT_EQ(read.openKey()->ReadString("N1Name"), "Bbbb");
+            if (!writingLater) continue;
+            // The file as the store wrote it, remembered once its times can tell a change.
+            {
+                auto key = read.openKey();
+                key->WriteString("N1Name", "Cccc");
+                key->commit();
+            }
+            read.flush();
+            EXPECT_EQ(read.openKey()->ReadString("N1Name"), "Cccc");
+            change.apply(home.file(), withName("Dddd"));
+            EXPECT_EQ(read.openKey()->ReadString("N1Name"), "Dddd");
+        }
+    }
+}
+
+// A program killed at any moment while it writes later, one change after the other, leaves a
+// whole file: another key's bytes as they were and one of the values it wrote.
+TEST_F(RegFileStoreTest, KilledWhileWritingLaterItLeavesAWholeFile) {
+    const std::string other = largeOtherKey(20000);
+    const std::string head = "REGEDIT4\n\n" + other + kHeader + "\n\"CurrentStation\"=dword:";
+    for (const int killAfterMs : {5, 23, 61}) {
+        SCOPED_TRACE(killAfterMs);
+        writeBytes(home.file(), head + "00000000\n\n" + other);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RegFileStore later(home.file());
+            later.writeLater(nullptr);
+            for (int32_t station = 1;; ++station) {
+                auto key = later.openKey();
+                key->WriteInteger("CurrentStation", station);
+                key->commit();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string after = readBytes(home.file());
+        ASSERT_EQ(after.size(), head.size() + 10 + other.size());
+        EXPECT_TRUE(after.compare(0, head.size(), head) == 0);
+        EXPECT_TRUE(after.compare(head.size() + 10, other.size(), other) == 0);
+        EXPECT_EQ(store->openKey()->ValueExists("CurrentStation"), true);
+    }
 }
 
 TEST_F(RegFileStoreTest, FolderAndFileArePrivateWhateverTheUmask) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 
 namespace kelvari::regedit {
@@ -381,6 +384,73 @@ TEST(RegeditFormat, OtherKeysStayTheBytesTheyWere) {
     doc.set({"N", ValueKind::Dword, 1, {}});
     EXPECT_EQ(doc.format(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=\"x\"\n\n" + kHeader +
                                 "\n\"N\"=dword:00000001\n\n");
+}
+
+// A text read a piece at a time, however small the pieces and however long its lines (past the
+// reader's buffer), is the same document as the text read whole, or refused to be read whole.
+TEST(RegeditFormat, ReadAPieceAtATimeItIsTheSameDocument) {
+    std::string many = "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n";
+    for (int i = 0; i < 9000; ++i) many += "\"Item" + std::to_string(i) + "\"=\"value\"\n";
+    const std::string longLine = "\"Long\"=\"" + std::string(200000, 'y') + "\"\n";
+    const std::string ours = kHeader +
+                             "\n; ours\n\"CurrentStation\"=dword:00000001\n"
+                             "\"Blob\"=hex:01,\\\n  02\n\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool streamed;  // false: to be read whole
+    };
+    const Case cases[] = {
+        {"our key between others", "REGEDIT4\n\n" + many + ours + many, true},
+        {"our key first, a long line after", "REGEDIT4\n\n" + ours + many + longLine, true},
+        {"no key of ours", "REGEDIT4\n\n" + many, true},
+        {"no final line ending", "REGEDIT4\n\n" + many + "\"Last\"=\"x\"", false},
+        {"a UTF-8 byte order mark", "\xEF\xBB\xBFREGEDIT4\n\n" + ours, true},
+        {"CR LF outside our key", "REGEDIT4\r\n\r\n" + many + ours, false},
+        {"trailing blanks outside our key", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\X] \n" + ours, false},
+        {"a blank file", "\n\n", false},
+        {"a UTF-16 export", std::string("\xFF\xFEW\0", 4), false},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {size_t(1), size_t(7), size_t(4096), c.text.size()}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            size_t at = 0;
+            const auto text = std::make_shared<const std::string_view>(c.text);
+            std::optional<Document> doc =
+                Document::parseStreamed(text, [&](char* into, size_t size) {
+                    const size_t n = std::min({size, piece, c.text.size() - at});
+                    std::copy_n(c.text.data() + at, n, into);
+                    at += n;
+                    return n;
+                });
+            ASSERT_EQ(doc.has_value(), c.streamed);
+            if (!doc) continue;
+            const Document whole = Document::parse(c.text);
+            EXPECT_TRUE(doc->format() == whole.format());
+            EXPECT_TRUE(doc->keptAsRead());
+            doc->set({"CurrentStation", ValueKind::Dword, 2, {}});
+            Document changed = whole;
+            changed.set({"CurrentStation", ValueKind::Dword, 2, {}});
+            EXPECT_TRUE(doc->format() == changed.format());
+            if (piece > 1) continue;
+            // Errors name the same line.
+            const std::string broken = c.text.substr(0, c.text.find('\n') + 1) + many + kHeader +
+                                       "\n\"A\"=dword:1\n\"B\"\n";
+            at = 0;
+            const auto brokenText = std::make_shared<const std::string_view>(broken);
+            try {
+                Document::parseStreamed(brokenText, [&](char* into, size_t size) {
+                    const size_t n = std::min(size, broken.size() - at);
+                    std::copy_n(broken.data() + at, n, into);
+                    at += n;
+                    return n;
+                });
+                ADD_FAILURE() << "parsed";
+            } catch (const ParseError& e) {
+                EXPECT_EQ(e.line(), 9000 + 5) << e.what();
+            }
+        }
+    }
 }
 
 TEST(RegeditFormat, Utf16ExportsBecomeUtf8) {

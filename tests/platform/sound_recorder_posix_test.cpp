@@ -131,9 +131,9 @@ std::string fileSays(const std::string& path) {
     return read ? line : "";
 }
 
-// The station, the title and the date in the tags of each format that has them, read back by
-// libsndfile (an MP3's ID3 tag, the Ogg and FLAC comments, a WAV's INFO list); MP3 at 128
-// kbit/s and Ogg Opus as `file` sees them.
+// The artist, the title, the station as the album and the date in the tags of each format that
+// has them, read back by libsndfile (an MP3's ID3 tag, the Ogg and FLAC comments, a WAV's INFO
+// list); MP3 at 128 kbit/s and Ogg Opus as `file` sees them.
 TEST(SoundRecorder, TagsNameTheStationAndTheTitleWhereTheFormatHasThem) {
     const struct {
         SoundFileFormat format;
@@ -146,7 +146,7 @@ TEST(SoundRecorder, TagsNameTheStationAndTheTitleWhereTheFormatHasThem) {
         {SoundFileFormat::Flac, "t.flac", "FLAC audio"},
         {SoundFileFormat::Wav, "t.wav", "WAVE audio"},
     };
-    const RecordingTags tags{"Jazz FM", "Take Five", "2027-01-04 07:00"};
+    const RecordingTags tags{"Dave Brubeck", "Take Five", "2027-01-04 07:00", "Jazz FM"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
@@ -163,8 +163,9 @@ TEST(SoundRecorder, TagsNameTheStationAndTheTitleWhereTheFormatHasThem) {
         ASSERT_TRUE(f) << sf_strerror(nullptr);
         const char* artist = sf_get_string(f, SF_STR_ARTIST);
         const char* title = sf_get_string(f, SF_STR_TITLE);
-        EXPECT_STREQ(artist, "Jazz FM");
+        EXPECT_STREQ(artist, "Dave Brubeck");
         EXPECT_STREQ(title, "Take Five");
+        EXPECT_STREQ(sf_get_string(f, SF_STR_ALBUM), "Jazz FM");
         EXPECT_EQ(info.frames, 48000 * 5);
         sf_close(f);
     }

@@ -114,15 +114,15 @@ mark
 playerctl -p kelvari next
 wait_for Nineteen playerctl -p kelvari metadata title || fail "next: title not Nineteen"
 tunes "$(writes_since)" --stereo-wanted 1 tune 104500000 || fail "next port writes: $(writes_since | head -3)..."
-same "next stored station" "$(value LastStantion)" dword:00000013
+wait_for dword:00000013 value LastStantion || fail "next stored station: '$(value LastStantion)', expected 'dword:00000013'"
 playerctl -p kelvari next
 wait_for "Radio Two" playerctl -p kelvari metadata title || fail "next round the end: not Radio Two"
-same "next stored frequency" "$(value LastFrequency)" dword:05defda0
+wait_for dword:05defda0 value LastFrequency || fail "next stored frequency: '$(value LastFrequency)', expected 'dword:05defda0'"
 mark
 playerctl -p kelvari previous
 wait_for Nineteen playerctl -p kelvari metadata title || fail "previous round the end: not Nineteen"
 tunes "$(writes_since)" --stereo-wanted 1 tune 104500000 || fail "previous port writes: $(writes_since | head -3)..."
-same "previous stored station" "$(value LastStantion)" dword:00000013
+wait_for dword:00000013 value LastStantion || fail "previous stored station: '$(value LastStantion)', expected 'dword:00000013'"
 
 # volume 0.5 moves the slider to 8 of 15: the Aztech's level rule gives level 4, which the card
 # keeps for the next unmute. (The slider's position is stored with the window's OK, as by hand.)

@@ -22,6 +22,17 @@ expect() {
     fail "kelvari $*: $stream lacks '$text': out '$(cat "$work/out")' err '$(cat "$work/err")'"
 }
 
+# stored TEXT / unstored TEXT: the settings file holds a line with TEXT, or none, once the
+# running program's write has landed (it answers first, then writes).
+stored() {
+  for _ in $(seq 200); do grep -qF -- "$1" "$settings" && return 0; sleep 0.02; done
+  return 1
+}
+unstored() {
+  for _ in $(seq 200); do grep -qF -- "$1" "$settings" || return 0; sleep 0.02; done
+  return 1
+}
+
 start() {
   : >"$work/ports"
   "$program" --simulate --port-log "$work/ports" >"$work/first.out" 2>"$work/first.err" &

@@ -18,16 +18,16 @@ expect 0 out "the stations were written to $work/elsewhere/list.csv" -- --export
 [ "$(cat list.csv)" = "$(printf 'slot,name,frequency_mhz,stereo\n3,"Jazz, Blues",101.7,1')" ] ||
   fail "list.csv: $(cat list.csv)"
 printf 'slot,name,frequency_mhz,stereo\n1,One,91.0,0\n2,Two,250,1\n' >bad.csv
-expect 1 err "nothing was imported: $work/elsewhere/bad.csv, line 3: the frequency is 87.5 to 108" \
+expect 1 err "nothing was imported: $work/elsewhere/bad.csv, line 3: the frequency is 65.8 to 108" \
   -- --import-stations bad.csv
 grep -q '"N1Name"' "$settings" && fail "a bad file imported something"
 { cat list.csv; printf '\n9,One,91.0,0\n'; } >fill.csv
 expect 0 out "imported 1 station into slot 1; 1 already stored, left out" \
   -- --import-stations=../elsewhere/fill.csv --fill
-grep -qF '"N1Name"="One"' "$settings" || fail "not filled into slot 1: $(cat "$settings")"
+stored '"N1Name"="One"' || fail "not filled into slot 1: $(cat "$settings")"
 printf 'slot,name,frequency_mhz,stereo\n7,Seven,107.0,0\n' >seven.csv
 expect 0 out "imported 1 station into slot 7; 2 emptied" -- --import-stations seven.csv
-grep -q '"N3Name"' "$settings" && fail "slot 3 not emptied by the replace"
+unstored '"N3Name"' || fail "slot 3 not emptied by the replace"
 cd "$work" || exit 1
 stop
 

@@ -439,4 +439,17 @@ inline void pushRdsStation(FakeNode& n, uint16_t pi, const std::string& ps, int 
     }
 }
 
+// The station's clock as a 4A group: the UTC date and time of utc (to the minute) and the
+// local offset in half hours.
+inline void pushRdsClock(FakeNode& n, uint16_t pi, int64_t utc, int halfHours) {
+    const int64_t days = utc / 86400, minutes = (utc % 86400) / 60;
+    const uint32_t mjd = uint32_t(days + 40587);
+    const int hour = int(minutes / 60), minute = int(minutes % 60);
+    const uint16_t b = uint16_t((4 << 12) | ((mjd >> 15) & 3));
+    const uint16_t c = uint16_t(((mjd & 0x7FFF) << 1) | (hour >> 4));
+    const uint16_t d = uint16_t(((hour & 15) << 12) | (minute << 6) | (halfHours < 0 ? 0x20 : 0) |
+                                (std::abs(halfHours) & 0x1F));
+    pushRdsGroup(n, pi, b, c, d);
+}
+
 }  // namespace kelvari

@@ -55,6 +55,14 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     std::string radioText() const override { return rt_; }
     std::pair<std::string, std::string> song_;
     std::pair<std::string, std::string> song() const override { return song_; }
+    // What the window's box shows beyond the name and the text (set with sendMore).
+    StationRds more_;
+    StationRds stationRds() const override {
+        StationRds shown = more_;
+        shown.name = trimmedServiceName(ps_);
+        shown.radioText = trimmedServiceName(rt_);
+        return shown;
+    }
     uint32_t rdsGeneration() const override { return rdsGeneration_; }
     void stationChanged() override { ++stationChanges; }
     // What a find-all pass reports; findStarted runs first (a test's way to hold it).
@@ -68,6 +76,11 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     }
     std::vector<Region> regions;  // every region set
     void setRegion(Region region) override { regions.push_back(region); }
+    // What the device in use reports of its range and bands (none: it reports nothing).
+    std::optional<RadioDeviceInfo> info;
+    std::optional<RadioDeviceInfo> deviceInfo() override {
+        return path_.empty() ? std::nullopt : info;
+    }
     // What the signal meter reads, and how often it was read.
     std::optional<SignalReading> signal = SignalReading{80, true};
     int signalReads = 0;
@@ -90,6 +103,14 @@ class FakeRadioDeviceSession : public RadioDeviceSession {
     void send(const std::string& ps, const std::string& rt = {}) {
         ps_ = ps;
         rt_ = rt;
+        ++rdsGeneration_;
+    }
+    void sendMore(const StationRds& more) {
+        more_ = more;
+        ++rdsGeneration_;
+    }
+    void sendSong(const std::string& artist, const std::string& title) {
+        song_ = {artist, title};
         ++rdsGeneration_;
     }
 };

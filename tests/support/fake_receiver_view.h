@@ -22,6 +22,9 @@ class FakeView : public ReceiverView {
 
     // Controls that run a handler.
     int dial = 0;
+    int dialMax = kDialMax;  // the dial's range, 0 to this, and its steps
+    int dialArrowStep = 50;
+    int dialPageStep = 100;
     int volume = 0;
     int slot = 1;
     // What is shown.
@@ -42,6 +45,7 @@ class FakeView : public ReceiverView {
     int trayPicture = 0;
     std::string trayHint = "Kelvari";
     std::string nameSuggestion;
+    std::optional<StationRds> stationRds;
     std::vector<RadioDeviceEntry> radioDevices;
     std::array<std::string, StationTable::kSlots + 1> itemCaption{};
     std::array<bool, StationTable::kSlots + 1> itemVisible{};
@@ -59,7 +63,7 @@ class FakeView : public ReceiverView {
     std::vector<uint32_t> dialTunes;
 
     void setDialPosition(int position) override {
-        position = std::clamp(position, kDialMin, kDialMax);
+        position = std::clamp(position, kDialMin, dialMax);
         if (position == dial) return;
         dial = position;
         receiver->dialMoved(position);
@@ -95,6 +99,12 @@ class FakeView : public ReceiverView {
     }
     void showVolumePercent(int percent) override { volumePercent = percent; }
     int dialPosition() const override { return dial; }
+    void setDialScale(int maximum, int arrowStep, int pageStep, int position) override {
+        dialMax = maximum;
+        dialArrowStep = arrowStep;
+        dialPageStep = pageStep;
+        dial = position;
+    }
     void showDialReadout(int percent, int kilohertz) override {
         dialPercent = percent;
         readoutKhz = kilohertz;
@@ -137,6 +147,7 @@ class FakeView : public ReceiverView {
         radioDevices = devices;
     }
     void showNameSuggestion(const std::string& name) override { nameSuggestion = name; }
+    void showStationRds(const std::optional<StationRds>& rds) override { stationRds = rds; }
 
     // What the event loop would run next.
     void runWaiting() {

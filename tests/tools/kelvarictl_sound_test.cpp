@@ -48,7 +48,11 @@ TEST(KelvarictlSound, ListenForwardsFromTheSourceToTheOutputForItsTimeAfterTheCa
     EXPECT_NE(lines[0].find(" 0 overruns, 0 underruns, 0 frames trimmed"), std::string::npos);
     EXPECT_EQ(lines[1].rfind("sim ", 0), 0u);
     EXPECT_GE(took, 1s);
-    EXPECT_GT(f.world.heard.size(), 2u * 48000 * 8 / 10);
+    // A period a read, each read 10 ms or, on a coarse or busy timer, longer: what the source
+    // gave reaches the output, bar the last few periods still queued when the time is up.
+    const size_t captured = size_t(f.world.reads) * f.world.period * f.world.channels;
+    EXPECT_GT(captured, 2u * 48000 / 2);
+    EXPECT_GT(f.world.heard.size(), captured * 8 / 10);
 }
 
 TEST(KelvarictlSound, ListenPlaysOnTheDefaultOutputAndEndsEarlyWhenTheSourceGoes) {

@@ -13,6 +13,7 @@
 #include "app/tray/tray_fallback.h"
 #include "app/tray/tray_menu.h"
 #include "app/window/alarm_dialog.h"
+#include "app/window/station_file_dialog.h"
 #include "core/receiver/receiver.h"
 #include "core/sleep_timer.h"
 #include "core/tuning.h"
@@ -76,6 +77,7 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     sleepItem_ = command(this, "S&leep", "sleep", TagNone);
     sleepItem_->setMenu(sleepMenu_);
     alarmsItem_ = command(this, "&Alarms...", "alarms", TagCommand);
+    stationFilesItem_ = command(this, "S&tation lists...", "stationFiles", TagCommand);
     findStationsItem_ = command(this, "&Find all stations", "findStations", TagCommand);
     propertiesItem_ = command(this, "P&roperties...", "properties", TagProperties);
     commandsSeparator_ = separator(this, "commandsEnd");
@@ -83,7 +85,8 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     // A bus tray host draws the menu itself from these, without the drawn one.
     QList<QAction*> items(stationItems_.begin(), stationItems_.end());
     items << stationsEnd_ << muteItem_ << recordItem_ << sleepItem_ << alarmsItem_
-          << findStationsItem_ << propertiesItem_ << commandsSeparator_ << exitItem_;
+          << stationFilesItem_ << findStationsItem_ << propertiesItem_ << commandsSeparator_
+          << exitItem_;
     icon_->exportMenu(items);
     // The drawn menu needs the fonts, which cost more of the start than anything else: it is
     // made on the first right click. From then on the icon pops it up itself.
@@ -114,6 +117,12 @@ Tray::Tray(Receiver& receiver, QWidget* window)
     connect(alarmsItem_, &QAction::triggered, this, [this] {
         AlarmDialog* dialog = alarmDialog();
         dialog->refresh();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    });
+    connect(stationFilesItem_, &QAction::triggered, this, [this] {
+        StationFileDialog* dialog = stationFileDialog();
         dialog->show();
         dialog->raise();
         dialog->activateWindow();
@@ -160,6 +169,11 @@ AlarmDialog* Tray::alarmDialog() {
     return alarmDialog_;
 }
 
+StationFileDialog* Tray::stationFileDialog() {
+    if (!stationFileDialog_) stationFileDialog_ = new StationFileDialog(receiver_, window_);
+    return stationFileDialog_;
+}
+
 void Tray::startTick() { tickTimer_->start(); }
 void Tray::stopTick() { tickTimer_->stop(); }
 
@@ -168,7 +182,8 @@ TrayMenu* Tray::menu() {
     menu_ = new TrayMenu(window_);
     for (QAction* item : stationItems_) menu_->addAction(item);
     menu_->addActions({stationsEnd_, muteItem_, recordItem_, sleepItem_, alarmsItem_,
-                       findStationsItem_, propertiesItem_, commandsSeparator_, exitItem_});
+                       stationFilesItem_, findStationsItem_, propertiesItem_, commandsSeparator_,
+                       exitItem_});
     menu_->setDefaultAction(propertiesItem_);
     // The right button pops this menu up ourselves, drawn by us, on an XEmbed area and for a
     // bus host that asks for it (ContextMenu).

@@ -16,6 +16,7 @@ class QWidget;
 namespace kelvari {
 
 class AlarmDialog;
+class StationFileDialog;
 class Receiver;
 class StatusIcon;
 class TrayFallback;
@@ -56,6 +57,9 @@ class Tray : public QObject {
     QAction* findStationsItem() const { return findStationsItem_; }
     // The alarms dialog, made when first asked for.
     AlarmDialog* alarmDialog();
+    QAction* stationFilesItem() const { return stationFilesItem_; }
+    // The station lists dialog (export, import), made when first asked for.
+    StationFileDialog* stationFileDialog();
     // The Sleep submenu's choices: off, 15, 30, 60 and 90 minutes.
     QMenu* sleepMenu() const { return sleepMenu_; }
     QAction* propertiesItem() const { return propertiesItem_; }
@@ -79,6 +83,8 @@ class Tray : public QObject {
     QAction* alarmsItem_;
     QAction* findStationsItem_;
     AlarmDialog* alarmDialog_ = nullptr;
+    QAction* stationFilesItem_;
+    StationFileDialog* stationFileDialog_ = nullptr;
     QMenu* sleepMenu_;
     QAction* propertiesItem_;
     QAction* commandsSeparator_;

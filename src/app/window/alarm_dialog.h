@@ -1,7 +1,8 @@
 #pragma once
-// The alarms dialog, opened from the tray menu's Alarms item: the alarms set, with when each
-// plays next, and a row to set one (time, days, station, volume, fade-in) or remove the one
-// chosen. It sets them through the receiver, as a command from another start does.
+// The alarms dialog, opened from the tray menu's Alarms item, on two pages. Alarms: the alarms
+// set, with when each plays next, and a row to set one (time, days, station, volume, fade-in)
+// or remove the one chosen. Recordings: the timed recordings the same way (time, days, station,
+// length, muted). It sets them through the receiver, as a command from another start does.
 #include <QDialog>
 #include <array>
 
@@ -11,6 +12,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTimeEdit;
 
 namespace kelvari {
@@ -34,9 +36,27 @@ class AlarmDialog : public QDialog {
     QPushButton* removeButton() const { return remove_; }
     QLabel* message() const { return message_; }
 
+    // The recordings page.
+    struct RecordingPage {
+        QListWidget* list;
+        QTimeEdit* time;
+        std::array<QCheckBox*, 7> days;
+        QComboBox* station;
+        QSpinBox* minutes;
+        QCheckBox* muted;
+        QPushButton* setButton;
+        QPushButton* removeButton;
+        QLabel* message;
+    };
+    const RecordingPage& recordings() const { return recordings_; }
+    QTabWidget* pages() const { return pages_; }
+
   private:
     void setAlarm();
     void removeAlarm();
+    QWidget* makeRecordingPage();
+    void setRecording();
+    void removeRecording();
 
     Receiver& receiver_;
     QListWidget* list_;
@@ -48,6 +68,8 @@ class AlarmDialog : public QDialog {
     QPushButton* set_;
     QPushButton* remove_;
     QLabel* message_;
+    RecordingPage recordings_{};
+    QTabWidget* pages_;
 };
 
 }  // namespace kelvari

@@ -178,11 +178,12 @@ void MainWindow::build() {
     if (!n.automaticSource.empty()) soundPanel_->showAutomaticSource(n.automaticSource);
     properties_->setVolumePosition(n.volume);
     properties_->showVolumePercent(n.volumePercent);
-    editor_->setDialPosition(n.dial);
+    editor_->setDialScale(n.dialMax, n.dialArrowStep, n.dialPageStep, n.dial);
     if (n.readoutKhz) editor_->showDialReadout(n.dialPercent, *n.readoutKhz);
     editor_->setSlotNumber(n.slot);
     editor_->setNameBoxText(n.nameBox);
     editor_->showNameSuggestion(n.nameSuggestion);
+    editor_->showStationRds(n.stationRds);
     properties_->showRadioDevices(n.radioDevices);
     editor_->showStereo(n.stereo);
     editor_->setScanButtonsEnabled(n.scanButtonsEnabled);
@@ -253,7 +254,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::setDialPosition(int position) {
     if (built_) return editor_->setDialPosition(position);
-    position = std::clamp(position, kDialMin, kDialMax);
+    position = std::clamp(position, kDialMin, notBuilt_.dialMax);
     if (position == notBuilt_.dial) return;
     notBuilt_.dial = position;
     receiver_.dialMoved(position);
@@ -334,6 +335,14 @@ void MainWindow::showVolumePercent(int percent) {
 
 int MainWindow::dialPosition() const { return built_ ? editor_->dialPosition() : notBuilt_.dial; }
 
+void MainWindow::setDialScale(int maximum, int arrowStep, int pageStep, int position) {
+    if (built_) return editor_->setDialScale(maximum, arrowStep, pageStep, position);
+    notBuilt_.dialMax = maximum;
+    notBuilt_.dialArrowStep = arrowStep;
+    notBuilt_.dialPageStep = pageStep;
+    notBuilt_.dial = position;
+}
+
 void MainWindow::showDialReadout(int percent, int kilohertz) {
     if (built_) return editor_->showDialReadout(percent, kilohertz);
     notBuilt_.dialPercent = percent;
@@ -377,6 +386,11 @@ void MainWindow::showRadioDevices(const std::vector<RadioDeviceEntry>& devices) 
 void MainWindow::showNameSuggestion(const std::string& name) {
     if (built_) return editor_->showNameSuggestion(name);
     notBuilt_.nameSuggestion = name;
+}
+
+void MainWindow::showStationRds(const std::optional<StationRds>& rds) {
+    if (built_) return editor_->showStationRds(rds);
+    notBuilt_.stationRds = rds;
 }
 
 void MainWindow::showStationItem(int slot, const std::string& caption, bool visible) {

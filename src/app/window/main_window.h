@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/receiver/receiver.h"
+#include "core/tuning.h"
 #include "platform/ports/port_access_check.h"
 
 class QLabel;
@@ -93,6 +94,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void setVolumePosition(int position) override;
     void showVolumePercent(int percent) override;
     int dialPosition() const override;
+    void setDialScale(int maximum, int arrowStep, int pageStep, int position) override;
     void showDialReadout(int percent, int kilohertz) override;
     int editorSlot() const override;
     void setEditorSlot(int slot) override;
@@ -105,6 +107,7 @@ class MainWindow : public QWidget, public ReceiverView {
     void showStationItem(int slot, const std::string& caption, bool visible) override;
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices) override;
     void showNameSuggestion(const std::string& name) override;
+    void showStationRds(const std::optional<StationRds>& rds) override;
     void markStationItem(int slot) override;
     void showRecording(bool recording) override;
     void showRecordingLine(const std::string& line) override;
@@ -139,11 +142,15 @@ class MainWindow : public QWidget, public ReceiverView {
         int volume = 0;
         int volumePercent = 0;
         int dial = 0;
+        int dialMax = kDialMax;
+        int dialArrowStep = 50;
+        int dialPageStep = 100;
         int dialPercent = 0;
         std::optional<int> readoutKhz;  // the frequency box starts empty
         int slot = 1;
         std::string nameBox;
         std::string nameSuggestion;
+        std::optional<StationRds> stationRds;
         std::vector<RadioDeviceEntry> radioDevices;
         bool stereo = true;
         bool scanButtonsEnabled = true;

@@ -8,12 +8,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleOptionGroupBox>
 
 #include "app/widgets/flat_progress.h"
 #include "app/widgets/radio_group.h"
 #include "app/widgets/ui_fonts.h"
 #include "app/widgets/win_scroll_bar.h"
+#include "app/window/band_dialog.h"
+#include "app/window/card_choice.h"
 #include "app/window/panel_support.h"
 #include "core/receiver/receiver.h"
 #include "core/tuning.h"
@@ -94,13 +97,9 @@ bool isInside(const QWidget* group, const QWidget* widget) {
 PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     : QWidget(window), receiver_(receiver) {
     makeGreyPanel(this, 47, 118, 276, 187);
-    QStringList cardCaptions;
-    for (const CardFamily& family : offeredFamilies())
-        cardCaptions << QString::fromUtf8(family.caption);
-    cardChoice_ =
-        new RadioGroup(QStringLiteral("FM Card: "), cardCaptions, cardChoiceColumns(), this);
+    cardChoice_ = new CardChoice(offeredFamilies(), this);
     place(cardChoice_, 0, 0, 273, 65);
-    cardChoice_->setItemIndex(0);
+    cardChoice_->setCard(offeredCard(0));
 
     portChoice_ =
         new RadioGroup(QStringLiteral("FM Port: "),
@@ -114,7 +113,18 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     deviceBox_ = new QGroupBox(QStringLiteral("Device: "), this);
     place(deviceBox_, 0, 72, 129, 49);
     deviceChoice_ = new QComboBox(deviceBox_);
-    place(deviceChoice_, 6, 18, 117, 22);
+    place(deviceChoice_, 6, 18, 94, 22);
+    // Room for the device's path beside it: "...", as a button that opens more settings.
+    bandButton_ = new QPushButton(QStringLiteral("..."), deviceBox_);
+    bandButton_->setToolTip(QStringLiteral("Band and station sensitivity"));
+    place(bandButton_, 101, 18, 22, 22);
+    connect(bandButton_, &QPushButton::clicked, this, [this] {
+        BandDialog* dialog = bandDialog();
+        dialog->refresh();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    });
     noDeviceLabel_ = new QLabel(deviceBox_);
     noDeviceLabel_->setObjectName(QStringLiteral("noDevice"));
     noDeviceLabel_->setTextFormat(Qt::PlainText);
@@ -123,8 +133,8 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     place(noDeviceLabel_, 4, 15, 123, 32);
     noDeviceLabel_->hide();
     deviceBox_->hide();
-    connect(cardChoice_, &RadioGroup::itemChecked, this,
-            [this](int index) { showReachOf(offeredCard(index)); });
+    connect(cardChoice_, &CardChoice::cardChecked, this,
+            [this](int32_t card) { showReachOf(card); });
 
     volumeBox_ = new QGroupBox(QStringLiteral("Radio Volume: "), this);
     place(volumeBox_, 136, 72, 137, 49);
@@ -174,7 +184,7 @@ void PropertiesPanel::connectHandlers() {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!now || now->window() != this->window()) return;
         if (isInside(cardChoice_, old) && !isInside(cardChoice_, now))
-            receiver_.cardChoiceLeft(offeredCard(cardChoice_->itemIndex()));
+            receiver_.cardChoiceLeft(cardChoice_->card());
         if (isInside(portChoice_, old) && !isInside(portChoice_, now))
             receiver_.portChoiceLeft(portChoice_->itemIndex());
         if (isInside(deviceBox_, old) && !isInside(deviceBox_, now))
@@ -184,7 +194,7 @@ void PropertiesPanel::connectHandlers() {
 
 PropertiesShown PropertiesPanel::shown() const {
     PropertiesShown out;
-    out.cardChoice = offeredCard(cardChoice_->itemIndex());
+    out.cardChoice = cardChoice_->card();
     out.portChoice = portChoice_->itemIndex();
     out.onExitChoice = onExitChoice_->itemIndex();
     out.tuneOnStartup = tuneOnStartup_->isChecked();
@@ -195,14 +205,14 @@ PropertiesShown PropertiesPanel::shown() const {
 }
 
 void PropertiesPanel::showValues(const PropertiesShown& shown) {
-    cardChoice_->setItemIndex(offeredIndexOf(shown.cardChoice));
+    cardChoice_->setCard(shown.cardChoice);
     portChoice_->setItemIndex(shown.portChoice);
     onExitChoice_->setItemIndex(shown.onExitChoice);
     tuneOnStartup_->setChecked(shown.tuneOnStartup);
     frequencyInNames_->setChecked(shown.frequencyInNames);
     animateTray_->setChecked(shown.animateTray);
     selectDevice(shown.radioDevice);
-    showReachOf(offeredCard(cardChoice_->itemIndex()));
+    showReachOf(cardChoice_->card());
 }
 
 void PropertiesPanel::showReachOf(int32_t card) {
@@ -241,6 +251,12 @@ void PropertiesPanel::showRadioDevices(const std::vector<RadioDeviceEntry>& devi
     noDeviceLabel_->setToolTip(missing);
     noDeviceLabel_->setVisible(!missing.isEmpty());
     deviceChoice_->setVisible(missing.isEmpty());
+    bandButton_->setVisible(missing.isEmpty());
+}
+
+BandDialog* PropertiesPanel::bandDialog() {
+    if (!bandDialog_) bandDialog_ = new BandDialog(receiver_, window());
+    return bandDialog_;
 }
 
 void PropertiesPanel::setVolumePosition(int position) { volumeSlider_->setValue(position); }

@@ -9,9 +9,12 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 
 namespace kelvari {
 
+class BandDialog;
+class CardChoice;
 class FlatProgress;
 class RadioGroup;
 class Receiver;
@@ -35,11 +38,14 @@ class PropertiesPanel : public QWidget {
     // The port choice's stand-in while the Linux radio device is the card chosen.
     void showRadioDevices(const std::vector<RadioDeviceEntry>& devices);
 
-    RadioGroup* cardChoice() const { return cardChoice_; }
+    CardChoice* cardChoice() const { return cardChoice_; }
     RadioGroup* portChoice() const { return portChoice_; }
     QComboBox* deviceChoice() const { return deviceChoice_; }
     // In the device choice's place when no device present can be used: says so and why.
     QLabel* noDeviceLabel() const { return noDeviceLabel_; }
+    // Beside the device choice: opens the band and sensitivity dialog (made when first asked).
+    QPushButton* bandButton() const { return bandButton_; }
+    BandDialog* bandDialog();
     RadioGroup* onExitChoice() const { return onExitChoice_; }
     WinScrollBar* volumeSlider() const { return volumeSlider_; }
     FlatProgress* volumeBar() const { return volumeBar_; }
@@ -53,11 +59,13 @@ class PropertiesPanel : public QWidget {
     void selectDevice(const std::string& path);
 
     Receiver& receiver_;
-    RadioGroup* cardChoice_;
+    CardChoice* cardChoice_;
     RadioGroup* portChoice_;
     QGroupBox* deviceBox_;
     QComboBox* deviceChoice_;
     QLabel* noDeviceLabel_;
+    QPushButton* bandButton_;
+    BandDialog* bandDialog_ = nullptr;
     QGroupBox* volumeBox_;
     FlatProgress* volumeBar_;
     WinScrollBar* volumeSlider_;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "app/widgets/up_down.h"
 #include "app/widgets/win_scroll_bar.h"
 #include "app/window/panel_support.h"
+#include "app/window/rds_box.h"
 #include "core/receiver/receiver.h"
 #include "core/tuning.h"
 
@@ -67,11 +69,14 @@ StationEditor::StationEditor(Receiver& receiver, QWidget* window)
     place(stereoButton_, 0, 76, 68, 22);
     place(monoButton_, 72, 76, 68, 22);
 
-    placeCaption("To change/add stantion:", this, 146, 4);
-    placeCaption("1. Select № of stantion", this, 146, 20);
-    placeCaption("2. Enter the name", this, 146, 36);
-    placeCaption("3. Select frequency", this, 146, 52);
-    placeCaption("4. Press Save button", this, 146, 68);
+    howTo_ = {placeCaption("To change/add stantion:", this, 146, 4),
+              placeCaption("1. Select № of stantion", this, 146, 20),
+              placeCaption("2. Enter the name", this, 146, 36),
+              placeCaption("3. Select frequency", this, 146, 52),
+              placeCaption("4. Press Save button", this, 146, 68)};
+    // A radio device's RDS stands there instead.
+    rdsBox_ = place(new RdsBox(this), 146, 4, RdsBox::kWidth, RdsBox::kHeight);
+    showStationRds(std::nullopt);
     placeCaption("To remove stantion press Delete button", this, 0, 104);
 
     placeCaption("FM Scale", this, 0, 124);
@@ -132,6 +137,14 @@ void StationEditor::setShown(bool shown) {
 void StationEditor::setDialPosition(int position) { dial_->setValue(position); }
 int StationEditor::dialPosition() const { return dial_->value(); }
 
+void StationEditor::setDialScale(int maximum, int arrowStep, int pageStep, int position) {
+    const QSignalBlocker quiet(dial_);
+    dial_->setRange(kDialMin, maximum);
+    dial_->setSingleStep(arrowStep);
+    dial_->setPageStep(pageStep);
+    dial_->setValue(position);
+}
+
 void StationEditor::showDialReadout(int percent, int kilohertz) {
     dialBar_->setPosition(percent);
     frequencyBox_->setText(QString::number(kilohertz));
@@ -160,6 +173,12 @@ void StationEditor::setScanButtonsEnabled(bool enabled) {
         window()->setFocus();
     scanDownButton_->setEnabled(enabled);
     scanUpButton_->setEnabled(enabled);
+}
+
+void StationEditor::showStationRds(const std::optional<StationRds>& rds) {
+    rdsBox_->setVisible(rds.has_value());
+    for (QLabel* l : howTo_) l->setVisible(!rds);
+    if (rds) rdsBox_->showRds(*rds);
 }
 
 void StationEditor::showSignal(std::optional<SignalReading> reading) {

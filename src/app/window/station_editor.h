@@ -5,8 +5,10 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/signal_meter.h"
+#include "core/station_rds.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +19,7 @@ class QToolButton;
 namespace kelvari {
 
 class FlatProgress;
+class RdsBox;
 class Receiver;
 class UpDown;
 class WinScrollBar;
@@ -33,6 +36,8 @@ class StationEditor : public QWidget {
 
     void setDialPosition(int position);
     int dialPosition() const;
+    // The dial's range and steps, and its position in them, set without running its handler.
+    void setDialScale(int maximum, int arrowStep, int pageStep, int position);
     void showDialReadout(int percent, int kilohertz);
     int slotNumber() const;
     void setSlotNumber(int slot);
@@ -45,6 +50,8 @@ class StationEditor : public QWidget {
     // The signal meter under the dial, and Find all beside it: shown on a radio device only
     // (none: an ISA card).
     void showSignal(std::optional<SignalReading> reading);
+    // The station's RDS in the place of the how-to, on a radio device (none: an ISA card).
+    void showStationRds(const std::optional<StationRds>& rds);
 
     WinScrollBar* dial() const { return dial_; }
     FlatProgress* dialBar() const { return dialBar_; }
@@ -62,6 +69,8 @@ class StationEditor : public QWidget {
     FlatProgress* signalBar() const { return signalBar_; }
     QLabel* signalStereo() const { return signalStereo_; }
     QPushButton* findAllButton() const { return findAllButton_; }
+    RdsBox* rdsBox() const { return rdsBox_; }
+    const std::vector<QLabel*>& howTo() const { return howTo_; }
 
   private:
     Receiver& receiver_;
@@ -83,6 +92,8 @@ class StationEditor : public QWidget {
     FlatProgress* signalBar_;
     QLabel* signalStereo_;
     QPushButton* findAllButton_;
+    std::vector<QLabel*> howTo_;
+    RdsBox* rdsBox_;
 };
 
 }  // namespace kelvari

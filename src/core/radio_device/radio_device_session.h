@@ -11,6 +11,7 @@
 #include "core/dispatch.h"
 #include "core/scan/station_finder.h"
 #include "core/signal_meter.h"
+#include "core/station_rds.h"
 
 namespace kelvari {
 
@@ -52,6 +53,9 @@ class RadioDeviceSession {
     // What RadioText+ tags of the radio text: the song's artist and title (empty: none);
     // counted in rdsGeneration() too.
     virtual std::pair<std::string, std::string> song() const = 0;
+    // All the window shows of the station's RDS (the programme type by the region's table);
+    // counted in rdsGeneration() too.
+    virtual StationRds stationRds() const = 0;
     // A new frequency: the old station's RDS no longer holds.
     virtual void stationChanged() = 0;
     // One pass over the band of the device in use, each station named from its RDS (a stable
@@ -67,6 +71,8 @@ class RadioDeviceSession {
     // The region whose band seek and find-all cover; its de-emphasis goes to the device where
     // it has the control (now, and each time it is opened).
     virtual void setRegion(Region region) = 0;
+    // What the device in use reports of its range and bands; none while none is open.
+    virtual std::optional<RadioDeviceInfo> deviceInfo() = 0;
 };
 
 class RadioSystemCalls;

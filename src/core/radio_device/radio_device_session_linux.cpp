@@ -37,6 +37,7 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         const bool opened = device_.open(path);
         dispatch_.setRadioDevice(&device_);
         if (!monitor_) monitor_ = std::make_unique<RdsMonitor>(system_);
+        monitor_->setRbds(region_ == Region::Americas);
         monitor_->watch(rdsPath());
         return opened;
     }
@@ -65,6 +66,18 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
         const RdsInfo now = monitor_->current();
         return {now.artist.value_or(std::string()), now.title.value_or(std::string())};
     }
+    StationRds stationRds() const override {
+        if (!monitor_) return {};
+        const RdsInfo now = monitor_->current();
+        StationRds shown;
+        shown.name = trimmedServiceName(now.ps.value_or(std::string()));
+        shown.programmeType = now.ptyName;
+        shown.trafficProgramme = now.tp;
+        shown.trafficAnnouncement = now.ta;
+        shown.clock = now.clock;
+        shown.radioText = trimmedServiceName(now.rt.value_or(std::string()));
+        return shown;
+    }
     uint32_t rdsGeneration() const override { return monitor_ ? monitor_->generation() : 0; }
     void stationChanged() override {
         if (monitor_) monitor_->stationChanged();
@@ -78,9 +91,17 @@ class LinuxRadioDeviceSession : public RadioDeviceSession {
     }
     void setRegion(Region region) override {
         region_ = region;
+        // North America's stations send their programme types by RBDS's table.
+        if (monitor_) monitor_->setRbds(region == Region::Americas);
         dispatch_.onRadioDevice([&](RadioDevice& d, StationTest&) {
             return d.setDeemphasis(regionBand(region).deemphasisUs);
         });
+    }
+    std::optional<RadioDeviceInfo> deviceInfo() override {
+        const auto info = dispatch_.onRadioDevice([](RadioDevice& d, StationTest&) {
+            return d.isOpen() ? std::optional<RadioDeviceInfo>(d.info()) : std::nullopt;
+        });
+        return info ? *info : std::nullopt;
     }
     std::optional<SignalReading> readSignal() override {
         const auto reading =

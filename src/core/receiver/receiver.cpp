@@ -39,6 +39,8 @@ Receiver::Receiver(ReceiverDeps deps)
                                 .count());
         }),
         deps_.timeZone ? *deps_.timeZone : systemTimeZone());
+    timedRecordings_ = std::make_unique<RecordingSchedule>(
+        [this] { return wallNow(); }, deps_.timeZone ? *deps_.timeZone : systemTimeZone());
 }
 
 Receiver::Receiver(ReceiverDeps deps, ReceiverView& view) : Receiver(std::move(deps)) {
@@ -99,10 +101,11 @@ void Receiver::start() {
         finding_.read(*key);
 
         stations_.load(*key);
-        stations_.setFrequencyPrefixes(s.FreqInNames);
+        setNamePrefixes();
         rebuildStationItems();
         // Only those present: older files have none.
         alarms_->load(AlarmSchedule::read(*key));
+        timedRecordings_->load(RecordingSchedule::read(*key));
         key->commit();
     }
     updateSoundRoute();
@@ -138,7 +141,8 @@ void Receiver::start() {
     }
     view().showProperties(shown);
 
-    // The editor on the current station, the dial placed for Frequency.
+    // The editor on the current station, the dial placed for Frequency on its scale.
+    updateDialScale();
     showCurrentStation();
 
     // Tuned or muted as chosen.
@@ -154,6 +158,10 @@ void Receiver::start() {
     for (const auto& [number, why] : alarms_->unreadable())
         view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
                          why + "). It does not play; it stays as it is until removed.");
+    for (const auto& [number, why] : timedRecordings_->unreadable())
+        view().showError("Timed recording " + std::to_string(number) +
+                         " in the settings cannot be read (" + why +
+                         "). It does not record; it stays as it is until removed.");
 
     started_ = true;
     // What arrived while a start-up message was open runs once start() has returned.
@@ -196,7 +204,7 @@ void Receiver::showCurrentStation() {
     s.StereoWanted = slot.Stereo ? 1 : 0;
     view().showStereo(slot.Stereo);
     showHint(slot.Name);
-    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setDialPosition(dial_.positionFor(s.Frequency));
     view().setEditorSlot(s.CurrentStation);
     view().setNameBoxText(slot.Name);
     markCurrentStation(s.CurrentStation);
@@ -221,6 +229,8 @@ void Receiver::toggleMute() {
     if (muted_) {
         dispatch_.Unmute();
         showPlaying();
+    } else if (timedRun_) {
+        silenceSpeaker();
     } else {
         dispatch_.Mute();
         showMutedMark();
@@ -259,9 +269,51 @@ void Receiver::tuneStation(int slotNumber) {
     showTunedStation();
 }
 
+void Receiver::updateDialScale() {
+    DialScale scale;
+    if (deviceChosen()) {
+        // A device that reports nothing (not open now) gets the region's whole band.
+        const Region region = finding_.region();
+        std::optional<FmBand> band;
+        if (const auto info = deps_.radioDevices->deviceInfo())
+            band = bandForDevice(region, *info).band;
+        scale = DialScale(band.value_or(regionBand(region)));
+    }
+    if (scale == dial_) return;
+    dial_ = scale;
+    scan_->setDialScale(dial_);
+    RadioState& s = state();
+    if (!started_) {
+        // The start-up places the dial for Frequency once the scale is known.
+        view().setDialScale(dial_.maximum(), dial_.arrowStep(), dial_.pageStep(),
+                            std::clamp(view().dialPosition(), 0, dial_.maximum()));
+    } else {
+        const int position = dial_.snap(dial_.positionFor(s.Frequency));
+        view().setDialScale(dial_.maximum(), dial_.arrowStep(), dial_.pageStep(), position);
+        // Outside the new band or between its steps: tuned where the dial now stands, the
+        // mute kept.
+        const uint32_t frequency = dial_.frequencyFor(position);
+        if (frequency != s.Frequency) {
+            s.Frequency = frequency;
+            dispatch_.Tune(frequency);
+            if (muted_) dispatch_.Mute();
+            playersSeeChange();
+        }
+        view().showDialReadout(dial_.percent(position), int(frequency / 1000u));
+    }
+    setNamePrefixes();
+    rebuildStationItems();
+    if (started_ && deviceChosen()) refreshHint();
+}
+
+void Receiver::setNamePrefixes() {
+    stations_.setFrequencyPrefixes(state().FreqInNames,
+                                   [this](uint32_t hz) { return dial_.namePrefix(hz); });
+}
+
 void Receiver::showTunedStation() {
     RadioState& s = state();
-    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setDialPosition(dial_.positionFor(s.Frequency));
     view().setEditorSlot(s.CurrentStation);
     const StationSlot& slot = stations_.slot(s.CurrentStation);
     view().setNameBoxText(slot.Name);
@@ -302,7 +354,7 @@ void Receiver::chooseNeighbour(int direction) {
 void Receiver::tuneTo(uint32_t frequency) {
     Handler handler(*this);
     if (!whenStarted([this, frequency] { tuneTo(frequency); })) return;
-    const int position = dialPositionFor(frequency);
+    const int position = dial_.positionFor(frequency);
     // A dial already there reports no change: run its handler as a move would.
     if (view().dialPosition() == position)
         dialMoved(position);
@@ -359,7 +411,8 @@ ActionOutcome Receiver::startRecordingAsked(std::optional<SoundFileFormat> forma
     Handler handler(*this);
     if (exited_) return {ActionOutcome::State::Refused, "Kelvari is ending."};
     if (const auto why = automaticFindsNothing()) return {ActionOutcome::State::Refused, *why};
-    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()), rdsText());
+    return recordings_->startAsked(state(), stations_, format.value_or(recordFormat()),
+                                   stationSends());
 }
 
 std::optional<std::string> Receiver::automaticFindsNothing() const {
@@ -374,7 +427,7 @@ std::optional<std::string> Receiver::automaticFindsNothing() const {
 void Receiver::beginRecording(std::optional<SoundFileFormat> format) {
     if (exited_) throw SoundError("Kelvari is ending.");
     if (const auto why = automaticFindsNothing()) throw SoundError(*why);
-    recordings_->start(state(), stations_, format.value_or(recordFormat()), rdsText());
+    recordings_->start(state(), stations_, format.value_or(recordFormat()), stationSends());
 }
 
 void Receiver::stopRecording() {
@@ -437,6 +490,7 @@ void Receiver::setRegion(Region region) {
     Handler handler(*this);
     if (!finding_.setRegion(region)) return;
     if (deps_.radioDevices) deps_.radioDevices->setRegion(region);
+    updateDialScale();
     settingsGroup([&](SettingsKey& key) { finding_.writeRegion(key); });
 }
 
@@ -465,7 +519,7 @@ void Receiver::stationsFound(const FindReport& report, bool replace) {
             for (const auto& [slot, station] : fill.slots) stations_.writeSlot(key, slot);
         }))
         return;
-    stations_.setFrequencyPrefixes(state().FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
     view().showStationsFound(presetFillSummary(found.size(), fill) + " (" + report.method() + ")");
 }
@@ -533,14 +587,14 @@ void Receiver::updateSoundRoute() {
 void Receiver::dialMoved(int position) {
     Handler handler(*this);
     RadioState& s = state();
-    const int snapped = snapDialPosition(position);
+    const int snapped = dial_.snap(position);
     // Moving to the snapped position runs this handler once more, nested, before going on.
     view().setDialPosition(snapped);
-    const int percent = dialPercent(snapped);
-    s.Frequency = frequencyForDialPosition(snapped);
+    const int percent = dial_.percent(snapped);
+    s.Frequency = dial_.frequencyFor(snapped);
     dispatch_.Tune(s.Frequency);
     showPlaying();
-    view().showDialReadout(percent, snapped + kDialBaseKhz);
+    view().showDialReadout(percent, int(s.Frequency / 1000u));
     playersSeeChange();
     if (deviceChosen()) refreshHint();
 }
@@ -584,7 +638,7 @@ void Receiver::editorSlotChanged(int slotNumber) {
         view().showStereo(false);
         view().setNameBoxText(kEmptySlotName);
     }
-    view().setDialPosition(dialPositionFor(s.Frequency));
+    view().setDialPosition(dial_.positionFor(s.Frequency));
 }
 
 void Receiver::saveClicked() {
@@ -597,7 +651,7 @@ void Receiver::saveClicked() {
     if (name.empty()) name = rdsStableName();
     stations_.store(slot, name, s.Frequency, s.StereoWanted != 0);
     if (!settingsGroup([&](SettingsKey& key) { stations_.writeSlot(key, slot); })) return;
-    stations_.setFrequencyPrefixes(s.FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
 }
 
@@ -633,6 +687,7 @@ void Receiver::cardChoiceLeft(int index) {
     }
     // From a radio device's own sound card to a cable, or back.
     updateSoundRoute();
+    updateDialScale();
 }
 
 void Receiver::radioDeviceChoiceLeft(const std::string& path) {
@@ -684,6 +739,7 @@ void Receiver::useRadioDevice(std::string path) {
             // panel, the hint and the icon say so.
             devices.release();
             deviceWatch_.chosen(devices);
+            updateDialScale();
             refreshHint();
             updateSoundRoute();
             return;
@@ -691,6 +747,7 @@ void Receiver::useRadioDevice(std::string path) {
         path = usable->path;
     }
     const bool opened = devices.use(path);
+    updateDialScale();
     RadioState& s = state();
     // A device newly chosen plays what the dial shows.
     if (opened && started_) {
@@ -715,6 +772,11 @@ std::string Receiver::rdsStableName() const {
     return trimmedServiceName(deps_.radioDevices->stableServiceName());
 }
 
+std::optional<RadioDeviceInfo> Receiver::radioDeviceInfo() {
+    if (!deviceChosen()) return std::nullopt;
+    return deps_.radioDevices->deviceInfo();
+}
+
 std::string Receiver::radioDeviceError() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return deps_.radioDevices->error();
@@ -723,6 +785,11 @@ std::string Receiver::radioDeviceError() const {
 std::pair<std::string, std::string> Receiver::rdsSong() const {
     if (!deps_.radioDevices || dispatch_.state().Card.load() != LinuxRadioDevice) return {};
     return deps_.radioDevices->song();
+}
+
+StationSends Receiver::stationSends() const {
+    const auto [artist, title] = rdsSong();
+    return {rdsText(), artist, title};
 }
 
 std::string Receiver::rdsText() const {
@@ -739,9 +806,10 @@ void Receiver::refreshHint() {
     HintFacts facts;
     facts.stationName = hintStation_;
     std::string suggestion;
+    std::optional<StationRds> stationRds;
     if (deviceChosen()) {
         facts.deviceChosen = true;
-        facts.onChosenStation = playerStatusOf(state(), stations_, false).station != 0;
+        facts.onChosenStation = playerStatusOf(state(), stations_, false, dial_).station != 0;
         facts.frequency = state().Frequency;
         // Also when none is found: the hint says so, on one line.
         facts.deviceError = missingDeviceText();
@@ -750,12 +818,14 @@ void Receiver::refreshHint() {
         facts.serviceName = rdsName();
         facts.radioText = rdsText();
         suggestion = rdsStableName();
+        stationRds = deps_.radioDevices->stationRds();
     }
     facts.recording = recordingSign_.line();
     facts.sleepLeft = sleep_.hint();
     facts.alarmNote = alarmHint_;
     if (const auto hint = hint_.update(facts)) view().showTrayHint(*hint);
     view().showNameSuggestion(suggestion);
+    view().showStationRds(stationRds);
     const auto [artist, title] = rdsSong();
     std::vector<std::string> rds{facts.serviceName, facts.radioText, artist, title};
     if (rds != rdsTold_) {
@@ -801,7 +871,7 @@ void Receiver::applyProperties() {
     soundChoices_.adopt(sound);
     updateSoundRoute();
 
-    stations_.setFrequencyPrefixes(s.FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
     // The editor's slot becomes the current station only when it holds one.
     const int slot = view().editorSlot();
@@ -877,6 +947,7 @@ void Receiver::trayTick() {
             refreshHint();
             // Back again: its sound card with it, found anew.
             if (events.cameBack) {
+                updateDialScale();
                 updateSoundRoute();
                 sound_->resumeForwarding();
             }
@@ -935,7 +1006,7 @@ ActionOutcome Receiver::importStations(const std::string& path, bool fill) {
         }))
         return {ActionOutcome::State::Refused, "the settings could not be written"};
     stations_ = std::move(imported);
-    stations_.setFrequencyPrefixes(state().FreqInNames);
+    setNamePrefixes();
     rebuildStationItems();
     markCurrentStation(stations_.slot(state().CurrentStation).Used ? state().CurrentStation : 0);
     const StationSlot& shown = stations_.slot(view().editorSlot());
@@ -1033,6 +1104,7 @@ void Receiver::alarmTick() {
             stopRecording();
         }
     }
+    timedRecordingTick();
     for (const AlarmSchedule::Event& event : alarms_->check()) {
         if (event.gone) settingsGroup([&](SettingsKey& key) { alarms_->write(key, event.number); });
         if (event.kind == AlarmSchedule::Event::Kind::Play) {

@@ -17,6 +17,7 @@
 
 #include "core/alarm_schedule.h"
 #include "core/device_watch.h"
+#include "core/dial_scale.h"
 #include "core/dispatch.h"
 #include "core/finding_choices.h"
 #include "core/player_control.h"
@@ -29,6 +30,7 @@
 #include "core/signal_meter.h"
 #include "core/sleep_timer.h"
 #include "core/sound_choices.h"
+#include "core/timed_recording.h"
 #include "core/tray_hint.h"
 #include "platform/ports/port_access_check.h"
 #include "platform/settings/settings_store.h"
@@ -110,7 +112,7 @@ class Receiver : private RadioSound::Listener {
     // The used slot after (before) the current one, round the end; nothing when none is used.
     void nextStation();
     void previousStation();
-    // The dial moved to the frequency's place: snapped to the 50 kHz grid and tuned, also when
+    // The dial moved to the frequency's place: snapped to the dial's steps and tuned, also when
     // the dial stands there already.
     void tuneTo(uint32_t frequency);
     // The volume slider moved to `position` (clamped to 0 to 15).
@@ -149,6 +151,18 @@ class Receiver : private RadioSound::Listener {
     ActionOutcome exportStations(const std::string& path);
     ActionOutcome importStations(const std::string& path, bool fill);
     const AlarmSchedule& alarms() const { return *alarms_; }
+    // Timed recordings (core/timed_recording.h), set in the window or by another start, refused
+    // with the reason as alarms are. One that comes due while another recording runs waits for
+    // it to end, then records what is left of its time (not made when nothing is). Muted: the
+    // card plays into the recording, the speaker off and the mute mark on; unmuting lets it be
+    // heard, and muting during a timed recording turns the speaker off instead of ending it.
+    // When it ends (or is stopped) the radio goes back to how it was: muted, or the station
+    // it played.
+    ActionOutcome addTimedRecording(const TimedRecording& recording);
+    ActionOutcome removeTimedRecording(int number);
+    std::string timedRecordingListing() const;
+    const RecordingSchedule& timedRecordings() const { return *timedRecordings_; }
+    bool timedRecordingRuns() const { return timedRun_.has_value(); }
     RadioSound& sound() { return *sound_; }
     // "Find all stations" on the radio device in use: one pass over the band in the background;
     // what it finds goes into the free preset slots in frequency order (every slot from 1 when
@@ -161,6 +175,12 @@ class Receiver : private RadioSound::Listener {
     void setRegion(Region region);
     void setSensitivity(int percent);
     const FindingChoices& findingChoices() const { return finding_; }
+    // The dial's scale: the fixed band of the ISA families, or the band the radio device in use
+    // receives of the region chosen.
+    const DialScale& dialScale() const { return dial_; }
+    // What the radio device in use reports of its range and bands; none while none is open
+    // (or the card is no radio device).
+    std::optional<RadioDeviceInfo> radioDeviceInfo();
 
     // Control handlers.
     void dialMoved(int position);
@@ -201,6 +221,8 @@ class Receiver : private RadioSound::Listener {
     // The window's signal meter, read when due while shown.
     void showSignalMeter();
     std::string rdsText() const;
+    // All of it a recording's tags take.
+    StationSends stationSends() const;
     // Why the chosen radio device cannot be driven now (its one message); empty while it works
     // or when the card is no radio device.
     std::string radioDeviceError() const;
@@ -244,6 +266,11 @@ class Receiver : private RadioSound::Listener {
     // nothing made up); a device that fails says so in a box.
     void useRadioDevice(std::string path);
     void showTunedStation();
+    // The dial on the scale of the card and region now; on a new one, the frequency moves
+    // into it (and is tuned) only where it must.
+    void updateDialScale();
+    // The tray items' frequency prefixes, in the dial's steps.
+    void setNamePrefixes();
     void tuneStation(int slot);
     void chooseNeighbour(int direction);
     // Runs a settings group; a store error is shown and ends only the calling handler.
@@ -261,6 +288,14 @@ class Receiver : private RadioSound::Listener {
     // Every tick: alarms that came due play or are told as missed, and the fade steps on.
     void alarmTick();
     void playAlarm(const Alarm& alarm);
+    // Every tick: timed recordings that came due start, wait or are told as missed; one that
+    // ended puts the radio back.
+    void timedRecordingTick();
+    void startTimedRecording(const RecordingSchedule::Event& event);
+    void endTimedRecording();
+    // The card plays on into the recording; the speaker is off and the mark shows muted.
+    void silenceSpeaker();
+    UnixTime wallNow() const;
     void showRefusal(const ActionOutcome& outcome);
     int64_t steadyMilliseconds() const;
 
@@ -286,6 +321,19 @@ class Receiver : private RadioSound::Listener {
     std::string alarmHint_;       // "Alarm 07:00 missed", on a line of the tray hint
     std::string recordingTimed_;  // the file of a recording that ends at recordUntilMs_
     int64_t recordUntilMs_ = 0;
+    std::unique_ptr<RecordingSchedule> timedRecordings_;
+    // The timed recording running, and how the radio was before it.
+    struct TimedRun {
+        int number = 0;
+        TimedRecording recording;
+        std::string path;
+        bool wasMuted = false;
+        int slot = 0;
+        uint32_t frequency = 0;
+    };
+    std::optional<TimedRun> timedRun_;
+    // Due while another recording ran: they start once it ends, if their time is not over.
+    std::vector<RecordingSchedule::Event> timedWaiting_;
     bool portsWithheldShown_ = false;
     // The station the tray hint names, and what the hint last showed.
     std::string hintStation_;
@@ -300,6 +348,7 @@ class Receiver : private RadioSound::Listener {
     std::vector<std::string> rdsTold_;
     SignalMeter signalMeter_;
     FindingChoices finding_;
+    DialScale dial_;
     bool signalShown_ = false;  // the meter shows a device's reading
     // Last: its thread is awaited before anything it reaches goes.
     StationSearch search_;

@@ -24,6 +24,15 @@ void ReceiverPlayer::setSleep(int32_t minutes) { receiver_.setSleep(minutes); }
 ActionOutcome ReceiverPlayer::addAlarm(const Alarm& alarm) { return receiver_.addAlarm(alarm); }
 ActionOutcome ReceiverPlayer::removeAlarm(int32_t number) { return receiver_.removeAlarm(number); }
 std::string ReceiverPlayer::alarmListing() const { return receiver_.alarmListing(); }
+ActionOutcome ReceiverPlayer::addTimedRecording(const TimedRecording& recording) {
+    return receiver_.addTimedRecording(recording);
+}
+ActionOutcome ReceiverPlayer::removeTimedRecording(int32_t number) {
+    return receiver_.removeTimedRecording(number);
+}
+std::string ReceiverPlayer::timedRecordingListing() const {
+    return receiver_.timedRecordingListing();
+}
 ActionOutcome ReceiverPlayer::wake(int32_t fadeSeconds) { return receiver_.wake(fadeSeconds); }
 ActionOutcome ReceiverPlayer::recordFor(int32_t minutes) { return receiver_.recordFor(minutes); }
 ActionOutcome ReceiverPlayer::exportStations(const std::string& path) {
@@ -39,8 +48,8 @@ ActionOutcome ReceiverPlayer::findStations(bool replace) {
 }
 
 PlayerStatus ReceiverPlayer::status() const {
-    PlayerStatus status =
-        playerStatusOf(receiver_.state(), receiver_.stations(), receiver_.muted());
+    PlayerStatus status = playerStatusOf(receiver_.state(), receiver_.stations(), receiver_.muted(),
+                                         receiver_.dialScale());
     status.serviceName = receiver_.rdsName();
     status.radioText = receiver_.rdsText();
     std::tie(status.songArtist, status.songTitle) = receiver_.rdsSong();

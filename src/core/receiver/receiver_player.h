@@ -29,6 +29,9 @@ class ReceiverPlayer : public PlayerControl {
     ActionOutcome addAlarm(const Alarm& alarm) override;
     ActionOutcome removeAlarm(int32_t number) override;
     std::string alarmListing() const override;
+    ActionOutcome addTimedRecording(const TimedRecording& recording) override;
+    ActionOutcome removeTimedRecording(int32_t number) override;
+    std::string timedRecordingListing() const override;
     ActionOutcome wake(int32_t fadeSeconds) override;
     ActionOutcome recordFor(int32_t minutes) override;
     ActionOutcome exportStations(const std::string& path) override;

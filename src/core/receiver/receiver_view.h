@@ -54,9 +54,14 @@ class ReceiverView : public ScanWindow {
     virtual void setVolumePosition(int position) = 0;
     virtual void showVolumePercent(int percent) = 0;
 
-    // Station editor. The dial (0 to 20500, setDialPosition) runs Receiver::dialMoved; the slot
-    // number (1 to 20) runs Receiver::editorSlotChanged.
+    // Station editor. The dial (0 to 20500 on the fixed band, setDialPosition) runs
+    // Receiver::dialMoved; the slot number (1 to 20) runs Receiver::editorSlotChanged.
     virtual int dialPosition() const = 0;
+    // The dial's range (0 to maximum) and steps for the band a radio device receives, with
+    // its position in them, set without running its handler. Views whose receiver has no radio
+    // devices keep the fixed band and leave it alone.
+    virtual void setDialScale(int /*maximum*/, int /*arrowStep*/, int /*pageStep*/,
+                              int /*position*/) {}
     virtual void showDialReadout(int percent, int kilohertz) = 0;
     virtual int editorSlot() const = 0;
     virtual void setEditorSlot(int slot) = 0;
@@ -76,6 +81,9 @@ class ReceiverView : public ScanWindow {
     virtual void showRadioDevices(const std::vector<RadioDeviceEntry>& /*devices*/) {}
     // What the name box offers while it is empty (the station's RDS name; empty: nothing).
     virtual void showNameSuggestion(const std::string& /*name*/) {}
+    // The station's RDS beside the editor, as it arrives (empty: none yet); none: the card is
+    // no radio device.
+    virtual void showStationRds(const std::optional<StationRds>& /*rds*/) {}
     // The current-station mark on the item of `slot`, or on none for 0.
     virtual void markStationItem(int slot) = 0;
 

@@ -4,13 +4,10 @@
 #include <system_error>
 
 #include "core/scan/scan_priority.h"
-#include "core/tuning.h"
 
 namespace kelvari {
 
 namespace {
-constexpr uint32_t kBandBottom = frequencyForDialPosition(kDialMin);
-constexpr uint32_t kBandTop = frequencyForDialPosition(kDialMax);
 constexpr auto kSamplePeriod = std::chrono::milliseconds(10);
 }  // namespace
 
@@ -61,7 +58,7 @@ void StationScan::startScan(int32_t step) {
     state_.ScanStep = step;
     // No band check: the first step may leave the band; the dial clamps, the next tick wraps.
     state_.Frequency += uint32_t(step);
-    window_.setDialPosition(dialPositionFor(state_.Frequency));
+    window_.setDialPosition(scale_.positionFor(state_.Frequency));
     state_.ScanStop.store(0);
     // The buttons are disabled while a sampler runs; should one exist anyway, it carries on
     // counting for this scan (a second std::thread over a running one would end the process).
@@ -89,16 +86,17 @@ void StationScan::tick() {
     // A no-signal answer from the old frequency counted after the clear would carry the scan
     // past a station found by this step.
     std::lock_guard sample(sampleLock_);
+    const uint32_t bottom = scale_.frequencyFor(0), top = scale_.frequencyFor(scale_.maximum());
     uint32_t frequency = state_.Frequency + uint32_t(state_.ScanStep);
-    if (frequency < kBandBottom) {
-        frequency = kBandTop;  // the count carries over: a scan never stops where it wrapped
-    } else if (frequency > kBandTop) {
-        frequency = kBandBottom;
+    if (frequency < bottom) {
+        frequency = top;  // the count carries over: a scan never stops where it wrapped
+    } else if (frequency > top) {
+        frequency = bottom;
     } else {
         state_.ScanMisses.store(0);
     }
     state_.Frequency = frequency;
-    window_.setDialPosition(dialPositionFor(frequency));
+    window_.setDialPosition(scale_.positionFor(frequency));
 }
 
 void StationScan::stop() {

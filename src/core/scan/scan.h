@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/dial_scale.h"
 #include "core/dispatch.h"
 #include "core/radio_state.h"
 
@@ -15,7 +16,7 @@ namespace kelvari {
 class ScanWindow {
   public:
     virtual ~ScanWindow() = default;
-    // Moves the dial: clamps to 0..20500 and, when the position changes, runs the dial's
+    // Moves the dial: clamps to its range and, when the position changes, runs the dial's
     // handler synchronously (snap, Frequency, Tune, playing mark and picture).
     // A tick calls it with the sampler held off, so it must not call back into the scan.
     virtual void setDialPosition(int position) = 0;
@@ -72,11 +73,14 @@ class StationScan {
 
     // A sampling thread exists.
     bool samplerRunning() const { return sampler_.joinable(); }
+    // The band it wraps round and the dial it moves (the ISA families' fixed one unless set).
+    void setDialScale(const DialScale& scale) { scale_ = scale; }
 
   private:
     void startScan(int32_t step);
     void sampleLoop();
 
+    DialScale scale_;
     RadioState& state_;
     CardDispatch& dispatch_;
     ScanWindow& window_;

@@ -13,7 +13,8 @@ std::string hexPort(uint16_t base) {
 }  // namespace
 
 CardName CardName::port(uint16_t base) {
-    return {"kelvari-card-port-" + hexPort(base), "the card at port " + hexPort(base)};
+    return {"kelvari-card-port-" + hexPort(base), "the card at port " + hexPort(base),
+            "port-" + hexPort(base)};
 }
 
 CardName CardName::device(const std::string& path) {
@@ -41,7 +42,8 @@ CardInUse::CardInUse(const CardName& card, long pid, const std::string& program,
       holderProgram(program),
       holderUser(user) {}
 
-CardClaim::CardClaim(CardClaim&& other) noexcept : handle_(other.handle_), onFile_(other.onFile_) {
+CardClaim::CardClaim(CardClaim&& other) noexcept
+    : handle_(other.handle_), onFile_(other.onFile_), notice_(std::move(other.notice_)) {
     other.handle_ = kNone;
 }
 
@@ -50,6 +52,7 @@ CardClaim& CardClaim::operator=(CardClaim&& other) noexcept {
         release();
         handle_ = other.handle_;
         onFile_ = other.onFile_;
+        notice_ = std::move(other.notice_);
         other.handle_ = kNone;
     }
     return *this;

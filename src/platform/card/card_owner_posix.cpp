@@ -1,8 +1,12 @@
-// The claim is a Unix socket bound to a name in the abstract namespace: every process on the
+// A card at a port is claimed by a lock on its file in the claim folder, which only root and
+// the port group may write; a radio device by a lock on its node. Without the folder, the
+// claim is a Unix socket bound to a name in the abstract namespace: every process on the
 // machine (in this network namespace) sees the name, only one socket can hold it, and the
 // kernel drops it with the last open descriptor, so a killed holder leaves nothing behind.
 // The holder listens, so a second claimer learns who it is from the connection's credentials.
+// Locks go with their last descriptor too.
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -124,6 +128,150 @@ std::string otherUserOf(long pid) {
     return std::to_string(st.st_uid);
 }
 
+std::string userName(uid_t uid) {
+    if (const passwd* user = ::getpwuid(uid)) return user->pw_name;
+    return std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+    if (const group* entry = ::getgrgid(gid)) return entry->gr_name;
+    return std::to_string(gid);
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// Why the folder cannot hold claims; empty when it can.
+std::string folderFault(const struct stat& st, const ClaimFolder& folder) {
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != folder.owner)
+        return "it belongs to user " + userName(st.st_uid) + ", not " + userName(folder.owner);
+    if (st.st_mode & S_IWOTH) return "every user may write it (mode " + modeText(st.st_mode) + ")";
+    return {};
+}
+
+// Why a file in the folder is no claim file: every claimer (the port group) must be able to
+// open it, no one else, and it must be in the folder only.
+std::string fileFault(const struct stat& st, const struct stat& folder) {
+    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+    if (st.st_nlink != 1) return "it has other names outside the folder (hard links)";
+    if (st.st_gid != folder.st_gid)
+        return "its group is " + groupName(st.st_gid) + ", not the folder's " +
+               groupName(folder.st_gid) + " (owner " + userName(st.st_uid) + ")";
+    if (!(st.st_mode & S_IRGRP))
+        return "the group may not open it (mode " + modeText(st.st_mode) + ", owner " +
+               userName(st.st_uid) + ")";
+    if (st.st_mode & S_IRWXO)
+        return "every user may open it (mode " + modeText(st.st_mode) + ", owner " +
+               userName(st.st_uid) + ")";
+    return {};
+}
+
+[[noreturn]] void cannotClaim(const CardName& card, const std::string& why) {
+    throw std::runtime_error("cannot claim " + card.description + ": " + why);
+}
+
+// Whose is the lock on fd, for the message.
+[[noreturn]] void lockedByAnother(const CardName& card, int fd) {
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    const long pid = known ? fileLockHolder(st) : 0;
+    throw CardInUse(card, pid, pid > 0 ? programOf(pid) : std::string(), otherUserOf(pid));
+}
+
+// Takes the lock on fd, or throws naming its holder.
+void lockOrThrow(const CardName& card, int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    if (error == EWOULDBLOCK) lockedByAnother(card, fd);
+    ::close(fd);
+    cannotClaim(card, std::strerror(error));
+}
+
+// The locked descriptor of the card's file in the folder (dir), which is whole. A file that is
+// not a claim file is replaced, one claimer at a time (the lock on the folder itself), and
+// notice says so; a claim file is never removed, so a lock once taken on the file the name
+// leads to stays the claim.
+int lockInFolder(const CardName& card, int dir, const struct stat& folder, const std::string& path,
+                 std::string& notice) {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const auto sameFile = [&](int fd) {
+        struct stat open {
+        }, named{};
+        return ::fstat(fd, &open) == 0 &&
+               ::fstatat(dir, card.file.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    };
+    // What is wrong with the name as it is: "" for a claim file (fd then holds it open), "-"
+    // when there is nothing under the name.
+    const auto look = [&](int& fd) -> std::string {
+        fd = ::openat(dir, card.file.c_str(), flags);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) cannotClaim(card, path + ": " + std::strerror(errno));
+            std::string fault = fileFault(st, folder);
+            if (!fault.empty()) {
+                ::close(fd);
+                fd = -1;
+            }
+            return fault;
+        }
+        const int error = errno;
+        if (error == ENOENT) return "-";
+        if (error == ELOOP) return "it is a symbolic link";
+        struct stat st {};
+        if (error == EACCES && ::fstatat(dir, card.file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            std::string fault = fileFault(st, folder);
+            if (!fault.empty()) return fault;
+        }
+        cannotClaim(card, path + ": " + std::strerror(error));
+    };
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = -1;
+        if (look(fd).empty()) {
+            lockOrThrow(card, fd);
+            if (sameFile(fd)) return fd;
+            ::close(fd);  // replaced by the administrator meanwhile: the new one is the claim
+            continue;
+        }
+        // Blocks only while another claimer replaces or creates a file, a moment.
+        if (::flock(dir, LOCK_EX) != 0) cannotClaim(card, path + ": " + std::strerror(errno));
+        struct FolderUnlock {
+            int dir;
+            ~FolderUnlock() { ::flock(dir, LOCK_UN); }
+        } unlock{dir};
+        const std::string fault = look(fd);
+        if (fault.empty()) {  // another claimer made it meanwhile
+            ::close(fd);
+            continue;
+        }
+        if (fault != "-") {
+            if (::unlinkat(dir, card.file.c_str(), 0) != 0 &&
+                (errno != EISDIR || ::unlinkat(dir, card.file.c_str(), AT_REMOVEDIR) != 0))
+                cannotClaim(card, path + " is no claim file (" + fault +
+                                      ") and cannot be removed: " + std::strerror(errno));
+            notice = path + " was no claim file (" + fault + "): it was replaced";
+        }
+        fd = ::openat(dir, card.file.c_str(), flags | O_CREAT | O_EXCL, 0640);
+        if (fd < 0) cannotClaim(card, path + ": " + std::strerror(errno));
+        // The folder's group, whatever this process's group and umask: every claimer may open
+        // it, no one else.
+        if (::fchown(fd, uid_t(-1), folder.st_gid) != 0 || ::fchmod(fd, 0640) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlinkat(dir, card.file.c_str(), 0);
+            cannotClaim(card, path + ": " + std::strerror(error));
+        }
+        lockOrThrow(card, fd);
+        return fd;
+    }
+    cannotClaim(card, path + " keeps being replaced");
+}
+
 }  // namespace
 
 CardClaim claimFile(const std::string& path, const CardName& card) {
@@ -134,17 +282,7 @@ CardClaim claimFile(const std::string& path, const CardName& card) {
         if (error == ENOENT || error == ENODEV || error == ENXIO) return {};
         throw std::runtime_error("cannot claim " + card.description + ": " + std::strerror(error));
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        struct stat st {};
-        const bool known = ::fstat(fd, &st) == 0;
-        ::close(fd);
-        if (error == EWOULDBLOCK) {
-            const long pid = known ? fileLockHolder(st) : 0;
-            throw CardInUse(card, pid, pid > 0 ? programOf(pid) : std::string(), otherUserOf(pid));
-        }
-        throw std::runtime_error("cannot claim " + card.description + ": " + std::strerror(error));
-    }
+    lockOrThrow(card, fd);
     CardClaim claim;
     claim.handle_ = fd;
     claim.onFile_ = true;
@@ -160,7 +298,48 @@ bool CardClaim::coversFile(const std::string& path) const {
            locked.st_ino == named.st_ino;
 }
 
-CardClaim claimCard(const CardName& card) {
+CardClaim claimCard(const CardName& card) { return claimCard(card, ClaimFolder{}); }
+
+CardClaim claimCard(const CardName& card, const ClaimFolder& folder) {
+    std::string notice;
+    if (!card.file.empty()) {
+        const int dir =
+            ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        const int error = errno;
+        struct stat st {};
+        std::string fault;
+        if (dir >= 0) {
+            if (::fstat(dir, &st) != 0) fault = std::strerror(errno);
+            if (fault.empty()) fault = folderFault(st, folder);
+            if (fault.empty()) {
+                try {
+                    CardClaim claim;
+                    claim.handle_ =
+                        lockInFolder(card, dir, st, folder.path + "/" + card.file, claim.notice_);
+                    ::close(dir);
+                    return claim;
+                } catch (...) {
+                    ::close(dir);
+                    throw;
+                }
+            }
+            ::close(dir);
+        } else if (error == EACCES) {
+            std::string who = "root and the port group";
+            if (::stat(folder.path.c_str(), &st) == 0)
+                who = "root and the group " + groupName(st.st_gid);
+            cannotClaim(card, "only " + who + " may claim cards (" + folder.path + ": " +
+                                  std::strerror(error) + ")");
+        } else if (error == ELOOP || error == ENOTDIR) {
+            fault = "it is not a folder";
+        } else if (error != ENOENT) {
+            cannotClaim(card, folder.path + ": " + std::strerror(error));
+        }
+        // A build tree has no folder; one anyone could have made holds no claim of ours.
+        if (!fault.empty())
+            notice = folder.path + " was ignored (" + fault + "): " + card.description +
+                     " is claimed under a name any user could take";
+    }
     sockaddr_un address;
     const socklen_t length = abstractAddress(card.key, address);
     // Close-on-exec: a browser the program starts must not go on holding the card.
@@ -180,6 +359,7 @@ CardClaim claimCard(const CardName& card) {
     ::listen(fd, SOMAXCONN);
     CardClaim claim;
     claim.handle_ = fd;
+    claim.notice_ = std::move(notice);
     return claim;
 }
 

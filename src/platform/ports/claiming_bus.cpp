@@ -33,6 +33,7 @@ bool ClaimingBus::mayReach(uint16_t port) {
     lastTry_ = now;
     try {
         CardClaim claim = claimCard(nameOf_(card->base));
+        if (!claim.notice().empty() && notice_) notice_(claim.notice());
         claim_ = std::move(claim);
         owned_ = card->base;
         refusedCard_.reset();

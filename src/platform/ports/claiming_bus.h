@@ -38,6 +38,9 @@ class ClaimingBus : public PortBus {
     // The base port of the card held, if any.
     std::optional<uint16_t> ownedCard() const;
 
+    // Told, as refused is, what a claim found wrong and ignored on its way (CardClaim::notice).
+    void setNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+
   private:
     // Whether the access to port may reach the inner bus.
     bool mayReach(uint16_t port);
@@ -48,6 +51,7 @@ class ClaimingBus : public PortBus {
     std::function<void(const std::string&)> refused_;
     std::function<Clock::time_point()> now_;
     std::function<CardName(uint16_t)> nameOf_;
+    std::function<void(const std::string&)> notice_;
     mutable std::mutex mutex_;
     std::optional<uint16_t> owned_;
     CardClaim claim_;

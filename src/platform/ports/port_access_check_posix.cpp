@@ -174,7 +174,9 @@ std::string accessErrorText(const PortAccessGrant& grant) {
                 "you to the group kelvari-ports, as the README explains under\n"
                 "\"Using a real card\".\n";
         text += "Kelvari goes on with the simulated card.\n";
-        text += std::string("Help and downloads: ") + kHomePage + "\n";
+        if (const std::string help = addressSentence("Help and downloads: ", kHomePage);
+            !help.empty())
+            text += help + "\n";
         return text;
     }
     if (grant.refusedPort)

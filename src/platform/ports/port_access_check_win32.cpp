@@ -71,15 +71,15 @@ PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
 }
 
 std::string giveioMissingText() {
-    return std::string("Couldn't access giveio device. Download it from ") + kHomePage + "\n";
+    return "Couldn't access giveio device." + addressSentence(" Download it from ", kHomePage) +
+           "\n";
 }
 
 std::string accessErrorText(const PortAccessGrant& grant) {
     if (grant.missing == kPortDriverMissing)
-        return std::string(
-                   "Couldn't load inpoutx64.dll, the port driver 64-bit Windows needs. "
-                   "Put it beside kelvari.exe or install it. Download it from ") +
-               kHomePage + "\n";
+        return "Couldn't load inpoutx64.dll, the port driver 64-bit Windows needs. Put it "
+               "beside kelvari.exe or install it." +
+               addressSentence(" Download it from ", kHomePage) + "\n";
     if (grant.missing == kPortDriverClosed)
         return "inpoutx64.dll is there but its driver is not running: start Kelvari once as "
                "administrator so that the DLL installs its driver.\n";

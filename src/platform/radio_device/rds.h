@@ -108,8 +108,11 @@ class RdsMonitor {
 
     // The device to read; empty: none.
     void watch(const std::string& path);
-    // The station changed: what was decoded belongs to the old one.
+    // The station changed: what was decoded belongs to the old one, and is gone at once.
     void stationChanged();
+    // The programme types by RBDS's table (North America) instead of RDS's; what was decoded
+    // is read afresh.
+    void setRbds(bool rbds);
     RdsInfo current() const;
     // Counts every change of current(), so a view can look cheaply and often.
     uint32_t generation() const { return generation_.load(); }
@@ -126,6 +129,7 @@ class RdsMonitor {
     std::string path_;
     bool pathChanged_ = false;
     bool forget_ = false;
+    bool rbds_ = false;
     bool stop_ = false;
     RdsInfo current_;
     std::atomic<uint32_t> generation_{0};

@@ -68,8 +68,22 @@ void RdsTexts::add(const RdsGroup& g) {
         addServiceName(g);
     else if (g.type == 2)
         addRadioText(g);
+    else if (g.type == 4 && !g.versionB)
+        addClock(g);
     else if (plusType_ && g.type == *plusType_ && g.versionB == plusVersionB_)
         addRadioTextPlus(g);
+}
+
+void RdsTexts::addClock(const RdsGroup& g) {
+    // The UTC date as a modified Julian day, then the UTC hour and minute; the local offset
+    // that follows only says where the station is.
+    const uint32_t mjd = (uint32_t(g.bLow & 3) << 15) | (g.c >> 1);
+    const int hour = ((g.c & 1) << 4) | (g.d >> 12);
+    const int minute = (g.d >> 6) & 0x3F;
+    constexpr uint32_t kMjd1970 = 40587;
+    // A station whose clock is not set sends zeros; a time out of range is garbage.
+    if (mjd < kMjd1970 || hour > 23 || minute > 59) return;
+    clock_ = (int64_t(mjd) - kMjd1970) * 86400 + hour * 3600 + minute * 60;
 }
 
 void RdsTexts::addServiceName(const RdsGroup& g) {

@@ -1,7 +1,8 @@
 #pragma once
 // The texts of RDS, from whole groups: the service name (and whether it is a stable name or
 // scrolls), the radio text (only whole texts: a change of its A/B flag, or of a segment already
-// received, starts the next one afresh) and the RadioText+ artist and title. Characters come
+// received, starts the next one afresh), the RadioText+ artist and title, and the station's
+// clock as the instant it names. Characters come
 // out as UTF-8 from the RDS character set; control codes and codes it has no letter for never
 // reach the text.
 #include <array>
@@ -47,6 +48,8 @@ class RdsTexts {
     const std::optional<std::string>& radioText() const { return rt_; }
     const std::optional<std::string>& artist() const { return artist_; }
     const std::optional<std::string>& title() const { return title_; }
+    // The station's clock: seconds since 1970 (UTC), to the minute it last sent.
+    const std::optional<int64_t>& clock() const { return clock_; }
 
     // A name that changed this often since the station was tuned scrolls.
     static constexpr int kScrollChanges = 2;
@@ -56,6 +59,7 @@ class RdsTexts {
     void addServiceName(const RdsGroup& g);
     void addRadioText(const RdsGroup& g);
     void addRadioTextPlus(const RdsGroup& g);
+    void addClock(const RdsGroup& g);
     void tag(int type, int start, int length);
 
     std::array<char, 8> psBuilt_{};
@@ -74,6 +78,7 @@ class RdsTexts {
     std::optional<uint8_t> plusType_;
     bool plusVersionB_ = false;
     std::optional<std::string> artist_, title_;
+    std::optional<int64_t> clock_;
 };
 
 // One character of the RDS set as UTF-8: printable ASCII as it is, the set's letters, and

@@ -48,8 +48,9 @@ void RdsDecoder::add(const uint8_t* blocks, size_t bytes) {
     for (size_t at = 0; at + 3 <= bytes; at += 3) {
         v4l2_rds_data block{blocks[at], blocks[at + 1], blocks[at + 2]};
         v4l2_rds_add(handle_, &block);
-        // libv4l2rds gives the fields it keeps (PI, PTY, TP, TA, the clock); the texts are
-        // built here from the groups, so only whole ones are shown.
+        // libv4l2rds gives the fields it keeps (PI, PTY, TP, TA); the texts are built here
+        // from the groups, so only whole ones are shown, and the clock too: libv4l2rds reads
+        // the station's local time as if it were this machine's.
         if (const auto group = groups_.add(blocks[at], blocks[at + 1], blocks[at + 2]))
             texts_.add(*group);
     }
@@ -62,7 +63,7 @@ void RdsDecoder::add(const uint8_t* blocks, size_t bytes) {
     }
     if (valid & V4L2_RDS_TP) info_.tp = handle_->tp;
     if (valid & V4L2_RDS_TA) info_.ta = handle_->ta;
-    if (valid & V4L2_RDS_TIME) info_.clock = int64_t(handle_->time);
+    info_.clock = texts_.clock();
     info_.ps = texts_.serviceName();
     info_.stablePs = texts_.stableServiceName();
     info_.psScrolls = texts_.serviceNameScrolls();
@@ -155,6 +156,21 @@ void RdsMonitor::stationChanged() {
     {
         std::lock_guard guard(lock_);
         forget_ = true;
+        // The window and the hint look before the thread wakes: none of the old station's.
+        if (current_ != RdsInfo{}) {
+            current_ = {};
+            generation_.fetch_add(1);
+        }
+    }
+    wake_.notify_all();
+}
+
+void RdsMonitor::setRbds(bool rbds) {
+    {
+        std::lock_guard guard(lock_);
+        if (rbds == rbds_) return;
+        rbds_ = rbds;
+        forget_ = true;
     }
     wake_.notify_all();
 }
@@ -176,6 +192,7 @@ void RdsMonitor::run() {
         if (pathChanged_) {
             pathChanged_ = false;
             reader = path_.empty() ? nullptr : std::make_unique<RdsReader>(path_, system_);
+            if (reader) reader->setRbds(rbds_);
             publish({});
         }
         if (!reader) {
@@ -185,6 +202,7 @@ void RdsMonitor::run() {
         if (forget_) {
             forget_ = false;
             reader->reset();
+            reader->setRbds(rbds_);
             publish({});
         }
         guard.unlock();

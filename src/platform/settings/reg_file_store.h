@@ -10,12 +10,22 @@
 // and a group that is not committed, or whose commit fails, leaves the file as it was. Groups
 // nest in no thread: a second openKey() while a key is alive waits for it.
 //
+// A file a group read is remembered while it stays as it was (same file, size and times): the
+// next group reads it again only once it changed. Its text is then given back to the system; the
+// bytes outside our key are copied by the kernel from the old file into the new one.
+//
+// After writeLater(), commit() hands the new file to a thread of the store's and returns at
+// once; the lock is held until it is written. Groups meanwhile read and change the newest
+// version, and the versions that pile up while one is written are written as one. A kill then
+// loses at most the last changes, never the file: each replacement is the same atomic one.
+//
 // A folder on the way reached through a symbolic link is used only when the link and the folder
 // it leads to are the running user's, or the link is root's; otherwise nothing is read or
 // written there.
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +65,8 @@ class FileReplacementCalls {
     // mkostemp on a template ending in XXXXXX, which it fills in.
     virtual int createTemporary(std::string& pathTemplate);
     virtual ssize_t write(int fd, const void* data, size_t size);
+    // copy_file_range from `from` at `offset` to the end of `to`.
+    virtual ssize_t copyRange(int from, off_t offset, int to, size_t size);
     virtual int fsync(int fd);
     virtual int close(int fd);
     virtual int rename(const std::string& from, const std::string& to);
@@ -65,20 +77,24 @@ class FileReplacementCalls {
 class RegFileStore : public SettingsStore {
   public:
     explicit RegFileStore(std::string path, std::shared_ptr<FileReplacementCalls> calls = nullptr);
+    // Writes what was handed over first.
+    ~RegFileStore() override;
 
     // $XDG_CONFIG_HOME/kelvari/kelvari.reg; XDG_CONFIG_HOME unset, empty or relative means
     // $HOME/.config.
     static std::string defaultPath();
 
     std::unique_ptr<SettingsKey> openKey() override;
-    std::string location() const override { return path_; }
+    std::string location() const override;
     std::optional<std::string> problem() const override;
+    void writeLater(std::function<void(const std::string& error)> failed) override;
+    void flush() override;
+
+    struct State;
 
   private:
-    std::string path_;
-    std::shared_ptr<FileReplacementCalls> calls_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> problem_;
+    std::unique_ptr<SettingsKey> openFileKey(bool later);
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace kelvari

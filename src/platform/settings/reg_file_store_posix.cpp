@@ -3,14 +3,19 @@
 #include <malloc.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/settings/reg_file_store.h"
@@ -202,6 +207,133 @@ std::optional<SettingsFileContents> readSettingsFile(const std::string& path) {
 
 namespace {
 
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           sameTime(a.st_mtim, b.st_mtim) && sameTime(a.st_ctim, b.st_ctim);
+}
+
+// File times come from a clock that moves in ticks: a change in the tick of the last one would
+// leave them as they are. Once that tick is over, any later change shows in them.
+bool timesSettled(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const auto before = [&now](const timespec& t) {
+        return t.tv_sec < now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec < now.tv_nsec);
+    };
+    return before(st.st_mtim) && before(st.st_ctim);
+}
+
+// Memory of our own for a file's bytes, given back whole when it goes (no allocator keeps it).
+struct ReadBuffer {
+    explicit ReadBuffer(size_t size) : size(size) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data = static_cast<char*>(p);
+    }
+    ~ReadBuffer() { ::munmap(data, size); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    char* data;
+    size_t size;
+    std::string_view view;
+};
+
+// The settings file a document was read from, kept open: the bytes outside our key are copied
+// from it, and it tells whether the file is still what was read.
+struct SourceFile {
+    ~SourceFile() {
+        if (map) ::munmap(map, size);
+    }
+    Fd fd;
+    struct stat st {};
+    void* map = nullptr;  // read only; a document's text once parsed, never touched here
+    size_t size = 0;
+    std::string_view view;
+};
+
+// Opens the file as readSettingsFile() does; none when there is no file.
+std::shared_ptr<SourceFile> openSourceFile(const std::string& path) {
+    checkLinksOnTheWay(folderOf(path));
+    auto source = std::make_shared<SourceFile>();
+    source->fd = Fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!source->fd.valid()) {
+        if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+        if (errno == ELOOP) throw Failure{path + ": is a symbolic link, which is not followed"};
+        throw Failure{path + ": cannot read: " + errorText(errno)};
+    }
+    if (::fstat(source->fd.get(), &source->st) != 0)
+        throw Failure{path + ": cannot read: " + errorText(errno)};
+    if (!S_ISREG(source->st.st_mode)) throw Failure{path + ": not a regular file"};
+    if (uint64_t(source->st.st_size) > regedit::kMaxFileBytes) throw Failure{tooLarge(path)};
+    return source;
+}
+
+// Reads and parses the file. A file whose bytes outside our key are kept as they are is read
+// through a small buffer: the document's text is then a mapping of the file that nothing reads
+// (the kernel copies those bytes when the file is written), so none of the file stays in our
+// memory, and `remembered` says whether later groups may take the document for the file as long
+// as it looks the same. Any other file is read whole into memory of its own, given back with
+// the document.
+regedit::Document parseSource(const std::string& path,
+                              const std::shared_ptr<SourceFile>& sourceFile, bool& remembered) {
+    SourceFile& source = *sourceFile;
+    remembered = false;
+    const size_t size = size_t(source.st.st_size);
+    const auto readAt = [&](char* into, size_t count, size_t offset) {
+        while (true) {
+            ssize_t n = ::pread(source.fd.get(), into, count, off_t(offset));
+            if (n >= 0) return size_t(n);
+            if (errno != EINTR) throw Failure{path + ": cannot read: " + errorText(errno)};
+        }
+    };
+    if (size > 0) {
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, source.fd.get(), 0);
+        if (map != MAP_FAILED) {
+            source.map = map;
+            source.size = size;
+            source.view = std::string_view(static_cast<const char*>(map), size);
+            size_t offset = 0;
+            std::optional<regedit::Document> doc = regedit::Document::parseStreamed(
+                std::shared_ptr<const std::string_view>(sourceFile, &source.view),
+                [&](char* into, size_t count) {
+                    const size_t n = readAt(into, count, offset);
+                    offset += n;
+                    return n;
+                });
+            struct stat after {};
+            if (doc && ::fstat(source.fd.get(), &after) == 0 && sameFile(after, source.st)) {
+                remembered = timesSettled(source.st);
+                return std::move(*doc);
+            }
+            ::munmap(source.map, source.size);
+            source.map = nullptr;
+            source.size = 0;
+            source.view = {};
+        }
+    }
+    // One byte more than the file had: a file that grew meanwhile is seen.
+    auto buffer = std::make_shared<ReadBuffer>(size + 1);
+    size_t got = 0;
+    while (got < buffer->size) {
+        const size_t n = readAt(buffer->data + got, buffer->size - got, got);
+        if (n == 0) break;
+        got += n;
+    }
+    if (got > size) {
+        // It grew while read: read as it is now.
+        SettingsFileContents now = readSettingsFile(path).value_or(SettingsFileContents{});
+        return regedit::Document::parseTaking(std::move(now.bytes));
+    }
+    buffer->view = std::string_view(buffer->data, got);
+    return regedit::Document::parseShared(
+        std::shared_ptr<const std::string_view>(buffer, &buffer->view));
+}
+
 void writeAll(FileReplacementCalls& calls, int fd, std::string_view bytes,
               const std::string& path) {
     size_t done = 0;
@@ -215,11 +347,66 @@ void writeAll(FileReplacementCalls& calls, int fd, std::string_view bytes,
     }
 }
 
+// The document's pieces in few system calls: our key's short lines gathered, and a piece that
+// is a range of the source file copied from that file by the kernel, never through our memory.
+class PieceWriter {
+  public:
+    PieceWriter(FileReplacementCalls& calls, int fd, const SourceFile* source,
+                const std::string& path)
+        : calls_(calls), fd_(fd), source_(source && source->map ? source : nullptr), path_(path) {}
+
+    void add(std::string_view piece) {
+        if (source_ && piece.size() >= kCopyAtLeast && piece.data() >= source_->view.data() &&
+            piece.data() + piece.size() <= source_->view.data() + source_->view.size()) {
+            flush();
+            copy(off_t(piece.data() - source_->view.data()), piece);
+            return;
+        }
+        gathered_ += piece;
+        if (gathered_.size() >= kGatherAtMost) flush();
+    }
+
+    void flush() {
+        writeAll(calls_, fd_, gathered_, path_);
+        gathered_.clear();
+    }
+
+  private:
+    static constexpr size_t kCopyAtLeast = 4096;
+    static constexpr size_t kGatherAtMost = 64 * 1024;
+
+    void copy(off_t offset, std::string_view piece) {
+        size_t done = 0;
+        while (copying_ && done < piece.size()) {
+            ssize_t n =
+                calls_.copyRange(source_->fd.get(), offset + off_t(done), fd_, piece.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                          errno == EOPNOTSUPP || errno == EBADF)) {
+                copying_ = false;  // a file system that cannot: written from the mapping
+                break;
+            }
+            if (n < 0) throw Failure{path_ + ": cannot write the new file: " + errorText(errno)};
+            if (n == 0)
+                throw Failure{path_ + ": cannot write the new file: the old one shrank meanwhile"};
+            done += size_t(n);
+        }
+        writeAll(calls_, fd_, piece.substr(done), path_);
+    }
+
+    FileReplacementCalls& calls_;
+    int fd_;
+    const SourceFile* source_;
+    const std::string& path_;
+    std::string gathered_;
+    bool copying_ = true;
+};
+
 // The file is either the old one or the new one, whatever happens, and the new one is on disk
 // when this returns. The document's pieces are written one after the other: a large file is
 // never put together in memory a second time.
-void replaceFile(FileReplacementCalls& calls, const std::string& path,
-                 const regedit::Document& doc) {
+void replaceFile(FileReplacementCalls& calls, const std::string& path, const regedit::Document& doc,
+                 const SourceFile* source) {
     const std::string dir = folderOf(path);
     std::string tmp = path + kTemporaryMark + "XXXXXX";
     Fd fd(calls.createTemporary(tmp));
@@ -239,7 +426,9 @@ void replaceFile(FileReplacementCalls& calls, const std::string& path,
         }
         if (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0)
             throw Failure{tmp + ": cannot keep the file's owner: " + errorText(errno)};
-        doc.formatInto([&](std::string_view piece) { writeAll(calls, fd.get(), piece, path); });
+        PieceWriter pieces(calls, fd.get(), source, path);
+        doc.formatInto([&pieces](std::string_view piece) { pieces.add(piece); });
+        pieces.flush();
         if (calls.fsync(fd.get()) != 0)
             throw Failure{path + ": cannot write the new file: " + errorText(errno)};
         if (calls.close(fd.release()) != 0)
@@ -290,15 +479,61 @@ void removeLeftoverTemporaries(const std::string& path) {
     }
 }
 
+// One version of the file to write: the document and the file its kept bytes come from.
+struct Version {
+    regedit::Document doc;
+    std::shared_ptr<SourceFile> source;
+    std::string lastName;  // for the error's text
+};
+
+}  // namespace
+
+struct RegFileStore::State {
+    State(std::string p, std::shared_ptr<FileReplacementCalls> c)
+        : path(std::move(p)), calls(std::move(c)) {}
+
+    // Writes the newest version handed over, as long as there is one; the lock goes once the
+    // file is written and no group is open on it.
+    void writeHandedOver();
+    // The file as just written remembered, for the next group (the lock is still held).
+    void rememberWritten(std::unique_lock<std::mutex>& guard);
+    void releaseWhenIdle();
+
+    const std::string path;
+    const std::shared_ptr<FileReplacementCalls> calls;
+    std::mutex mutex;
+    std::optional<std::string> problem;
+    // The file as last read, while it looks the same.
+    struct Known {
+        regedit::Document doc;
+        std::shared_ptr<SourceFile> source;
+    };
+    std::optional<Known> known;
+
+    // Writing later (writeLater()): the newest version and the lock kept for it.
+    std::function<void(const std::string&)> failed;
+    std::thread writer;
+    std::condition_variable changed;
+    std::optional<Version> latest;
+    Fd heldLock;
+    bool pending = false;  // latest is not written yet
+    bool writing = false;
+    bool groupOpen = false;
+    bool stopping = false;
+};
+
+namespace {
+
 class RegFileKey : public SettingsKey {
   public:
-    RegFileKey(std::string path, std::shared_ptr<FileReplacementCalls> calls, Fd lock,
-               regedit::Document doc, std::optional<std::string> refusal)
-        : path_(std::move(path)),
-          calls_(std::move(calls)),
+    RegFileKey(std::shared_ptr<RegFileStore::State> store, Fd lock, Version base,
+               std::optional<std::string> refusal, bool counted)
+        : store_(std::move(store)),
           lock_(std::move(lock)),
-          doc_(std::move(doc)),
-          refusal_(std::move(refusal)) {}
+          doc_(std::move(base.doc)),
+          source_(std::move(base.source)),
+          refusal_(std::move(refusal)),
+          counted_(counted) {}
 
     bool ValueExists(const std::string& name) override { return doc_.find(name) != nullptr; }
 
@@ -337,14 +572,35 @@ class RegFileKey : public SettingsKey {
         // A large file's text goes back to the system with the group.
         const size_t bytes = doc_.textSize();
         doc_ = regedit::Document();
+        source_.reset();
+        if (counted_) {
+            std::lock_guard<std::mutex> guard(store_->mutex);
+            store_->groupOpen = false;
+            store_->releaseWhenIdle();
+            store_->changed.notify_all();
+        }
+        lock_.reset();
         giveBackSettingsText(bytes);
     }
 
     void commit() override {
         // Written only when a value changed: the same values again leave the file alone.
         if (!dirty_) return;
+        State& store = *store_;
+        std::unique_lock<std::mutex> guard(store.mutex);
+        // Whatever happens now, the file may no longer be what was read.
+        store.known.reset();
+        if (store.failed) {
+            if (lock_.valid()) store.heldLock = std::move(lock_);
+            store.latest = Version{doc_, source_, lastName_};
+            store.pending = true;
+            dirty_ = false;
+            store.changed.notify_all();
+            return;
+        }
+        guard.unlock();
         try {
-            replaceFile(*calls_, path_, doc_);
+            replaceFile(*store.calls, store.path, doc_, source_.get());
         } catch (const Failure& f) {
             throw SettingsError(failedToSetText(lastName_) + ": " + f.reason);
         }
@@ -352,6 +608,8 @@ class RegFileKey : public SettingsKey {
     }
 
   private:
+    using State = RegFileStore::State;
+
     const regedit::Value& get(const std::string& name) {
         const regedit::Value* v = doc_.find(name);
         if (!v) throw SettingsError(failedToGetText(name));
@@ -367,16 +625,81 @@ class RegFileKey : public SettingsKey {
         dirty_ = true;
     }
 
-    std::string path_;
-    std::shared_ptr<FileReplacementCalls> calls_;
-    Fd lock_;  // held for the group's whole life; closing it unlocks
+    std::shared_ptr<State> store_;
+    Fd lock_;  // held for the group's whole life, unless the store holds it; closing unlocks
     regedit::Document doc_;
+    std::shared_ptr<SourceFile> source_;
     std::optional<std::string> refusal_;  // why this group may not write
+    bool counted_;                        // writing later: the store counts it as open
     std::string lastName_;
     bool dirty_ = false;
 };
 
 }  // namespace
+
+void RegFileStore::State::releaseWhenIdle() {
+    if (!pending && !writing && !groupOpen) {
+        latest.reset();
+        heldLock.reset();
+    }
+}
+
+void RegFileStore::State::rememberWritten(std::unique_lock<std::mutex>& guard) {
+    // Anything that goes wrong here leaves it to the next group to read the file and tell.
+    guard.unlock();
+    std::shared_ptr<SourceFile> source;
+    try {
+        source = openSourceFile(path);
+    } catch (const std::exception&) {
+    }
+    guard.lock();
+    if (!source) return;
+    // Remembered only once its times can tell a later change: at most a tick's wait, cut short
+    // by a new version to write.
+    for (int i = 0; i < 20 && !pending && !stopping && !timesSettled(source->st); ++i)
+        changed.wait_for(guard, std::chrono::milliseconds(1));
+    if (pending || !timesSettled(source->st)) return;
+    guard.unlock();
+    std::optional<Known> fresh;
+    try {
+        bool remembered = false;
+        regedit::Document doc = parseSource(path, source, remembered);
+        if (remembered) fresh = Known{std::move(doc), std::move(source)};
+    } catch (const std::exception&) {
+    }
+    guard.lock();
+    if (!pending) known = std::move(fresh);
+}
+
+void RegFileStore::State::writeHandedOver() {
+    std::unique_lock<std::mutex> guard(mutex);
+    while (true) {
+        changed.wait(guard, [this] { return pending || stopping; });
+        if (!pending) return;
+        Version version = *latest;
+        pending = false;
+        writing = true;
+        guard.unlock();
+        std::optional<std::string> error;
+        try {
+            replaceFile(*calls, path, version.doc, version.source.get());
+        } catch (const Failure& f) {
+            error = failedToSetText(version.lastName) + ": " + f.reason;
+        } catch (const std::exception& e) {
+            error = failedToSetText(version.lastName) + ": " + e.what();
+        }
+        version = Version{};
+        if (error && failed) failed(*error);
+        guard.lock();
+        if (!error && !pending) rememberWritten(guard);
+        // A version built on one that failed carries its changes too: it is written next. With
+        // none, groups read the file as it is.
+        if (error && !pending) latest.reset();
+        writing = false;
+        releaseWhenIdle();
+        changed.notify_all();
+    }
+}
 
 void giveBackSettingsText(size_t textBytes) {
 #ifdef __GLIBC__
@@ -392,6 +715,9 @@ int FileReplacementCalls::createTemporary(std::string& pathTemplate) {
 ssize_t FileReplacementCalls::write(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
+ssize_t FileReplacementCalls::copyRange(int from, off_t offset, int to, size_t size) {
+    return ::copy_file_range(from, &offset, to, nullptr, size, 0);
+}
 int FileReplacementCalls::fsync(int fd) { return ::fsync(fd); }
 int FileReplacementCalls::close(int fd) { return ::close(fd); }
 int FileReplacementCalls::rename(const std::string& from, const std::string& to) {
@@ -402,8 +728,33 @@ int FileReplacementCalls::openFolder(const std::string& path) {
 }
 
 RegFileStore::RegFileStore(std::string path, std::shared_ptr<FileReplacementCalls> calls)
-    : path_(std::move(path)),
-      calls_(calls ? std::move(calls) : std::make_shared<FileReplacementCalls>()) {}
+    : state_(std::make_shared<State>(
+          std::move(path), calls ? std::move(calls) : std::make_shared<FileReplacementCalls>())) {}
+
+RegFileStore::~RegFileStore() {
+    if (!state_->writer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> guard(state_->mutex);
+        state_->stopping = true;
+        state_->changed.notify_all();
+    }
+    // It writes what is pending before it ends.
+    state_->writer.join();
+}
+
+std::string RegFileStore::location() const { return state_->path; }
+
+void RegFileStore::writeLater(std::function<void(const std::string& error)> failed) {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    if (state_->writer.joinable()) return;
+    state_->failed = failed ? std::move(failed) : [](const std::string&) {};
+    state_->writer = std::thread([state = state_.get()] { state->writeHandedOver(); });
+}
+
+void RegFileStore::flush() {
+    std::unique_lock<std::mutex> guard(state_->mutex);
+    state_->changed.wait(guard, [this] { return !state_->pending && !state_->writing; });
+}
 
 std::string RegFileStore::defaultPath() {
     std::string base;
@@ -423,12 +774,40 @@ std::string RegFileStore::defaultPath() {
 }
 
 std::unique_ptr<SettingsKey> RegFileStore::openKey() {
+    State& s = *state_;
+    const bool later = [&] {
+        std::unique_lock<std::mutex> guard(s.mutex);
+        if (!s.failed) return false;
+        s.changed.wait(guard, [&] { return !s.groupOpen; });
+        s.groupOpen = true;
+        return true;
+    }();
+    if (later) {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        // The lock is ours while a version waits or is written: the newest one is the file.
+        if (s.latest)
+            return std::make_unique<RegFileKey>(state_, Fd(), *s.latest, std::nullopt, true);
+    }
+    try {
+        return openFileKey(later);
+    } catch (...) {
+        if (later) {
+            std::lock_guard<std::mutex> guard(s.mutex);
+            s.groupOpen = false;
+            s.changed.notify_all();
+        }
+        throw;
+    }
+}
+
+std::unique_ptr<SettingsKey> RegFileStore::openFileKey(bool later) {
+    State& s = *state_;
     std::optional<std::string> refusal;
     std::optional<std::string> problem;
     Fd lock;
-    regedit::Document doc;
+    Version base;
     try {
-        checkLinksOnTheWay(folderOf(path_));
+        checkLinksOnTheWay(folderOf(s.path));
     } catch (const Failure& f) {
         // A folder we may not use is neither read nor written.
         problem = f.reason;
@@ -436,34 +815,57 @@ std::unique_ptr<SettingsKey> RegFileStore::openKey() {
     }
     if (!problem) {
         try {
-            makeFolders(folderOf(path_));
-            lock = lockBeside(path_);
-            removeLeftoverTemporaries(path_);
+            makeFolders(folderOf(s.path));
+            lock = lockBeside(s.path);
+            removeLeftoverTemporaries(s.path);
         } catch (const Failure& f) {
             // Without the lock we still read (every replacement is atomic) but do not write.
             refusal = f.reason;
         }
         try {
-            if (auto file = readSettingsFile(path_))
-                doc = regedit::Document::parseTaking(std::move(file->bytes));
+            std::optional<State::Known> known;
+            {
+                std::lock_guard<std::mutex> guard(s.mutex);
+                known = s.known;
+            }
+            struct stat now {};
+            if (known && ::lstat(s.path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+                sameFile(now, known->source->st)) {
+                base = Version{std::move(known->doc), std::move(known->source), {}};
+            } else if (auto source = openSourceFile(s.path)) {
+                bool remembered = false;
+                base.doc = parseSource(s.path, source, remembered);
+                base.source = std::move(source);
+                std::lock_guard<std::mutex> guard(s.mutex);
+                if (remembered) {
+                    s.known = State::Known{base.doc, base.source};
+                } else {
+                    s.known.reset();
+                }
+            } else {
+                std::lock_guard<std::mutex> guard(s.mutex);
+                s.known.reset();
+            }
         } catch (const Failure& f) {
             problem = f.reason;
         } catch (const regedit::ParseError& e) {
-            problem = path_ + " line " + std::to_string(e.line()) + ": " + e.what();
+            problem = s.path + " line " + std::to_string(e.line()) + ": " + e.what();
         }
-        if (problem)
+        if (problem) {
+            base = Version{};
             refusal = "the settings file could not be read and is left as it is: " + *problem;
+        }
     }
     {
-        std::lock_guard<std::mutex> guard(mutex_);
-        problem_ = problem;
+        std::lock_guard<std::mutex> guard(s.mutex);
+        s.problem = problem;
     }
-    return std::make_unique<RegFileKey>(path_, calls_, std::move(lock), std::move(doc), refusal);
+    return std::make_unique<RegFileKey>(state_, std::move(lock), std::move(base), refusal, later);
 }
 
 std::optional<std::string> RegFileStore::problem() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return problem_;
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    return state_->problem;
 }
 
 }  // namespace kelvari

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 namespace kelvari::regedit {
@@ -61,6 +62,85 @@ bool isBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(),
                        [](char c) { return isSpace(c) || c == '\r' || c == '\n'; });
 }
+
+// The lines of a text in memory, as lineAt() cuts them.
+class TextLines {
+  public:
+    TextLines(std::string_view text, size_t start) : text_(text), pos_(start) {}
+    bool more() { return pos_ < text_.size(); }
+    // The next line; `begin` is where it starts, `clean` whether it ends in a bare LF.
+    std::string_view next(size_t& begin, bool& clean) {
+        begin = pos_;
+        const std::string_view line = lineAt(text_, pos_, pos_);
+        clean = pos_ - begin == line.size() + 1 && text_[pos_ - 1] == '\n';
+        return line;
+    }
+    // Where the next line starts.
+    size_t pos() const { return pos_; }
+
+  private:
+    std::string_view text_;
+    size_t pos_;
+};
+
+// The same, for a text read a piece at a time: only the line being parsed is in memory. A line
+// given stays valid until the next one is asked for.
+class StreamedLines {
+  public:
+    explicit StreamedLines(const std::function<size_t(char*, size_t)>& read)
+        : read_(read), buffer_(size_t(64) << 10) {}
+
+    std::string_view peek(size_t count) {
+        while (filled_ - cursor_ < count && !ended_) fill();
+        return std::string_view(buffer_.data() + cursor_, std::min(count, filled_ - cursor_));
+    }
+    void skip(size_t count) { cursor_ += std::min(count, filled_ - cursor_); }
+    bool more() {
+        while (cursor_ == filled_ && !ended_) fill();
+        return cursor_ < filled_;
+    }
+    std::string_view peekLine() {
+        size_t next = 0;
+        return lineAt(window(), 0, next);
+    }
+    std::string_view next(size_t& begin, bool& clean) {
+        const std::string_view rest = window();
+        size_t next = 0;
+        const std::string_view line = lineAt(rest, 0, next);
+        begin = base_ + cursor_;
+        clean = next == line.size() + 1 && rest[next - 1] == '\n';
+        cursor_ += next;
+        return line;
+    }
+    size_t pos() const { return base_ + cursor_; }
+
+  private:
+    // The rest of the buffer, holding the next line whole.
+    std::string_view window() {
+        while (!ended_ && std::memchr(buffer_.data() + cursor_, '\n', filled_ - cursor_) == nullptr)
+            fill();
+        return std::string_view(buffer_.data() + cursor_, filled_ - cursor_);
+    }
+    void fill() {
+        if (cursor_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + cursor_, filled_ - cursor_);
+            base_ += cursor_;
+            filled_ -= cursor_;
+            cursor_ = 0;
+        }
+        if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+        const size_t got = read_(buffer_.data() + filled_, buffer_.size() - filled_);
+        if (got == 0) ended_ = true;
+        filled_ += got;
+    }
+
+    const std::function<size_t(char*, size_t)>& read_;
+    std::vector<char> buffer_;
+    size_t base_ = 0;  // where buffer_[0] is in the text
+    size_t cursor_ = 0;
+    size_t filled_ = 0;
+    bool ended_ = false;
+};
 
 // A quoted name or string starting at s[pos] == '"'; pos ends after the closing quote.
 std::string unquote(std::string_view s, size_t& pos, int lineNo) {
@@ -202,30 +282,72 @@ std::string utf16leToUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// A string and the view of it a document reads, in one allocation.
+struct OwnedText {
+    explicit OwnedText(std::string&& bytes) : text(std::move(bytes)), view(text) {}
+    std::string text;
+    std::string_view view;
+};
+
+std::shared_ptr<const std::string_view> own(std::string&& bytes) {
+    auto owned = std::make_shared<const OwnedText>(std::move(bytes));
+    return std::shared_ptr<const std::string_view>(owned, &owned->view);
+}
+
+}  // namespace
+
 // The first line and one blank line: what a file without values is written as.
 Document::Document()
-    : text_(std::string(kRegedit4) + "\n\n"), before_{text_.size() - 1, text_.size()} {}
+    : text_(own(std::string(kRegedit4) + "\n\n")), before_{text_->size() - 1, text_->size()} {}
 
 Document Document::parse(std::string_view bytes) { return parseTaking(std::string(bytes)); }
 
-Document Document::parseTaking(std::string&& bytes) {
+Document Document::parseTaking(std::string&& bytes) { return parseShared(own(std::move(bytes))); }
+
+Document Document::parseShared(std::shared_ptr<const std::string_view> text) {
+    const std::string_view bytes = *text;
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-        return parseText(utf16leToUtf8(std::string_view(bytes).substr(2)), 0);
-    const size_t start = std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    return parseText(std::move(bytes), start);
+        return parseText(own(utf16leToUtf8(bytes.substr(2))), 0);
+    const size_t start = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    return parseText(std::move(text), start);
 }
 
-Document Document::parseText(std::string text, size_t start) {
-    if (isBlank(std::string_view(text).substr(start))) return Document();
+Document Document::parseText(std::shared_ptr<const std::string_view> text, size_t start) {
+    if (isBlank(text->substr(start))) return Document();
     Document doc;
     doc.text_ = std::move(text);
-    const std::string_view all(doc.text_);
-    size_t pos = start;
-    const std::string_view first = trimRight(lineAt(all, pos, pos));
+    TextLines lines(*doc.text_, start);
+    parseLines(doc, lines);
+    return doc;
+}
+
+std::optional<Document> Document::parseStreamed(std::shared_ptr<const std::string_view> text,
+                                                const std::function<size_t(char*, size_t)>& read) {
+    StreamedLines lines(read);
+    const std::string_view head = lines.peek(3);
+    // A UTF-16 export is converted whole; an empty one is no document to stream.
+    if (head.substr(0, 2) == "\xFF\xFE" || head.empty()) return std::nullopt;
+    if (head == "\xEF\xBB\xBF") lines.skip(3);
+    Document doc;
+    doc.text_ = std::move(text);
+    // A blank first line: a blank file, or no registry file, as the whole text tells.
+    if (!lines.more() || isBlank(lines.peekLine())) return std::nullopt;
+    parseLines(doc, lines);
+    if (!doc.keptAsRead() || lines.pos() != doc.text_->size()) return std::nullopt;
+    return doc;
+}
+
+template <class Lines>
+void Document::parseLines(Document& doc, Lines& lines) {
+    size_t lineBegin = 0;
+    bool lineClean = false;
+    const std::string_view first = trimRight(lines.next(lineBegin, lineClean));
     if (first != kRegedit4 && first != kRegedit5)
         throw ParseError(
             1, "not a registry file: the first line must be REGEDIT4 or " + std::string(kRegedit5));
-    doc.before_ = {pos, pos};
+    doc.before_ = {lines.pos(), lines.pos()};
 
     // Lines outside the key stay where they are in the text: the ranges only grow.
     const auto keepOutside = [&doc](size_t begin, size_t end, bool clean) {
@@ -242,9 +364,11 @@ Document Document::parseText(std::string text, size_t start) {
     std::unordered_map<std::string, size_t> seen;
     bool inKey = false;
     int lineNo = 1;
-    while (pos < all.size()) {
-        const size_t lineStart = pos;
-        const std::string_view line = lineAt(all, lineStart, pos);
+    while (lines.more()) {
+        size_t lineStart = 0;
+        bool clean = false;
+        const std::string_view line = lines.next(lineStart, clean);
+        const size_t pos = lines.pos();
         ++lineNo;
         const std::string_view t = trimRight(trimLeft(line));
         if (!t.empty() && t.front() == '[') {
@@ -257,7 +381,8 @@ Document Document::parseText(std::string text, size_t start) {
             }
         }
         if (!inKey) {
-            keepOutside(lineStart, pos, pos - lineStart == line.size() + 1 && all[pos - 1] == '\n');
+            if (!doc.hasKey_) doc.beforeEndsBlank_ = t.empty();
+            keepOutside(lineStart, pos, clean);
             continue;
         }
         Entry entry;
@@ -310,9 +435,9 @@ Document Document::parseText(std::string text, size_t start) {
             value.kind = ValueKind::Other;
             bool more = checkHexBytes(type.substr(1), lineNo);
             while (more) {
-                if (pos >= all.size())
+                if (!lines.more())
                     throw ParseError(lineNo, "the value goes on past the end of the file");
-                const std::string_view next = lineAt(all, pos, pos);
+                const std::string_view next = lines.next(lineBegin, lineClean);
                 ++lineNo;
                 if (trimLeft(next).empty())
                     throw ParseError(lineNo, "expected the value's continuation");
@@ -334,7 +459,17 @@ Document Document::parseText(std::string text, size_t start) {
             doc.entries_.push_back(std::move(entry));
         }
     }
-    return doc;
+}
+
+bool Document::keptAsRead() const {
+    return before_.clean &&
+           std::all_of(after_.begin(), after_.end(), [](const Range& r) { return r.clean; });
+}
+
+void Document::shareText(std::shared_ptr<const std::string_view> same) {
+    if (!same || same->size() != text_->size())
+        throw std::invalid_argument("a document's text can only be swapped for the same bytes");
+    text_ = std::move(same);
 }
 
 std::string Document::format() const {
@@ -351,13 +486,7 @@ void Document::formatInto(const std::function<void(std::string_view)>& write) co
     if (hasKey_ || newKey) {
         if (newKey) {
             // A blank line between the last line and the new key, unless that one is blank.
-            if (!before.empty()) {
-                std::string_view last = before;
-                if (last.back() == '\n') last.remove_suffix(1);
-                const size_t lineStart = last.rfind('\n');
-                if (lineStart != std::string_view::npos) last = last.substr(lineStart + 1);
-                if (!isBlank(last)) write("\n");
-            }
+            if (!before.empty() && !beforeEndsBlank_) write("\n");
             write("[");
             write(kSettingsKeyPath);
             write("]\n");
@@ -397,7 +526,7 @@ void Document::writeRange(Range r, const std::function<void(std::string_view)>& 
         write(bytes(r));
         return;
     }
-    const std::string_view all(text_);
+    const std::string_view all = *text_;
     for (size_t pos = r.begin; pos < r.end;) {
         write(lineAt(all, pos, pos));
         write("\n");

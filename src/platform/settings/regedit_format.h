@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,9 +50,18 @@ class Document {
     // Reads a file's bytes: "REGEDIT4" (bytes taken as they are: UTF-8 on Linux, the ANSI code
     // page of a Windows export) or "Windows Registry Editor Version 5.00" in UTF-16LE with its
     // byte order mark (turned into UTF-8). An empty file reads as a document without values.
-    // The document keeps the text; parseTaking() keeps the very bytes given, no second copy.
+    // The document keeps the text; parseTaking() keeps the very bytes given, no second copy,
+    // and parseShared() bytes held elsewhere (a file's mapping) for as long as it lives.
+    // Copies of a document share its text.
     static Document parse(std::string_view bytes);
     static Document parseTaking(std::string&& bytes);
+    static Document parseShared(std::shared_ptr<const std::string_view> bytes);
+    // Parses the text as `read` gives it, a piece at a time (as read(2) does, 0 at its end),
+    // keeping none of it but our key's lines: `text` is the same bytes held elsewhere (a mapping
+    // of the file), which the parse does not touch. None when the text must be read whole: not
+    // REGEDIT4 in UTF-8, blank first line, or a line ending to make plain outside our key.
+    static std::optional<Document> parseStreamed(std::shared_ptr<const std::string_view> text,
+                                                 const std::function<size_t(char*, size_t)>& read);
 
     // Always REGEDIT4 in UTF-8, also for a file that was read as a UTF-16 export: regedit
     // imports REGEDIT4 too, and the rest of the file stays plain text we can diff and edit.
@@ -59,7 +69,14 @@ class Document {
     // The same text in pieces, in order, for writing without putting it together first.
     void formatInto(const std::function<void(std::string_view)>& write) const;
     // The size of the text the document holds.
-    size_t textSize() const { return text_.size(); }
+    size_t textSize() const { return text_->size(); }
+    // Whether everything outside the key is written back as the very bytes of the text (no line
+    // ending or trailing blank to make plain): each such piece formatInto() gives is a view
+    // into the text.
+    bool keptAsRead() const;
+    // The text from now on held elsewhere, as the same bytes (a mapping of the file it was read
+    // from); throws std::invalid_argument when the size differs.
+    void shareText(std::shared_ptr<const std::string_view> same);
 
     // Value names match without regard to ASCII case, as in the registry.
     const Value* find(std::string_view name) const;
@@ -84,14 +101,17 @@ class Document {
         bool clean = true;
     };
     std::vector<Entry>::iterator findEntry(std::string_view name);
-    static Document parseText(std::string text, size_t start);
-    std::string_view bytes(Range r) const {
-        return std::string_view(text_).substr(r.begin, r.end - r.begin);
-    }
+    static Document parseText(std::shared_ptr<const std::string_view> text, size_t start);
+    template <class Lines>
+    static void parseLines(Document& doc, Lines& lines);
+    std::string_view bytes(Range r) const { return text_->substr(r.begin, r.end - r.begin); }
     void writeRange(Range r, const std::function<void(std::string_view)>& write) const;
 
-    std::string text_;  // what was read, after the first line's conversion to UTF-8
-    Range before_;      // between the first line and the key's section (all of it without one)
+    // What was read, after the first line's conversion to UTF-8; never null.
+    std::shared_ptr<const std::string_view> text_;
+    Range before_;  // between the first line and the key's section (all of it without one)
+    bool beforeEndsBlank_ = true;  // its last line is blank (told by the parse: the text may be
+                                   // a mapping nothing reads)
     bool hasKey_ = false;
     std::string keyHeader_;
     std::vector<Entry> entries_;

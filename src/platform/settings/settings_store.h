@@ -3,6 +3,7 @@
 // when missing), reads or writes, and commits: a group's writes become permanent together,
 // in one atomic replacement, or not at all.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,12 @@ class SettingsStore {
     // may not use. Such a store reads no values and refuses every write and delete, so the
     // file stays as it is.
     virtual std::optional<std::string> problem() const { return std::nullopt; }
+    // From now on a commit may return before its values are on disk; a write that then fails
+    // is told through `failed` (on a thread of the store's), with commit()'s text. Stores that
+    // write at once ignore it.
+    virtual void writeLater(std::function<void(const std::string& error)> failed) { (void)failed; }
+    // Returns once every commit handed over is written or told as failed.
+    virtual void flush() {}
 };
 
 // The store the program uses on this platform (REGEDIT4 file on Linux, the registry on Windows).

@@ -45,6 +45,7 @@ struct RecordingTags {
     std::string artist;  // the station's name, or its frequency
     std::string title;   // what the station sends as its title (RDS radio text), else artist
     std::string date;    // "2026-12-24 21:05"
+    std::string album;   // the station, where the artist is the song's
 };
 
 struct RecordingResult {

@@ -436,7 +436,7 @@ SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, Sound
     // without tags refuses them, which is no error.
     for (const auto& [kind, text] :
          {std::pair{SF_STR_ARTIST, &tags.artist}, std::pair{SF_STR_TITLE, &tags.title},
-          std::pair{SF_STR_DATE, &tags.date}})
+          std::pair{SF_STR_ALBUM, &tags.album}, std::pair{SF_STR_DATE, &tags.date}})
         if (!text->empty()) sndfile().sf_set_string(d.sf, kind, text->c_str());
     d.thread = std::thread([&d] { d.run(); });
 }
