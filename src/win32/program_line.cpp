@@ -1,60 +1,66 @@
 #include "win32/program_line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace kelvari::win32 {
 namespace {
 
-using Kind = RemoteCommand::Kind;
+// What the Windows program takes; a command the Linux program has besides is refused here and
+// left out of the usage.
+constexpr const char* kTaken[] = {
+    "-h",         "--help",        "--simulate", "--port-log",        "--mute",
+    "--unmute",   "--toggle-mute", "--next",     "--previous",        "--station",
+    "--tune",     "--volume",      "--sleep",    "--alarm",           "--alarms",
+    "--no-alarm", "--wake",        "--fade",     "--export-stations", "--import-stations",
+    "--fill",     "--quit"};
+// Those of them that take the next argument as their value.
+constexpr const char* kValued[] = {
+    "--port-log", "--station",  "--tune", "--volume",          "--sleep",
+    "--alarm",    "--no-alarm", "--fade", "--export-stations", "--import-stations"};
 
-constexpr const char* kNoSound = "Kelvari has no sound there";
-constexpr const char* kDeviceOnly = "it is for a radio device, which Windows has not";
-
-// The commands the Windows program has not, with why.
-struct Refused {
-    Kind kind;
-    const char* option;
-    const char* why;
-};
-constexpr Refused kRefused[] = {
-    {Kind::Record, "--record", kNoSound},
-    {Kind::StopRecording, "--stop-recording", kNoSound},
-    {Kind::RecordFor, "--record-for", kNoSound},
-    {Kind::FindStations, "--find-stations", kDeviceOnly},
-    {Kind::Region, "--region", kDeviceOnly},
-    {Kind::Sensitivity, "--sensitivity", kDeviceOnly},
-};
-
-bool refusedOption(const std::string& option) {
-    for (const Refused& r : kRefused)
-        if (option == r.option) return true;
-    return false;
+template <size_t N>
+bool listed(const char* const (&names)[N], const std::string& name) {
+    return std::any_of(std::begin(names), std::end(names),
+                       [&name](const char* n) { return name == n; });
 }
 
-std::string refusal(const std::vector<std::string>& args, const ProgramLine& line) {
-    // Single-dash options other than -h are Qt's, which this program does not use.
-    for (const std::string& arg : args)
-        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-' && arg != "-h")
-            return "unknown option " + arg;
-    for (const RemoteCommand& c : line.commands)
-        for (const Refused& r : kRefused)
-            if (c.kind == r.kind)
-                return std::string(r.option) + " is not available on Windows: " + r.why;
+// Why a Linux command is not here.
+std::string whyNot(const std::string& option) {
+    if (option.rfind("--record", 0) == 0 || option == "--stop-recording" ||
+        option == "--no-recording")
+        return ": Kelvari has no sound there";
+    if (option == "--find-stations" || option == "--region" || option == "--sensitivity")
+        return ": it is for a radio device, which Windows has not";
+    return "";
+}
+
+std::string refusal(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        // Single-dash options other than -h are Qt's, which this program does not use.
+        if (arg[1] != '-' && arg != "-h") return "unknown option " + arg;
+        const std::string name = arg.substr(0, arg.find('='));
+        if (!listed(kTaken, name)) return name + " is not available on Windows" + whyNot(name);
+        if (name == arg && listed(kValued, name)) ++i;
+    }
     return {};
 }
 
 }  // namespace
 
 const std::string& windowsUsage() {
-    // The Linux program's text less the entries of what is refused here; a continuation line
-    // of an entry is indented past its option.
+    // The Linux program's text less the entries of what is not taken here; a continuation
+    // line of an entry is indented past its option.
     static const std::string usage = [] {
         std::istringstream lines(kProgramUsage);
         std::string text, line;
         bool dropping = false;
         while (std::getline(lines, line)) {
-            if (line.rfind("  --", 0) == 0)
-                dropping = refusedOption(line.substr(2, line.find_first_of(" [=,", 2) - 2));
+            if (line.rfind("  -", 0) == 0 && line.rfind("   ", 0) != 0)
+                dropping = !listed(kTaken, line.substr(2, line.find_first_of(" [=,", 2) - 2));
             else if (line.rfind("    ", 0) != 0)
                 dropping = false;
             if (dropping) continue;
@@ -76,8 +82,11 @@ std::string parseWindowsLine(std::vector<std::string>& args, const std::string& 
 }
 
 std::string parseHandedLine(const std::vector<std::string>& args, ProgramLine& line) {
-    if (std::string error = parseProgramLine(args, line); !error.empty()) return error;
-    return refusal(args, line);
+    const std::string error = parseProgramLine(args, line);
+    // A Linux command is refused as such, whatever its value.
+    if (error.rfind("unknown option", 0) == 0) return error;
+    if (std::string refused = refusal(args); !refused.empty()) return refused;
+    return error;
 }
 
 }  // namespace kelvari::win32

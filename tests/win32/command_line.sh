@@ -28,8 +28,8 @@ for listed in --simulate --port-log --mute --unmute --toggle-mute --next --previ
   grep -q -- "^ *$listed\\b" <<<"$usage" || grep -q -- ", $listed\\b" <<<"$usage" ||
     fail "the usage does not list $listed"
 done
-for refused in --record --stop-recording --record-for --find-stations --region --sensitivity \
-               "start one"; do
+for refused in --record --stop-recording --record-for --record-at --recordings --no-recording \
+               --find-stations --region --sensitivity "start one"; do
   if grep -q -- "$refused\\b" <<<"$usage"; then fail "the usage lists $refused, which Windows refuses"; fi
 done
 
@@ -39,6 +39,10 @@ run --mute --unmute --toggle-mute --next --previous --station 3 --tune 101.7 --v
     --export-stations out.csv --import-stations in.csv --fill --quit
 [ "$rc" -eq 1 ] && grep -q "Kelvari is not running" <<<"$out" ||
   fail "the usage's commands with nothing running ended with status $rc: $out"
+# An option's value is no option of its own, also when it looks like one.
+run --port-log --recordings --mute
+[ "$rc" -eq 1 ] && grep -q "Kelvari is not running" <<<"$out" ||
+  fail "--port-log --recordings --mute with nothing running ended with status $rc: $out"
 # --wake starts no program on Windows.
 run --wake
 [ "$rc" -eq 1 ] && grep -q "Kelvari is not running" <<<"$out" ||
@@ -60,6 +64,10 @@ done <<'TABLE'
 --find-stations=replace|--find-stations is not available on Windows
 --region europe|--region is not available on Windows
 --sensitivity 50|--sensitivity is not available on Windows
+--region mars|--region is not available on Windows
+--record-at 07:00|--record-at is not available on Windows: Kelvari has no sound there
+--recordings|--recordings is not available on Windows
+--no-recording 1|--no-recording is not available on Windows
 -platform xcb --mute|unknown option -platform
 --simulate -reverse|unknown option -reverse
 --bogus|unknown option --bogus
