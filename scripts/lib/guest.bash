@@ -149,7 +149,8 @@ guest_pack() {
 
 # guest_boot WORK CPUS MEMORY_MB SECONDS: packs the initramfs, boots the guest (KVM only from a
 # real hypervisor module: a stock kernel does not survive a nested one here), prints the checks'
-# log and how long it ran, and fails unless the checks passed.
+# log and how long it ran, and fails unless the checks passed. The kernel's command line says
+# kelvari.guest, for the checks that try ports: they run nowhere else.
 guest_boot() {
   local work=$1 cpus=$2 memory=$3 seconds=$4 accel=tcg start end rc
   guest_pack "$work"
@@ -158,7 +159,7 @@ guest_boot() {
   timeout "$seconds" qemu-system-x86_64 -accel "$accel" -m "$memory" -smp "$cpus" \
     -display none -monitor none -no-reboot -nic none -serial file:"$work/console.log" \
     -kernel "$guest_root/vmlinux" -initrd "$work/initramfs.gz" \
-    -append "console=ttyS0 quiet panic=-1" \
+    -append "console=ttyS0 quiet panic=-1 kelvari.guest" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs local,path="$work/out",mount_tag=out,security_model=none \
     </dev/null || fail "the guest did not finish (console: $work/console.log)"

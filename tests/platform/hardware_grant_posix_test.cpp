@@ -1,6 +1,8 @@
 // Linux's side of port access: the access message, the settings file that vouches for a port,
 // and the capability drop. Nothing here grants a port or runs a port instruction.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -11,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/ports/hardware_bus.h"
@@ -138,31 +143,37 @@ TEST_F(SettingsFileTrust, StoredPortAndItsTrustComeFromTheFileRead) {
 struct PermissionCall {
     unsigned long from, count;
     int turnOn;
+    pid_t thread;
 };
 PermissionCall recordedCalls[64];
 std::atomic<size_t> recordedCount{0};
 
 int recordPermission(unsigned long from, unsigned long count, int turnOn) {
     const size_t i = recordedCount.fetch_add(1);
-    if (i < std::size(recordedCalls)) recordedCalls[i] = {from, count, turnOn};
+    if (i < std::size(recordedCalls)) recordedCalls[i] = {from, count, turnOn, ::gettid()};
     return 0;
 }
 
-// Whether the calls since the count was last cleared are exactly `ranges` turned to `turnOn`.
-bool recordedExactly(const std::vector<PortRange>& ranges, int turnOn) {
-    if (recordedCount.load() != ranges.size()) return false;
+// Whether the calls since the count was last cleared, from `first` on, are exactly `ranges`
+// turned to `turnOn` by the calling thread (and no more calls follow when `last`).
+bool recordedExactly(const std::vector<PortRange>& ranges, int turnOn, size_t first = 0,
+                     bool last = true) {
+    if (recordedCount.load() < first + ranges.size() ||
+        (last && recordedCount.load() != first + ranges.size()))
+        return false;
     for (size_t i = 0; i < ranges.size(); ++i) {
-        const PermissionCall& c = recordedCalls[i];
-        if (c.from != ranges[i].base || c.count != ranges[i].count || c.turnOn != turnOn)
+        const PermissionCall& c = recordedCalls[first + i];
+        if (c.from != ranges[i].base || c.count != ranges[i].count || c.turnOn != turnOn ||
+            c.thread != ::gettid())
             return false;
     }
     return true;
 }
 
-// A child made by fork() after the grant, from the main thread or from another one (as a
-// library's helper thread would), gives back every granted range before anything else runs
-// in it; the parent keeps its rights. All of it in a child that owns the grant, so the test
-// process keeps its capabilities and no fork handler.
+// The granting thread gives its rights back once the port thread has them, and a child made
+// by fork() after the grant, from the main thread or from another one (as a library's helper
+// thread would), gives back every granted range before anything else runs in it. All of it in a
+// child that owns the grant, so the test process keeps its capabilities and no fork handler.
 TEST(PortRightsInChildren, EveryForkedChildGivesBackEveryGrantedRange) {
     const pid_t owner = ::fork();
     ASSERT_NE(owner, -1);
@@ -170,7 +181,10 @@ TEST(PortRightsInChildren, EveryForkedChildGivesBackEveryGrantedRange) {
         setPortPermissionCall(recordPermission);
         const PortAccessGrant grant = acquirePortAccess(0x300, [] { return true; });
         if (!grant.granted || grant.ranges.size() < 6) ::_exit(10);
-        if (!recordedExactly(grant.ranges, 1)) ::_exit(11);
+        // Granted, then given back by this thread: the port thread alone keeps them.
+        if (!recordedExactly(grant.ranges, 1, 0, false) ||
+            !recordedExactly(grant.ranges, 0, grant.ranges.size()))
+            ::_exit(11);
         const auto forkAndCheck = [&grant]() -> int {
             recordedCount = 0;
             const pid_t child = ::fork();
@@ -191,6 +205,128 @@ TEST(PortRightsInChildren, EveryForkedChildGivesBackEveryGrantedRange) {
     ASSERT_TRUE(WIFEXITED(status));
     // 10: no grant; 11: the grant's calls; 1x: the child from the main thread; 2x: from another.
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Stands in for the port instructions: records the thread each runs on.
+std::atomic<pid_t> instructionThreads[8];
+std::atomic<size_t> instructionCount{0};
+uint8_t recordIn(uint16_t port) {
+    instructionThreads[instructionCount.fetch_add(1) % 8] = ::gettid();
+    return uint8_t(port & 0xFF);
+}
+void recordOut(uint16_t, uint8_t) {
+    instructionThreads[instructionCount.fetch_add(1) % 8] = ::gettid();
+}
+
+// Runs what in a child process and gives its exit status (-1 when it did not exit).
+int inChild(const std::function<int()>& what) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(what());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Every access, from whichever thread, is executed by the one port thread, never by the thread
+// asking: the threads that start programs hold no rights.
+TEST(PortRightsInChildren, EveryAccessRunsOnThePortThread) {
+    EXPECT_EQ(inChild([] {
+                  setPortPermissionCall(recordPermission);
+                  setPortInstructions({recordIn, recordOut});
+                  const PortAccessGrant grant = acquirePortAccess();
+                  if (!grant.granted) return 10;
+                  HardwarePortBus bus(grant.ranges);
+                  bus.write(0x350, 0x12);
+                  pid_t asking = ::gettid(), other = 0;
+                  uint8_t read = 0;
+                  std::thread([&] {
+                      other = ::gettid();
+                      read = bus.read(0x352);
+                  }).join();
+                  if (read != 0x52) return 11;
+                  if (instructionCount != 2) return 12;
+                  const pid_t port = instructionThreads[0];
+                  if (instructionThreads[1] != port) return 13;
+                  return port == asking || port == other ? 14 : 0;
+              }),
+              0);
+}
+
+// The capability sets of a child (its /proc/self/status lines), started the way `how` says.
+std::string childCapabilities(const std::string& how) {
+    const char* command = "grep ^Cap /proc/self/status";
+    std::string text;
+    if (how == "popen") {
+        FILE* out = ::popen(command, "r");
+        char line[256];
+        while (out && std::fgets(line, sizeof line, out)) text += line;
+        if (out) ::pclose(out);
+        return text;
+    }
+    const std::string file = ::testing::TempDir() + "kelvari-caps-" + std::to_string(::getpid());
+    if (how == "system") {
+        if (::system((std::string(command) + " >" + file).c_str()) != 0) return "system failed";
+    } else {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const char* argv[] = {"/bin/sh", "-c", command, nullptr};
+        pid_t child = 0;
+        if (how == "posix_spawn") {
+            if (::posix_spawn(&child, "/bin/sh", &files, nullptr, const_cast<char**>(argv),
+                              environ) != 0)
+                child = -1;
+        } else {  // vfork
+            child = ::vfork();
+            if (child == 0) {
+                const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(fd, 1);
+                ::execve("/bin/sh", const_cast<char**>(argv), environ);
+                ::_exit(127);
+            }
+        }
+        posix_spawn_file_actions_destroy(&files);
+        if (child <= 0 || ::waitpid(child, nullptr, 0) != child) return how + " failed";
+    }
+    std::ifstream in(file);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    std::filesystem::remove(file);
+    return text;
+}
+
+// Whether the raw-I/O capability is in any of a child's sets.
+bool holdsRawIo(const std::string& capabilities) {
+    std::istringstream lines(capabilities);
+    bool seen = false;
+    for (std::string name, mask; lines >> name >> mask;) {
+        seen = true;
+        if ((std::stoull(mask, nullptr, 16) >> CAP_SYS_RAWIO) & 1) return true;
+    }
+    return !seen;  // nothing read: as bad as holding it
+}
+
+// Children made without fork(), which run no fork handler, get no raw-I/O capability: it is
+// dropped from every set before anything can start them. (Their port ranges are checked with
+// real rights in the guest, where ports are emulated.) Started from the granting thread and
+// from another one; as root, the same children started before the grant do hold it, so the
+// check sees what it looks for.
+TEST(PortRightsInChildren, ChildrenMadeWithoutForkGetNoRawIoCapability) {
+    const std::vector<std::string> ways = {"posix_spawn", "vfork", "system", "popen"};
+    for (const std::string& how : ways) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(inChild([&] {
+                      setPortPermissionCall(recordPermission);
+                      setPortInstructions({recordIn, recordOut});
+                      if (::geteuid() == 0 && !holdsRawIo(childCapabilities(how))) return 10;
+                      if (!acquirePortAccess().granted) return 11;
+                      if (holdsRawIo(childCapabilities(how))) return 12;
+                      bool fromThread = true;
+                      std::thread([&] { fromThread = holdsRawIo(childCapabilities(how)); }).join();
+                      return fromThread ? 13 : 0;
+                  }),
+                  0);
+    }
 }
 #endif
 

@@ -19,7 +19,8 @@ fail() {
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 mkdir -p "$WINEPREFIX"
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# The throwaway prefix is over a gigabyte: it goes with the run, the logs and pictures stay.
+trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 key='HKCU\Software\Ostrami\Kelvari 1.0'
 # A card without a stereo report: the trace holds only what the commands do.

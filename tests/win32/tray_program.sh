@@ -23,7 +23,8 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder
 key='HKCU\Software\Ostrami\Kelvari 1.0'
 mkdir -p "$WINEPREFIX"
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# The throwaway prefix is over a gigabyte: it goes with the run, the logs and pictures stay.
+trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 # Two stations, and a card without a stereo report (its reads would follow the 10 ms tick).
 reg() { wine reg add "$key" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1; }

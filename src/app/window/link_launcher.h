@@ -1,7 +1,8 @@
 #pragma once
 // The link and e-mail launcher of the information panel. Port rights pass to programs we
-// start (ioperm survives fork and exec), so we start the opener ourselves and give the rights
-// back in the child before it runs; as root nothing is started and the address is shown.
+// start (ioperm survives fork and exec); only the port thread holds them, and the child gives
+// back whatever it might have before the opener runs. As root nothing is started and the
+// address is shown.
 #include <QObject>
 #include <QString>
 #include <QUrl>

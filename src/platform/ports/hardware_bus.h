@@ -38,4 +38,20 @@ class HardwarePortBus : public PortBus {
     std::atomic<uint64_t> refused_{0};
 };
 
+#ifndef _WIN32
+// The thread that holds the port rights from then on (hardware_bus_posix.cpp says why): it
+// shares the calling thread's rights, and every access of every HardwarePortBus runs on it.
+// The caller gives its own rights back after this (acquirePortAccess does). Once a process;
+// throws std::runtime_error when the thread cannot be started.
+void startPortThread();
+
+// The port instructions the port thread executes. Tests put recorders here, so no port
+// instruction runs.
+struct PortInstructions {
+    uint8_t (*in)(uint16_t port);
+    void (*out)(uint16_t port, uint8_t value);
+};
+void setPortInstructions(PortInstructions run);
+#endif
+
 }  // namespace kelvari

@@ -27,10 +27,12 @@ struct PortAccessGrant {
     std::string refusedReason;
 };
 
-// Linux: called first thing in main, before Qt or any thread starts (the rights are per thread
-// and pass to threads created later). Grants the byte ranges (base to base+3) of the six table
-// ports, and of extraPort too when running as root and extraPortTrusted() says the port came
-// from a source only root controls; then drops the raw-I/O capability for good.
+// Linux: called first thing in main, before Qt or any thread starts (the rights and the
+// capability are per thread and pass to threads created later). Grants the byte ranges (base to
+// base+3) of the six table ports, and of extraPort too when running as root and
+// extraPortTrusted() says the port came from a source only root controls; then drops the raw-I/O
+// capability for good, starts the port thread (startPortThread), which alone keeps the rights,
+// and gives back this thread's.
 // Throws std::runtime_error when the capability cannot be dropped.
 // Windows: queries the version (record size 148) and, on the NT family, opens and at once closes
 // the giveio device; without it nothing is granted. Access once had covers every port, so the
@@ -47,14 +49,14 @@ PortAccessGrant acquireStartupPortAccess(const StoredBeforeStartup& stored);
 // and the bounding set when we may). Throws std::runtime_error when that fails.
 void dropRawIoCapability();
 
-// For a child process between fork and exec: gives back every granted range, so programs we
-// start never inherit port access. Makes system calls only (safe after fork).
+// Gives back the granted ranges of the calling thread; for a child process between fork and
+// exec, so programs we start never inherit port access. Makes system calls only (safe after
+// fork).
 void revokePortAccess(const PortAccessGrant& grant) noexcept;
 
 // Gives back every range this process was ever granted. A fork handler, registered by the
-// first grant, runs it in every child fork() makes. Children started without fork() (QProcess
-// through its clone, posix_spawn) run no fork handler and need revokePortAccess themselves.
-// Makes system calls only.
+// first grant, runs it in every child fork() makes; children started without fork() run none,
+// which is why no thread but the port thread keeps the rights. Makes system calls only.
 void revokeHeldPortAccess() noexcept;
 
 // The system call that grants and gives back ranges (ioperm). Tests put a recorder here, so

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/card/card_facts.h"
+#include "platform/ports/hardware_bus.h"
 #include "platform/ports/port_access_check.h"
 #include "platform/project_info.h"
 #include "platform/settings/settings_store.h"
@@ -144,10 +145,23 @@ PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
         break;
     }
     grant.granted = !grant.ranges.empty();
+    // The capability first: the port thread takes this thread's.
+    dropRawIoCapability();
+    if (grant.granted) {
+        try {
+            startPortThread();
+        } catch (...) {
+            revokePortAccess(grant);
+            throw;
+        }
+        // Only the port thread keeps the rights: whatever this thread, or one it starts later,
+        // starts by whatever means, gets none.
+        revokePortAccess(grant);
+    }
 #else
     grant.missing = "this is not an x86 machine, and only x86 has port instructions";
-#endif
     dropRawIoCapability();
+#endif
     return grant;
 }
 
