@@ -18,8 +18,11 @@ fail() {
 }
 DISPLAY_PID="" TRAYER_PID=""
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+# The throwaway prefix is over a gigabyte: it goes with the run, the pictures stay.
 cleanup() {
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
   for pid in $TRAYER_PID $DISPLAY_PID; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
