@@ -222,6 +222,29 @@ TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
 #endif
 
 #ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+// Without a sound source it is set with a warning; at its time it says why it did not start and
+// leaves the radio as it was.
+TEST(ReceiverTimedRecording, WithoutASourceItIsSetWithAWarningAndAtItsTimeSaysWhyNot) {
+    TimedRig rig;
+    rig.store.values.erase(kAudioSource);  // an ISA card: none unless chosen
+    Receiver& r = rig.start();
+    r.mute();
+    EXPECT_EQ(rig.set("07:00,daily,3,10,muted").message,
+              "recording 1: 07:00 daily, slot 3, 10 min, muted (no sound source is chosen yet: "
+              "choose one in the Sound panel, or it will not record)");
+    rig.run(61s);
+    EXPECT_FALSE(r.recording());
+    EXPECT_EQ(rig.view.soundMessages,
+              std::vector<std::string>{"The timed recording 07:00 daily, slot 3, 10 min, muted did "
+                                       "not start: Automatic: none for this card: choose a "
+                                       "capture device in the Sound panel to record."});
+    EXPECT_NE(rig.view.trayHint.find("Recording 07:00 not made"), std::string::npos)
+        << rig.view.trayHint;
+    EXPECT_TRUE(rig.card.state().muted) << "muted again, as before";
+    EXPECT_TRUE(r.muted());
+    EXPECT_FALSE(r.sound().speakerOff());
+}
+
 // Its length is counted on the steady clock: the wall clock set forward or back during it
 // neither cuts it nor starts it again.
 TEST(ReceiverTimedRecording, AClockSetDuringItNeitherCutsItNorStartsItAgain) {

@@ -73,7 +73,10 @@ void AlarmDialogTest::aTimedRecordingSetOnItsPageIsStoredListedAndRemoved() {
     page.setButton->click();
     QCOMPARE(QString::fromStdString(rig.storedString("TimedRecording1")),
              QString("06:55,mon-fri,3,35,muted"));
-    QCOMPARE(page.message->text(), QString("recording 1: 06:55 mon-fri, slot 3, 35 min, muted"));
+    // The rig's card has no sound source: it is set, and the dialog says it will need one.
+    QCOMPARE(page.message->text(),
+             QString("recording 1: 06:55 mon-fri, slot 3, 35 min, muted (no sound source is "
+                     "chosen yet: choose one in the Sound panel, or it will not record)"));
     QCOMPARE(page.list->count(), 1);
     QVERIFY(page.list->item(0)->text().startsWith("1: 06:55 mon-fri, slot 3, 35 min, muted; next"));
     QCOMPARE(dialog->list()->count(), 0);  // not an alarm

@@ -12,7 +12,10 @@ namespace {
 // Where to download the driver, while the home page is a real one (a placeholder is left out).
 const std::string kDownloadHint =
     kHomePageShown ? std::string(" Download it from ") + kHomePage : std::string();
-const std::string kMissingText = "Couldn't access giveio device." + kDownloadHint + "\n";
+const std::string kMissingText =
+    "Couldn't access giveio device." +
+    (kHomePageShown ? kDownloadHint : " Install the giveio driver, then start Kelvari again.") +
+    "\n";
 
 const std::vector<PortRange> kTableRanges = {{0x20C, 4}, {0x20F, 4}, {0x30C, 4},
                                              {0x30F, 4}, {0x350, 4}, {0x358, 4}};

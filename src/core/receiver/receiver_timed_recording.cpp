@@ -35,9 +35,14 @@ ActionOutcome Receiver::addTimedRecording(const TimedRecording& recording) {
         timedRecordings_->remove(number);
         return {ActionOutcome::State::Refused, "the settings could not be written"};
     }
-    return {ActionOutcome::State::Done,
-            "recording " + std::to_string(number) + ": " +
-                describeTimedRecording(timedRecordings_->recordings().at(number))};
+    std::string message = "recording " + std::to_string(number) + ": " +
+                          describeTimedRecording(timedRecordings_->recordings().at(number));
+    // Set all the same: a source may be chosen before its time.
+    if (!sound_->route().source)
+        message +=
+            " (no sound source is chosen yet: choose one in the Sound panel, or it will "
+            "not record)";
+    return {ActionOutcome::State::Done, message};
 }
 
 ActionOutcome Receiver::removeTimedRecording(int number) {

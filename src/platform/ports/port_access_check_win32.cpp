@@ -71,7 +71,10 @@ PortAccessGrant acquirePortAccess(std::optional<uint16_t> extraPort,
 }
 
 std::string giveioMissingText() {
-    return "Couldn't access giveio device." + addressSentence(" Download it from ", kHomePage) +
+    // Without a home page to download it from, the user still learns what to do.
+    const std::string download = addressSentence(" Download it from ", kHomePage);
+    return "Couldn't access giveio device." +
+           (download.empty() ? " Install the giveio driver, then start Kelvari again." : download) +
            "\n";
 }
 

@@ -43,7 +43,8 @@ OSVERSIONINFOA queryVersionRecord(const PortAccessSystem& system = PortAccessSys
 PortAccessGrant acquirePortAccess(const PortAccessSystem& system,
                                   std::optional<uint16_t> extraPort = std::nullopt);
 
-// "Couldn't access giveio device. Download it from <home page>\n"
+// "Couldn't access giveio device. Download it from <home page>\n", or where the home page is a
+// placeholder, what to do instead.
 std::string giveioMissingText();
 // The Access error's text for a grant that was refused.
 std::string accessErrorText(const PortAccessGrant& grant);
