@@ -117,6 +117,7 @@ PropertiesPanel::PropertiesPanel(Receiver& receiver, QWidget* window)
     // Room for the device's path beside it: "...", as a button that opens more settings.
     bandButton_ = new QPushButton(QStringLiteral("..."), deviceBox_);
     bandButton_->setToolTip(QStringLiteral("Band and station sensitivity"));
+    bandButton_->setAccessibleName(bandButton_->toolTip());
     place(bandButton_, 101, 18, 22, 22);
     connect(bandButton_, &QPushButton::clicked, this, [this] {
         BandDialog* dialog = bandDialog();
