@@ -4,14 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <ostream>
 
 #include "platform/sound/sound_forwarder.h"
 #include "platform/sound/sound_recorder.h"
 
 namespace kelvari {
 
-int runSound(SoundSystem& system, const SoundRun& run, std::ostream& out, std::ostream& err,
+int runSound(SoundSystem& system, const SoundRun& run, ToolOutput& out, ToolOutput& err,
              const std::function<bool()>& interrupted) {
     using namespace std::chrono;
     ForwardingOptions options;
