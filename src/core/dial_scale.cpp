@@ -45,15 +45,7 @@ bool DialScale::covers(uint32_t hz) const {
 }
 
 std::string DialScale::bandText() const {
-    const auto number = [](uint32_t hz) {
-        std::string text = frequencyTitle(hz);
-        text.resize(text.size() - 4);  // " MHz"
-        // Whole megahertz without their tenth: "76 to 95 MHz".
-        if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
-            text.resize(text.size() - 2);
-        return text;
-    };
-    return number(frequencyFor(0)) + " to " + number(frequencyFor(maximum_)) + " MHz";
+    return megahertzText(frequencyFor(0)) + " to " + megahertzText(frequencyFor(maximum_)) + " MHz";
 }
 
 bool DialScale::sameStation(uint32_t stored, uint32_t tuned) const {
