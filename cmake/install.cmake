@@ -165,9 +165,10 @@ keys and players (MPRIS) and takes commands from a second start (kelvari
 gives no program any privilege; kelvari-enable-hardware lets the members
 of the group kelvari-ports use a real ISA card.")
 # dpkg-shlibdeps finds the Qt 6 and C++ libraries; the rest is what the program and
-# the maintainer scripts use without linking to it.
+# the maintainer scripts use without linking to it: the sound and RDS libraries are loaded
+# when first used (platform/sound/sound_library.h, platform/radio_device/rds_linux.cpp).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, adduser")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, adduser, libasound2, libsndfile1, libv4l2rds0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/postinst

@@ -45,6 +45,11 @@ function(kelvari_layer target)
   add_library(${target} STATIC ${files})
   add_dependencies(${target} ${target}_includes)
   target_include_directories(${target} PUBLIC ${src})
+  if(UNIX AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Each function and datum in a section of its own: a program links only what it calls
+    # (--gc-sections), and kelvarictl is not the window program.
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
 endfunction()
 
 # kelvari_system_files(SYSTEM_VAR OTHER_VAR [POSIX file...] [WIN32 file...] [LINUX file...])

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <thread>
 
@@ -376,7 +375,7 @@ std::optional<uint32_t> runScan(CardDispatch& dispatch, bool up, const CardToolH
 }
 
 // Prints what the recording gained since the last call, which it then forgets.
-void printNewEvents(std::ostream& out, RecordingBus& recording) {
+void printNewEvents(ToolOutput& out, RecordingBus& recording) {
     for (const PortEvent& e : recording.takeEvents()) out << formatPortEvent(e) << '\n';
 }
 
@@ -498,6 +497,12 @@ written, 2 bad arguments.
 }
 
 int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const CardToolHooks& hooks) {
+    ToolOutput toOut(out), toErr(err);
+    return runCardTool(args, toOut, toErr, hooks);
+}
+
+int runCardTool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err,
                 const CardToolHooks& hooks) {
     Options o;
     try {

@@ -10,6 +10,7 @@
 #include "platform/card/card_owner.h"
 #include "platform/ports/port_bus.h"
 #include "platform/sound/sound_device.h"
+#include "tools/tool_output.h"
 
 namespace kelvari {
 
@@ -38,6 +39,8 @@ struct CardToolHooks {
 // args without the program name. Returns the exit status: 0 done, 1 no port access, a radio
 // device, a sound device or file that failed, or output that could not be written, 2 bad
 // arguments (nothing is touched then).
+int runCardTool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err,
+                const CardToolHooks& hooks = {});
 int runCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CardToolHooks& hooks = {});
 

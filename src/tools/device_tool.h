@@ -2,10 +2,11 @@
 // kelvarictl's commands for the Linux radio devices: the list of devices, a device's status and
 // what its station sends over RDS, as the lines kelvarictl prints.
 #include <functional>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/tool_output.h"
 
 namespace kelvari {
 
@@ -16,7 +17,7 @@ enum class Region;
 
 // One line per radio device: PATH card="CARD" tuner="TUNER" range=LOW-HIGH rds=0|1. A node that
 // cannot be asked is told on err and left out.
-std::vector<std::string> radioDeviceListLines(RadioSystemCalls& system, std::ostream& err);
+std::vector<std::string> radioDeviceListLines(RadioSystemCalls& system, ToolOutput& err);
 // "frequency HZ signal N stereo 0|1 muted 0|1"; none when the device failed (its error() says
 // why).
 std::optional<std::string> radioDeviceStatusLine(RadioDevice& device);
@@ -27,7 +28,7 @@ std::optional<std::string> radioDeviceStatusLine(RadioDevice& device);
 std::optional<std::vector<std::string>> radioDeviceRdsLines(const std::string& path,
                                                             RadioDevice& device,
                                                             RadioSystemCalls& system, int seconds,
-                                                            bool rbds, std::ostream& err);
+                                                            bool rbds, ToolOutput& err);
 
 // What seek and scan all work with besides the device.
 struct RadioDeviceFind {

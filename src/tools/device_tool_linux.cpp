@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <ctime>
-#include <ostream>
 
 #include "core/band.h"
 #include "core/radio_device/radio_device_session.h"
@@ -11,7 +10,7 @@
 
 namespace kelvari {
 
-std::vector<std::string> radioDeviceListLines(RadioSystemCalls& system, std::ostream& err) {
+std::vector<std::string> radioDeviceListLines(RadioSystemCalls& system, ToolOutput& err) {
     std::vector<std::string> lines;
     for (const RadioNode& node : listRadioDevices(system)) {
         if (!node.info) {
@@ -39,7 +38,7 @@ std::optional<std::string> radioDeviceStatusLine(RadioDevice& device) {
 std::optional<std::vector<std::string>> radioDeviceRdsLines(const std::string& path,
                                                             RadioDevice& device,
                                                             RadioSystemCalls& system, int seconds,
-                                                            bool rbds, std::ostream& err) {
+                                                            bool rbds, ToolOutput& err) {
     if (!device.info().rds) return std::vector<std::string>{"rds none"};
     RdsReader reader(path, system);
     reader.setRbds(rbds);

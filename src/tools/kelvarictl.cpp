@@ -2,7 +2,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -54,11 +54,13 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     hooks.interrupted = [] { return interruptedFlag.load(); };
+    kelvari::ToolOutput out(1, false), err(2, true);
     try {
-        return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                    std::cerr, hooks);
+        return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), out, err,
+                                    hooks);
     } catch (const std::exception& e) {
-        std::cerr << "kelvarictl: " << e.what() << '\n';
+        out.flush();
+        err << "kelvarictl: " << e.what() << '\n';
         return 1;
     }
 }

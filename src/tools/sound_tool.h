@@ -1,12 +1,12 @@
 #pragma once
 // kelvarictl's listen and record: the sound path checked from a terminal.
 #include <functional>
-#include <iosfwd>
 #include <optional>
 #include <string>
 
 #include "platform/sound/recording_names.h"
 #include "platform/sound/sound_device.h"
+#include "tools/tool_output.h"
 
 namespace kelvari {
 
@@ -20,7 +20,7 @@ struct SoundRun {
 
 // Forwards (and records) for run.seconds, or until interrupted says so. Prints one line of
 // what was done; 0 done, 1 a device or the file failed (the message on err).
-int runSound(SoundSystem& system, const SoundRun& run, std::ostream& out, std::ostream& err,
+int runSound(SoundSystem& system, const SoundRun& run, ToolOutput& out, ToolOutput& err,
              const std::function<bool()>& interrupted);
 
 }  // namespace kelvari

@@ -127,8 +127,10 @@ TEST(ReceiverTimedRecording, AHeardOneTunesItsStationAndGoesBackToWhatPlayedAMut
     EXPECT_TRUE(rig.pumpUntil([&] { return rig.heardFrames() > 0; }));
     EXPECT_EQ(rig.store.values.count("TimedRecording1"), 0u) << "a once one goes when it starts";
 
-    // Muting (by hand or a sleep timer) during it turns the speaker off; the recording goes on.
-    r.mute();
+    // Muting (a sleep timer's, or by hand) during it turns the speaker off; the recording goes on.
+    r.setSleep(1);
+    rig.run(60s);
+    EXPECT_FALSE(r.sleepTimer().active()) << "it ran out";
     EXPECT_TRUE(r.recording());
     EXPECT_TRUE(rig.view.muteMark);
     EXPECT_FALSE(rig.card.state().muted);

@@ -22,10 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/card/card_owner.h"
+#include "platform/system/text_file.h"
 
 namespace kelvari {
 
@@ -41,28 +40,24 @@ socklen_t abstractAddress(const std::string& key, sockaddr_un& address) {
 }
 
 std::string programOf(long pid) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
+    const auto comm = readTextFile("/proc/" + std::to_string(pid) + "/comm");
+    return comm ? std::string(firstLine(*comm)) : std::string();
 }
 
 // Who holds the socket bound to the abstract name, found through the system's table of Unix
 // sockets and the processes' descriptors; 0 when it cannot be told (another user's process,
 // unless we are root).
 long holderInTables(const std::string& key) {
-    std::ifstream table("/proc/net/unix");
-    std::string line, inode;
+    const std::string table = readTextFile("/proc/net/unix").value_or("");
+    std::string inode;
     const std::string name = "@" + key;
     // "Num RefCount Protocol Flags Type St Inode Path"
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string num, refs, protocol, flags, type, state, node, path;
+    for (const std::string_view line : textLines(table)) {
+        const auto fields = lineFields(line);
         // The listener (flags __SO_ACCEPTCON), not the connections queued on it, which show
         // the same name.
-        if ((fields >> num >> refs >> protocol >> flags >> type >> state >> node >> path) &&
-            path == name && flags == "00010000") {
-            inode = node;
+        if (fields.size() >= 8 && fields[7] == name && fields[3] == "00010000") {
+            inode = fields[6];
             break;
         }
     }
@@ -102,18 +97,15 @@ long holderOf(const std::string& key, const sockaddr_un& address, socklen_t leng
 // The process holding the flock on the file st describes, from the system's table of locks;
 // 0 when it is not there.
 long fileLockHolder(const struct stat& st) {
-    std::ifstream locks("/proc/locks");
+    const std::string locks = readTextFile("/proc/locks").value_or("");
     char node[64];
     std::snprintf(node, sizeof node, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
-    std::string line;
     // "1: FLOCK  ADVISORY  WRITE 1234 00:05:678 0 EOF"; waiters have "->" after the number.
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, where;
-        if ((fields >> number >> kind >> mode >> access >> pid >> where) && kind == "FLOCK" &&
-            where == node)
-            return std::atol(pid.c_str());
+    for (const std::string_view line : textLines(locks)) {
+        const auto fields = lineFields(line);
+        if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[5] == node)
+            return std::atol(std::string(fields[4]).c_str());
     }
     return 0;
 }

@@ -49,9 +49,11 @@ class RdsDecoder {
     void reset();
     void setRbds(bool rbds);
     const RdsInfo& info() const { return info_; }
+    // Why RDS cannot be decoded here (its library is missing); empty when it can.
+    const std::string& unusable() const;
 
   private:
-    v4l2_rds* handle_;
+    v4l2_rds* handle_;  // null when unusable
     RdsTexts texts_;
     RdsGroupAssembler groups_;
     RdsInfo info_;

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <libv4l2rds.h>
 #include <linux/videodev2.h>
 #include <poll.h>
@@ -16,38 +17,88 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "platform/radio_device/rds.h"
 
 namespace kelvari {
 
-RdsDecoder::RdsDecoder(bool rbds) : handle_(v4l2_rds_create(rbds)) {
+namespace {
+
+// libv4l2rds is opened by the first decoder, not when the program starts: a run that reads no
+// RDS (kelvarictl tuning a device) maps only the C library.
+struct RdsLibrary {
+    decltype(&v4l2_rds_create) create = nullptr;
+    decltype(&v4l2_rds_destroy) destroy = nullptr;
+    decltype(&v4l2_rds_reset) reset = nullptr;
+    decltype(&v4l2_rds_add) add = nullptr;
+    decltype(&v4l2_rds_get_pty_str) ptyName = nullptr;
+    std::string error;  // why it cannot be used; empty when it can
+};
+
+const RdsLibrary& rdsLibrary() {
+    static const RdsLibrary library = [] {
+        constexpr const char* soname = "libv4l2rds.so.0";
+        RdsLibrary l;
+        void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            l.error = std::string("cannot load the RDS library ") + soname + " (" +
+                      (why ? why : "not found") + ")";
+            return l;
+        }
+        const auto resolve = [&](const char* name, auto& call) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(handle, name));
+            if (!call && l.error.empty())
+                l.error = std::string("the RDS library ") + soname + " has no " + name +
+                          ": install a newer one";
+        };
+        resolve("v4l2_rds_create", l.create);
+        resolve("v4l2_rds_destroy", l.destroy);
+        resolve("v4l2_rds_reset", l.reset);
+        resolve("v4l2_rds_add", l.add);
+        resolve("v4l2_rds_get_pty_str", l.ptyName);
+        return l;
+    }();
+    return library;
+}
+
+}  // namespace
+
+RdsDecoder::RdsDecoder(bool rbds) : handle_(nullptr) {
+    if (!rdsLibrary().error.empty()) return;
+    handle_ = rdsLibrary().create(rbds);
     if (!handle_) throw std::bad_alloc();
 }
 
-RdsDecoder::~RdsDecoder() { v4l2_rds_destroy(handle_); }
+RdsDecoder::~RdsDecoder() {
+    if (handle_) rdsLibrary().destroy(handle_);
+}
+
+const std::string& RdsDecoder::unusable() const { return rdsLibrary().error; }
 
 void RdsDecoder::reset() {
-    v4l2_rds_reset(handle_, true);
+    if (handle_) rdsLibrary().reset(handle_, true);
     texts_.reset();
     groups_ = {};
     info_ = {};
 }
 
 void RdsDecoder::setRbds(bool rbds) {
-    if (handle_->is_rbds == rbds) return;
-    v4l2_rds* fresh = v4l2_rds_create(rbds);
+    if (!handle_ || handle_->is_rbds == rbds) return;
+    v4l2_rds* fresh = rdsLibrary().create(rbds);
     if (!fresh) throw std::bad_alloc();
-    v4l2_rds_destroy(handle_);
+    rdsLibrary().destroy(handle_);
     handle_ = fresh;
     texts_.reset();
     info_ = {};
 }
 
 void RdsDecoder::add(const uint8_t* blocks, size_t bytes) {
+    if (!handle_) return;
     for (size_t at = 0; at + 3 <= bytes; at += 3) {
         v4l2_rds_data block{blocks[at], blocks[at + 1], blocks[at + 2]};
-        v4l2_rds_add(handle_, &block);
+        rdsLibrary().add(handle_, &block);
         // libv4l2rds gives the fields it keeps (PI, PTY, TP, TA); the texts are built here
         // from the groups, so only whole ones are shown, and the clock too: libv4l2rds reads
         // the station's local time as if it were this machine's.
@@ -58,7 +109,7 @@ void RdsDecoder::add(const uint8_t* blocks, size_t bytes) {
     if (valid & V4L2_RDS_PI) info_.pi = handle_->pi;
     if (valid & V4L2_RDS_PTY) {
         info_.pty = handle_->pty;
-        const char* name = handle_->pty ? v4l2_rds_get_pty_str(handle_) : nullptr;
+        const char* name = handle_->pty ? rdsLibrary().ptyName(handle_) : nullptr;
         info_.ptyName = name ? name : "";
     }
     if (valid & V4L2_RDS_TP) info_.tp = handle_->tp;
@@ -88,6 +139,11 @@ bool RdsReader::failed(int error) {
 }
 
 bool RdsReader::readSome(int ms) {
+    if (!decoder_.unusable().empty()) {
+        errorNumber_ = ELIBACC;
+        error_ = path_ + ": " + decoder_.unusable();
+        return false;
+    }
     if (fd_ < 0) {
         const int fd = system_.open(path_);
         if (fd < 0) return failed(-fd);

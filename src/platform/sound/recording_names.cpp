@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string_view>
+
+#include "platform/system/text_file.h"
 
 namespace kelvari {
 
@@ -137,11 +137,9 @@ std::string userMusicFolder() {
         const char* config = std::getenv("XDG_CONFIG_HOME");
         const std::string path =
             (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
-        std::ifstream in(path);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return musicDirFromUserDirs(text.str(), home);
+        const auto text = readTextFile(path);
+        if (!text) return std::nullopt;
+        return musicDirFromUserDirs(*text, home);
     });
 #endif
 }

@@ -1,8 +1,8 @@
 #include "platform/sound/sound_source.h"
 
-#include <fstream>
-#include <regex>
 #include <system_error>
+
+#include "platform/system/text_file.h"
 
 namespace kelvari {
 namespace {
@@ -22,11 +22,8 @@ std::optional<fs::path> hardwareOf(const fs::path& deviceLink) {
     return device;
 }
 
-std::string firstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+std::string firstLineOf(const fs::path& file) {
+    return std::string(firstLine(readTextFile(file.string()).value_or("")));
 }
 
 }  // namespace
@@ -39,30 +36,30 @@ std::optional<std::string> soundSourceForRadio(const fs::path& sysfsRoot,
     std::error_code ec;
     fs::directory_iterator cards(sysfsRoot / "class" / "sound", ec);
     if (ec) return std::nullopt;
-    static const std::regex cardName("card([0-9]+)");
     std::optional<std::string> found;
     int foundCard = -1;
     for (const fs::directory_entry& entry : cards) {
-        std::smatch m;
         const std::string card = entry.path().filename().string();
-        if (!std::regex_match(card, m, cardName)) continue;
+        const auto cardDigits = digitsBetween(card, "card", "");
+        if (!cardDigits) continue;
+        const std::string cardNumber(*cardDigits);
         const auto hardware = hardwareOf(entry.path() / "device");
         if (!hardware || *hardware != *radio) continue;
         // The lowest capture device of the lowest such card.
-        const int number = std::stoi(m[1]);
+        const int number = std::stoi(cardNumber);
         if (foundCard >= 0 && number > foundCard) continue;
-        const std::regex capture("pcmC" + std::string(m[1]) + "D([0-9]+)c");
+        const std::string capturePrefix = "pcmC" + cardNumber + "D";
         int lowest = -1;
         for (const fs::directory_entry& pcm : fs::directory_iterator(entry.path(), ec)) {
-            std::smatch d;
             const std::string pcmName = pcm.path().filename().string();
-            if (!std::regex_match(pcmName, d, capture)) continue;
-            const int device = std::stoi(d[1]);
+            const auto deviceDigits = digitsBetween(pcmName, capturePrefix, "c");
+            if (!deviceDigits) continue;
+            const int device = std::stoi(std::string(*deviceDigits));
             if (lowest < 0 || device < lowest) lowest = device;
         }
         if (lowest < 0) continue;
-        std::string id = firstLine(entry.path() / "id");
-        if (id.empty()) id = m[1];
+        std::string id = firstLineOf(entry.path() / "id");
+        if (id.empty()) id = cardNumber;
         found = "plughw:CARD=" + id + ",DEV=" + std::to_string(lowest);
         foundCard = number;
     }
