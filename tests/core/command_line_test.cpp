@@ -101,7 +101,7 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--no-alarm", "21"}, "--no-alarm needs an alarm number from 1 to 20, not '21'"},
         {{"--record-at", "24:00"}, "--record-at: '24:00' is not a time of day from 00:00 to 23:59"},
         {{"--record-at=07:00,,0.5"},
-         "--record-at: the recording's station 0.5 is not a frequency from 87.5 to 108 MHz"},
+         "--record-at: the recording's station 0.5 is not a frequency from 65.8 to 108 MHz"},
         {{"--record-at=07:00,,,0"},
          "--record-at: the recording's length is 1 to 1440 minutes, not '0'"},
         {{"--record-at=07:00,,,1441"},
