@@ -73,9 +73,12 @@ struct FakeNode {
     enum class Seek { Moves, Stays, Fails, Hangs };
     Seek seek = Seek::Moves;
     int seekError = EINVAL;
+    int movesBeforeSeek = 0;  // seeks that still move before seek takes over (a fault partway)
     std::vector<v4l2_hw_freq_seek> seeks;  // every seek asked for
     // VIDIOC_ENUM_FREQ_BANDS (with V4L2_TUNER_CAP_FREQ_BANDS): low, high in tuner units, FM.
     std::vector<v4l2_frequency_band> bands;
+    size_t bandsFailAt = SIZE_MAX;  // the band list fails from this index on, with bandsError
+    int bandsError = EIO;
     bool hasDeemphasis = false;
     int32_t deemphasis = 0;
 
@@ -221,6 +224,7 @@ class FakeRadioSystem : public RadioSystemCalls {
             case VIDIOC_ENUM_FREQ_BANDS: {
                 auto* b = static_cast<v4l2_frequency_band*>(argument);
                 calls.push_back("ENUM_FREQ_BANDS " + std::to_string(b->index));
+                if (b->index >= n->bandsFailAt) return -n->bandsError;
                 if (b->index >= n->bands.size()) return -EINVAL;
                 const uint32_t index = b->index;
                 *b = n->bands[index];
@@ -357,7 +361,8 @@ class FakeRadioSystem : public RadioSystemCalls {
         if (it == nodes.end() || !it->second.present || it->second.unplugged) return -ENODEV;
         FakeNode& n = it->second;
         n.seeks.push_back(request);
-        switch (n.seek) {
+        const bool early = n.movesBeforeSeek > 0 && n.movesBeforeSeek-- > 0;
+        switch (early ? FakeNode::Seek::Moves : n.seek) {
             case FakeNode::Seek::Stays:
                 return 0;
             case FakeNode::Seek::Fails:
