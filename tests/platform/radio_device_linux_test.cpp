@@ -683,6 +683,35 @@ TEST(Rds, DecodesServiceNameTextIdentificationAndType) {
     EXPECT_EQ(reader.info().ps, "NEWS 24 ");
 }
 
+// Blocks the receiver flags as uncorrected carry garbage: none of it reaches the name or text,
+// whichever block of the group it is in, even where the garbage would make a whole text.
+TEST(Rds, BlocksWithErrorsNeverReachTheNameOrTheText) {
+    for (const int bad : {0, 1, 2, 3}) {
+        SCOPED_TRACE(bad);
+        FakeRadioSystem system;
+        FakeNode& n = system.node();
+        pushRdsStation(n, 0x8088, "KELVARI ", 10, "Evening jazz until midnight");
+        const std::string name = "GARBAGE!", text = "Garbled\r  ";
+        for (int times = 0; times < 3; ++times) {
+            for (int seg = 0; seg < 4; ++seg)
+                pushRdsGroup(n, 0x8088, uint16_t((10 << 5) | seg), 0xE0CD,
+                             uint16_t((uint8_t(name[seg * 2]) << 8) | uint8_t(name[seg * 2 + 1])),
+                             bad);
+            for (int seg = 0; seg < 3; ++seg) {
+                const char* p = text.data() + seg * 4;
+                pushRdsGroup(n, 0x8088, uint16_t((2 << 12) | (10 << 5) | seg),
+                             uint16_t((uint8_t(p[0]) << 8) | uint8_t(p[1])),
+                             uint16_t((uint8_t(p[2]) << 8) | uint8_t(p[3])), bad);
+            }
+        }
+        RdsReader reader("/dev/radio0", system);
+        ASSERT_TRUE(reader.readUntil(5000, [&](const RdsInfo&) { return n.rds.empty(); }));
+        EXPECT_EQ(reader.info().ps, "KELVARI ");
+        EXPECT_EQ(reader.info().stablePs, "KELVARI ");
+        EXPECT_EQ(reader.info().rt, "Evening jazz until midnight");
+    }
+}
+
 // The station's clock, whatever local offset it sends with it, is the instant it names.
 TEST(Rds, TheClockIsTheInstantTheStationSends) {
     for (const int halfHours : {0, 2, -10}) {

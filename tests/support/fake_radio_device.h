@@ -403,12 +403,15 @@ class FakeRadioSystem : public RadioSystemCalls {
 };
 
 // RDS groups as a device delivers them: four blocks of 3 bytes (LSB, MSB, block number).
-inline void pushRdsGroup(FakeNode& n, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+// badBlock (0 to 3) comes flagged as one the receiver could not correct.
+inline void pushRdsGroup(FakeNode& n, uint16_t a, uint16_t b, uint16_t c, uint16_t d,
+                         int badBlock = -1) {
     const uint16_t words[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) {
         n.rds.push_back(uint8_t(words[i] & 0xFF));
         n.rds.push_back(uint8_t(words[i] >> 8));
-        n.rds.push_back(uint8_t(i));  // V4L2_RDS_BLOCK_A to _D
+        // V4L2_RDS_BLOCK_A to _D
+        n.rds.push_back(uint8_t(i | (i == badBlock ? V4L2_RDS_BLOCK_ERROR : 0)));
     }
 }
 
