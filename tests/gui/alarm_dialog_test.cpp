@@ -4,14 +4,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
 
+#include "app/window/station_file_dialog.h"
 #include "form_rig.h"
 
 using namespace kelvari;
@@ -21,7 +24,59 @@ class AlarmDialogTest : public QObject {
   private slots:
     void anAlarmSetInTheDialogIsStoredListedAndRemoved();
     void aTimedRecordingSetOnItsPageIsStoredListedAndRemoved();
+    void eachShownShortcutKeyHasOneControl_data();
+    void eachShownShortcutKeyHasOneControl();
 };
+
+namespace {
+
+// The Alt+letter keys of what is shown in window: its buttons, labels that lead to a control,
+// and tabs; each with the texts that mark it.
+QMap<QString, QStringList> shortcutKeys(QWidget* window) {
+    QMap<QString, QStringList> keys;
+    const auto add = [&keys](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) keys[key.toString()] << text;
+    };
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible()) add(b->text());
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->isVisible() && l->buddy()) add(l->text());
+    for (QTabBar* tabs : window->findChildren<QTabBar*>())
+        if (tabs->isVisible())
+            for (int i = 0; i < tabs->count(); ++i) add(tabs->tabText(i));
+    return keys;
+}
+
+}  // namespace
+
+// One Alt+letter for two controls takes turns between them and presses neither button.
+void AlarmDialogTest::eachShownShortcutKeyHasOneControl_data() {
+    QTest::addColumn<int>("page");
+    QTest::addRow("alarms page") << 0;
+    QTest::addRow("recordings page") << 1;
+    QTest::addRow("station lists") << -1;
+}
+
+void AlarmDialogTest::eachShownShortcutKeyHasOneControl() {
+    QFETCH(int, page);
+    FormRig rig;
+    MainWindow& f = rig.start();
+    QWidget* window = nullptr;
+    if (page < 0) {
+        f.tray()->stationFilesItem()->trigger();
+        window = f.tray()->stationFileDialog();
+    } else {
+        f.tray()->alarmsItem()->trigger();
+        f.tray()->alarmDialog()->pages()->setCurrentIndex(page);
+        window = f.tray()->alarmDialog();
+    }
+    QVERIFY(window->isVisible());
+    const QMap<QString, QStringList> keys = shortcutKeys(window);
+    QVERIFY(keys.size() >= 4);
+    for (auto k = keys.begin(); k != keys.end(); ++k)
+        QVERIFY2(k->size() == 1, qPrintable(k.key() + ": " + k->join(", ")));
+}
 
 void AlarmDialogTest::anAlarmSetInTheDialogIsStoredListedAndRemoved() {
     FormRig rig;

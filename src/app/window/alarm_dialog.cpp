@@ -138,7 +138,7 @@ AlarmDialog::AlarmDialog(Receiver& receiver, QWidget* owner) : QDialog(owner), r
     message_ = makeMessage(page, layout, prefix);
 
     auto* alarmButtons = new QHBoxLayout;
-    set_ = new QPushButton(QStringLiteral("&Set alarm"), page);
+    set_ = new QPushButton(QStringLiteral("Set a&larm"), page);
     set_->setObjectName(QStringLiteral("setAlarm"));
     remove_ = new QPushButton(QStringLiteral("&Remove"), page);
     remove_->setObjectName(QStringLiteral("removeAlarm"));
@@ -181,7 +181,7 @@ QWidget* AlarmDialog::makeRecordingPage() {
     auto* buttons = new QHBoxLayout;
     r.setButton = new QPushButton(QStringLiteral("Set re&cording"), page);
     r.setButton->setObjectName(QStringLiteral("setRecording"));
-    r.removeButton = new QPushButton(QStringLiteral("Re&move"), page);
+    r.removeButton = new QPushButton(QStringLiteral("&Remove"), page);
     r.removeButton->setObjectName(QStringLiteral("removeRecording"));
     buttons->addStretch();
     buttons->addWidget(r.setButton);
