@@ -13,9 +13,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <fstream>
 
 #include "app/window/station_file_dialog.h"
 #include "form_rig.h"
+#include "support/temp_folder.h"
 
 using namespace kelvari;
 
@@ -24,9 +26,47 @@ class AlarmDialogTest : public QObject {
   private slots:
     void anAlarmSetInTheDialogIsStoredListedAndRemoved();
     void aTimedRecordingSetOnItsPageIsStoredListedAndRemoved();
+    void anOpenDialogFollowsChangesMadeElsewhere();
     void eachShownShortcutKeyHasOneControl_data();
     void eachShownShortcutKeyHasOneControl();
 };
+
+// Another start sets and removes alarms while the dialog is open: it lists them, keeps the
+// entry chosen, and never leaves a number chosen that now names another entry.
+void AlarmDialogTest::anOpenDialogFollowsChangesMadeElsewhere() {
+    FormRig rig;
+    rig.putStation(3, "Jazz", 101700000, 1);
+    MainWindow& f = rig.start();
+    f.tray()->alarmsItem()->trigger();
+    AlarmDialog* dialog = f.tray()->alarmDialog();
+    QCOMPARE(dialog->list()->count(), 0);
+    const auto daily = [](int hour) {
+        Alarm a;
+        a.hour = hour;
+        a.days = 0x7f;
+        return a;
+    };
+    QCOMPARE(rig.receiver->addAlarm(daily(6)).state, ActionOutcome::State::Done);
+    QTRY_COMPARE(dialog->list()->count(), 1);
+    dialog->list()->setCurrentRow(0);
+    QCOMPARE(rig.receiver->addAlarm(daily(8)).state, ActionOutcome::State::Done);
+    QTRY_COMPARE(dialog->list()->count(), 2);
+    QVERIFY(dialog->list()->currentItem());
+    QVERIFY(dialog->list()->currentItem()->text().startsWith("1: 06:00 daily"));
+    // Alarm 1 replaced by another: number 1 is no longer the one chosen.
+    QCOMPARE(rig.receiver->removeAlarm(1).state, ActionOutcome::State::Done);
+    QCOMPARE(rig.receiver->addAlarm(daily(5)).state, ActionOutcome::State::Done);
+    QTRY_VERIFY(dialog->list()->item(0)->text().startsWith("1: 05:00 daily"));
+    QVERIFY(!dialog->list()->currentItem());
+    dialog->removeButton()->click();
+    QCOMPARE(dialog->list()->count(), 2);
+    // A station stored elsewhere is offered.
+    TempFolder folder;
+    std::ofstream(folder.file("more.csv")) << "slot,name,frequency_mhz,stereo\n5,Rock,99.1,1\n";
+    QCOMPARE(rig.receiver->importStations(folder.file("more.csv"), true).state,
+             ActionOutcome::State::Done);
+    QTRY_COMPARE(dialog->station()->count(), 3);
+}
 
 namespace {
 
