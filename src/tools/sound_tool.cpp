@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "platform/sound/sound_forwarder.h"
 #include "platform/sound/sound_recorder.h"
@@ -16,8 +18,23 @@ int runSound(SoundSystem& system, const SoundRun& run, ToolOutput& out, ToolOutp
     ForwardingOptions options;
     options.source = run.source;
     options.output = run.output;
+    // What the waiting below is woken by: forwarding that ended by itself, or a recording that
+    // has all its frames.
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+        void mark() {
+            {
+                std::lock_guard lock(mutex);
+                ended = true;
+            }
+            changed.notify_all();
+        }
+    } progress;
     // The devices first: a source that is not there leaves no empty recording behind.
-    auto forwarder = std::make_unique<SoundForwarder>(system, options);
+    auto forwarder = std::make_unique<SoundForwarder>(
+        system, options, [&progress](const std::string&) { progress.mark(); });
     if (!forwarder->waitForStart()) {
         err << "kelvarictl: " << forwarder->endMessage() << '\n';
         return 1;
@@ -35,12 +52,13 @@ int runSound(SoundSystem& system, const SoundRun& run, ToolOutput& out, ToolOutp
     std::atomic<uint64_t> recorded{0};
     if (recorder) {
         SoundRecorder* r = recorder.get();
-        forwarder->setTap([r, wanted, &recorded](const int16_t* frames, size_t count) {
+        forwarder->setTap([r, wanted, &recorded, &progress](const int16_t* frames, size_t count) {
             const uint64_t have = recorded.load();
             if (have >= wanted) return;
             const size_t take = size_t(std::min<uint64_t>(count, wanted - have));
             r->push(frames, take);
             recorded = have + take;
+            if (have + take >= wanted) progress.mark();
         });
     }
     const auto start = steady_clock::now();
@@ -49,16 +67,17 @@ int runSound(SoundSystem& system, const SoundRun& run, ToolOutput& out, ToolOutp
     const auto done = [&] {
         return recorder ? recorded.load() >= wanted : steady_clock::now() >= end;
     };
-    bool endedEarly = false;
-    while (!done() && steady_clock::now() < end && !(interrupted && interrupted())) {
-        // Woken by the forwarder's end; the interrupt flag is looked at four times a second.
-        const auto step =
-            std::min<steady_clock::duration>(milliseconds(250), end - steady_clock::now());
-        if (forwarder->waitForEnd(duration_cast<milliseconds>(step) + milliseconds(1))) {
-            endedEarly = true;
-            break;
+    {
+        std::unique_lock lock(progress.mutex);
+        while (!progress.ended && !done() && steady_clock::now() < end &&
+               !(interrupted && interrupted())) {
+            // The interrupt flag (set by a signal, which wakes no one) is looked at every second.
+            const auto step =
+                std::min<steady_clock::duration>(seconds(1), end - steady_clock::now());
+            progress.changed.wait_for(lock, step, [&] { return progress.ended; });
         }
     }
+    const bool endedEarly = !forwarder->running();
     forwarder->stop();
     const std::string problem = endedEarly ? forwarder->endMessage() : "";
     const ForwardingStats s = forwarder->stats();

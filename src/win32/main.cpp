@@ -24,6 +24,7 @@
 #include "platform/system/system_line.h"
 #include "win32/instance.h"
 #include "win32/main_window.h"
+#include "win32/program_line.h"
 #include "win32/text.h"
 
 namespace {
@@ -65,15 +66,22 @@ std::vector<std::string> commandLineArguments() {
     return out;
 }
 
+std::string currentFolder() {
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+    return length > 0 && length < MAX_PATH ? narrow(folder) : std::string();
+}
+
 int run(HINSTANCE instance) {
-    const std::vector<std::string> commandLine = commandLineArguments();
+    std::vector<std::string> commandLine = commandLineArguments();
     ProgramLine options;
-    if (const std::string error = parseProgramLine(commandLine, options); !error.empty()) {
-        say(true, "kelvari: " + error + "\n" + kProgramUsage);
+    if (const std::string error = parseWindowsLine(commandLine, currentFolder(), options);
+        !error.empty()) {
+        say(true, "kelvari: " + error + "\n" + windowsUsage());
         return 2;
     }
     if (options.help) {
-        say(false, kProgramUsage);
+        say(false, windowsUsage());
         return 0;
     }
     // One program per user: a later start hands its command line to the running one.
@@ -143,7 +151,7 @@ int run(HINSTANCE instance) {
     ReceiverPlayer player(receiver);
     holder->serve([&player](const std::vector<std::string>& line) {
         ProgramLine asked;
-        if (std::string error = parseProgramLine(line, asked); !error.empty())
+        if (std::string error = parseHandedLine(line, asked); !error.empty())
             return Answer{2, error};
         const CommandOutcome outcome = runRemoteCommands(asked.commands, player);
         return Answer{outcome.status, outcome.message};

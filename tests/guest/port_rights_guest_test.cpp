@@ -1,11 +1,9 @@
 // Port rights with the kernel's real ioperm, in the QEMU guest (its ports are the emulator's):
 // once the grant is done, only the port thread reaches the ports, and no child the program
 // starts, by any means and from any thread, holds a port range. Skipped outside the guest.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <setjmp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/io.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +11,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/ports/hardware_bus.h"
 #include "platform/ports/port_access_check.h"
+#include "support/child_output.h"
 
 namespace kelvari {
 namespace {
@@ -49,51 +46,9 @@ bool threadReaches(uint16_t port) {
     return reached;
 }
 
-// What the probe prints, started the way `how` says.
+// What the probe prints, started the way `how` says (the host's /tmp is read-only here).
 std::string probeStartedBy(const std::string& how) {
-    const std::string probe = KELVARI_PORT_RIGHTS_PROBE;
-    const std::string file = "/run/kelvari-port-rights-" + std::to_string(::getpid());
-    if (how == "popen") {
-        std::string text;
-        FILE* out = ::popen(probe.c_str(), "r");
-        char line[256];
-        while (out && std::fgets(line, sizeof line, out)) text += line;
-        if (out) ::pclose(out);
-        return text;
-    }
-    if (how == "system") {
-        if (::system((probe + " >" + file).c_str()) != 0) return "system failed";
-    } else {
-        const char* argv[] = {probe.c_str(), nullptr};
-        pid_t child = -1;
-        if (how == "posix_spawn") {
-            posix_spawn_file_actions_t files;
-            posix_spawn_file_actions_init(&files);
-            posix_spawn_file_actions_addopen(&files, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                             0600);
-            if (::posix_spawn(&child, probe.c_str(), &files, nullptr, const_cast<char**>(argv),
-                              environ) != 0)
-                child = -1;
-            posix_spawn_file_actions_destroy(&files);
-        } else {
-            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            child = how == "vfork" ? ::vfork() : ::fork();
-            if (child == 0) {
-                ::dup2(fd, 1);
-                ::execv(probe.c_str(), const_cast<char**>(argv));
-                ::_exit(127);
-            }
-            ::close(fd);
-        }
-        int status = 0;
-        if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0)
-            return how + " failed";
-    }
-    std::ifstream in(file);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    ::unlink(file.c_str());
-    return text;
+    return testing::childOutput(how, KELVARI_PORT_RIGHTS_PROBE, "/run");
 }
 
 // In a child process, so the test process keeps its capabilities; what fails is printed.

@@ -231,6 +231,13 @@ struct RdsGroups {
         for (size_t seg = 0; seg * 4 < rt.size(); ++seg)
             group(2, int(seg), word(rt, seg * 4), word(rt, seg * 4 + 2));
     }
+    // The groups so far again from the first, until there are count in all.
+    void repeatTo(size_t count) {
+        const size_t groupBytes = 4 * 3, have = bytes.size() / groupBytes;
+        for (size_t g = 0; have && g + have < count; ++g)
+            bytes.insert(bytes.end(), bytes.begin() + std::ptrdiff_t((g % have) * groupBytes),
+                         bytes.begin() + std::ptrdiff_t((g % have + 1) * groupBytes));
+    }
     // RadioText+ announced on group 11A, then its two tags: content type, start, length - 1.
     void radioTextPlus(int type1, int start1, int length1, int type2, int start2, int length2) {
         group(3, 11 << 1, 0, 0x4BD7);
@@ -253,7 +260,15 @@ TEST(Vivid, TheTransmittersOwnGroupsCarryRadioTextPlusAndAScrollingName) {
     for (const char* part : {"NOW ON", "KELVARI", "JAZZ FM"}) cycle.name(part);
     cycle.text(text);
     cycle.radioTextPlus(1, 20, 9, 4, 5, 12);  // the title "Take Five", the artist "Dave Brubeck"
+    // vivid's transmitter and receiver share one ring of 57 groups (5 s of RDS), each writing
+    // and reading it by the clock: a reader ahead of a late writer reads the ring's last lap.
+    // A cycle of exactly that length makes the last lap the same groups, never a block of one
+    // group inside another.
+    constexpr size_t kRingGroups = 57;
+    cycle.repeatTo(kRingGroups);
+    ASSERT_EQ(cycle.bytes.size(), kRingGroups * 4 * 3);
     std::atomic<bool> stop{false};
+    std::atomic<size_t> sentBytes{0};
     std::thread sender([&] {
         // vivid takes blocks at the rate RDS sends them, as many as are due at each write.
         while (!stop) {
@@ -265,6 +280,7 @@ TEST(Vivid, TheTransmittersOwnGroupsCarryRadioTextPlusAndAScrollingName) {
                     return;
                 }
                 at += size_t(put);
+                sentBytes += size_t(put);
             }
         }
     });
@@ -279,6 +295,11 @@ TEST(Vivid, TheTransmittersOwnGroupsCarryRadioTextPlusAndAScrollingName) {
             transmitter.setControlNamed("RDS Tx I/O Mode", 1);
         }
     } restore{stop, sender, transmitter};
+    // Until the ring holds only the test's groups, the receiver would read the earlier
+    // station's among them.
+    for (int i = 0; i < 200 && sentBytes < cycle.bytes.size() + 4 * 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(sentBytes.load(), cycle.bytes.size()) << "the transmitter took less than a lap";
     Bench b;
     b.dispatch.Tune(101300000);
     {

@@ -1,8 +1,6 @@
 // Linux's side of port access: the access message, the settings file that vouches for a port,
 // and the capability drop. Nothing here grants a port or runs a port instruction.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -22,6 +20,7 @@
 #include "platform/ports/port_access_check.h"
 #include "platform/project_info.h"
 #include "platform/settings/stored_before_startup.h"
+#include "support/child_output.h"
 
 namespace kelvari {
 namespace {
@@ -254,45 +253,7 @@ TEST(PortRightsInChildren, EveryAccessRunsOnThePortThread) {
 
 // The capability sets of a child (its /proc/self/status lines), started the way `how` says.
 std::string childCapabilities(const std::string& how) {
-    const char* command = "grep ^Cap /proc/self/status";
-    std::string text;
-    if (how == "popen") {
-        FILE* out = ::popen(command, "r");
-        char line[256];
-        while (out && std::fgets(line, sizeof line, out)) text += line;
-        if (out) ::pclose(out);
-        return text;
-    }
-    const std::string file = ::testing::TempDir() + "kelvari-caps-" + std::to_string(::getpid());
-    if (how == "system") {
-        if (::system((std::string(command) + " >" + file).c_str()) != 0) return "system failed";
-    } else {
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const char* argv[] = {"/bin/sh", "-c", command, nullptr};
-        pid_t child = 0;
-        if (how == "posix_spawn") {
-            if (::posix_spawn(&child, "/bin/sh", &files, nullptr, const_cast<char**>(argv),
-                              environ) != 0)
-                child = -1;
-        } else {  // vfork
-            child = ::vfork();
-            if (child == 0) {
-                const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ::dup2(fd, 1);
-                ::execve("/bin/sh", const_cast<char**>(argv), environ);
-                ::_exit(127);
-            }
-        }
-        posix_spawn_file_actions_destroy(&files);
-        if (child <= 0 || ::waitpid(child, nullptr, 0) != child) return how + " failed";
-    }
-    std::ifstream in(file);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    std::filesystem::remove(file);
-    return text;
+    return testing::childOutput(how, "grep ^Cap /proc/self/status", ::testing::TempDir());
 }
 
 // Whether the raw-I/O capability is in any of a child's sets.

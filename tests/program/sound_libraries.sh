@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sound libraries are loaded only by a run that uses sound, the RDS library only by one that
 # reads RDS: kelvarictl tuning a card or a radio device maps none of ALSA's library, libsndfile
-# (and its codecs) and libv4l2rds; a recording maps the first two.
+# (and its codecs) and libv4l2rds; a recording maps the first two, but a WAV recording, written
+# by the program itself, maps ALSA's library only.
 #
 #   sound_libraries.sh PATH_TO_KELVARICTL
 set -uo pipefail
@@ -34,5 +35,9 @@ got=$(loaded --bus sim --audio-source null record "$work/a.flac" 1)
 grep -q '^libasound' <<<"$got" || fail "a recording did not load ALSA's library: $got"
 grep -q '^libsndfile' <<<"$got" || fail "a recording did not load libsndfile: $got"
 [ -s "$work/a.flac" ] || fail "the recording wrote no file"
+got=$(loaded --bus sim --audio-source null record "$work/a.wav" 1)
+grep -q '^libasound' <<<"$got" || fail "a WAV recording did not load ALSA's library: $got"
+grep -q '^libsndfile' <<<"$got" && fail "a WAV recording loaded libsndfile: $got"
+[ -s "$work/a.wav" ] || fail "the WAV recording wrote no file"
 
 finish sound_libraries

@@ -5,12 +5,13 @@
 # shaped window, and its close picture writes the values (exported with regedit and read back
 # by the Linux program's settings reader); a shell restart (TaskbarCreated) brings the icon
 # back; Exit mutes when so chosen. The card operations, in the --port-log trace, must be the
-# Linux program's for the same sequence. Screenshots are left in WORK.
+# Linux program's for the same sequence. The drawn menu's default item is asked of the open
+# menu by MENU_DEFAULT_EXE (tests/win32/menu_default.cpp). Screenshots are left in WORK.
 #
-#   tray_program.sh KELVARI_EXE SHELL_RESTART_EXE LINUX_BUILD WORK
+#   tray_program.sh KELVARI_EXE SHELL_RESTART_EXE LINUX_BUILD WORK MENU_DEFAULT_EXE
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/lib/wine.bash"
-exe=$1 restart_helper=$2 linux=$3 work=$4
+exe=$(realpath "$1") restart_helper=$2 linux=$3 work=$4 menu_default=$5
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -91,6 +92,17 @@ settled_after "$n" || fail "choosing the first station tuned nothing"
 n=$(log_lines)
 wine "$exe" --next >"$work/next.txt" 2>&1 || fail "a second start's --next failed: $(cat "$work/next.txt")"
 settled_after "$n" || fail "--next tuned nothing"
+
+# A file named relative to a second start's folder is that folder's, not the running program's.
+mkdir -p "$work/elsewhere"
+(cd "$work/elsewhere" && wine "$exe" --export-stations stations.csv) >"$work/export.txt" 2>&1 ||
+  fail "a second start's --export-stations failed: $(cat "$work/export.txt")"
+grep -q "Radio One" "$work/elsewhere/stations.csv" 2>/dev/null ||
+  fail "--export-stations stations.csv did not write into the second start's folder: $(cat "$work/export.txt")"
+
+# The drawn menu's default item is Properties, drawn bold (asked of the open menu).
+wine "$menu_default" >"$work/menu-default.txt" 2>&1 ||
+  fail "$(tr -d '\r' <"$work/menu-default.txt")"
 
 # A running program that does not answer (stopped): a second start gives up within its bound,
 # with status 1, and drives nothing.

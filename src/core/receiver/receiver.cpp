@@ -1,6 +1,7 @@
 #include "core/receiver/receiver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "core/settings.h"
@@ -30,8 +31,13 @@ Receiver::Receiver(ReceiverDeps deps)
         static_cast<RadioSound::Listener&>(*this), deps_.recordingFile);
     recordings_ = std::make_unique<RecordingControl>(*sound_, deps_.musicFolder, deps_.localTime);
     alarms_ = std::make_unique<AlarmSchedule>(
-        deps_.wallClock ? deps_.wallClock
-                        : AlarmSchedule::WallClock([] { return UnixTime(std::time(nullptr)); }),
+        deps_.wallClock ? deps_.wallClock : AlarmSchedule::WallClock([] {
+            // Asked every tray tick: the system clock, never time(), which on Windows reads
+            // the time zone on every call.
+            return UnixTime(std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count());
+        }),
         deps_.timeZone ? *deps_.timeZone : systemTimeZone());
     timedRecordings_ = std::make_unique<RecordingSchedule>(
         [this] { return wallNow(); }, deps_.timeZone ? *deps_.timeZone : systemTimeZone());

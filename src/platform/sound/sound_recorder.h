@@ -3,10 +3,11 @@
 // sound nor the tuning waits for the disk. A full disk, a failed write or a source that went
 // away end the recording with a message, and what was written stays a valid file.
 // Should the program die mid-way (a crash, kill -9), the file keeps what reached it: a WAV
-// header is brought up to date every couple of seconds of sound, so at most those are lost; a
-// FLAC file loses the block being encoded (under a tenth of a second) and says its length and
-// checksum are unknown, which players accept; an Ogg file loses the page being filled (about a
-// second at most) and plays to there.
+// header is brought up to date every couple of seconds of sound (the last quarter second may
+// still wait for the writer), so at most those are lost; a FLAC file loses the block being
+// encoded (under a tenth of a second) and says its length and checksum are unknown, which
+// players accept; an Ogg file loses the page being filled (about a second at most) and plays to
+// there.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/sound/lost_sound.h"
 #include "platform/sound/sound_library.h"
 #include "platform/sound/sound_recorder.h"
+#include "platform/sound/wav_writer.h"
 
 namespace kelvari {
 namespace {
@@ -113,7 +115,11 @@ class PosixRecordingFile : public RecordingFile {
     int64_t freeBytes() override {
         // Between two looks, what the file grew by comes off the room seen last; the reserve
         // covers what other programs write meanwhile.
-        const auto now = std::chrono::steady_clock::now();
+        // The coarse clock: a clock read per block then costs no system call anywhere.
+        timespec coarse{};
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+        const auto now =
+            std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec);
         if (room_ < 0 || now - roomSeen_ >= kRoomInterval) {
             struct statvfs vfs;
             if (::fstatvfs(fd_, &vfs) < 0) return -1;
@@ -148,7 +154,7 @@ class PosixRecordingFile : public RecordingFile {
     int64_t length_ = -1;  // not known yet
     int64_t room_ = -1;
     int64_t writtenSinceRoom_ = 0;
-    std::chrono::steady_clock::time_point roomSeen_;
+    std::chrono::nanoseconds roomSeen_{0};
 };
 
 // libsndfile's virtual I/O over a RecordingFile; the last error is kept for the message.
@@ -254,6 +260,11 @@ std::optional<uint64_t> setFlacLength(FileIo& io) {
 
 // At most this much sound waits for the disk; beyond it blocks are lost and said so.
 constexpr unsigned kQueueSeconds = 20;
+// The writer is woken for the first block, then once a quarter of a second of sound waits (or
+// to stop): a wake for each block (each capture period) costs more than the writes. A kill
+// loses that quarter second at most, within what a WAV header does not count yet or an Ogg page
+// holds; a FLAC file, which loses under a tenth of a second, has each block written at once.
+constexpr unsigned kWritesASecond = 4;
 
 }  // namespace
 
@@ -274,6 +285,8 @@ struct SoundRecorder::Impl {
     FileIo io{nullptr};
     SF_VIRTUAL_IO vio{ioLength, ioSeek, ioRead, ioWrite, ioTell};
     SNDFILE* sf = nullptr;
+    // WAV is written by our own writer: no library to load for it.
+    std::optional<WavWriter> wav;
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -282,6 +295,12 @@ struct SoundRecorder::Impl {
     // the recording runs.
     std::vector<std::vector<int16_t>> spare;
     size_t queuedFrames = 0;
+    bool firstTaken = false;
+    // Whether the writer is to take the queue (under the mutex).
+    bool writeNow() const {
+        const size_t batch = format == SoundFileFormat::Flac ? 1 : sound.rate / kWritesASecond;
+        return queuedFrames >= batch || (!firstTaken && !queue.empty());
+    }
     uint64_t lostFrames = 0;
     // The lost frames are weighed against the time the recording ran.
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -297,6 +316,11 @@ struct SoundRecorder::Impl {
     // libsndfile 1.2.0 (Debian 12) garbles an MP3 written from 16-bit samples (half the level,
     // the rest noise) and encodes floats right: MP3 gets floats.
     sf_count_t write(const int16_t* frames, sf_count_t count) {
+        if (wav) {
+            const int error = wav->write(frames, uint64_t(count));
+            if (error) io.lastError = -error;
+            return error ? 0 : count;
+        }
         if (format != SoundFileFormat::Mp3) return sndfile().sf_writef_short(sf, frames, count);
         floats.resize(size_t(count) * sound.channels);
         for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(frames[i]) / 32768.0f;
@@ -311,9 +335,10 @@ struct SoundRecorder::Impl {
         for (;;) {
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                wake.wait(lock, [&] { return stopping || writeNow(); });
                 blocks.swap(queue);
                 queuedFrames = 0;
+                firstTaken = firstTaken || !blocks.empty();
             }
             for (const std::vector<int16_t>& b : blocks) {
                 const int64_t room = file->freeBytes();
@@ -338,7 +363,11 @@ struct SoundRecorder::Impl {
                 // A crash or kill -9 must not leave a header that counts nothing.
                 if (format == SoundFileFormat::Wav &&
                     frames - headerFrames >= uint64_t(kWavHeaderSeconds) * sound.rate) {
-                    sndfile().sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+                    if (wav) {
+                        wav->updateHeader();
+                    } else {
+                        sndfile().sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+                    }
                     headerFrames = frames;
                 }
             }
@@ -348,13 +377,16 @@ struct SoundRecorder::Impl {
             if (!message.empty() || (stopping && queue.empty())) break;
         }
         io.lastError = 0;
-        const int closed = sndfile().sf_close(sf);
+        const int closed = wav ? wav->updateHeader() : sndfile().sf_close(sf);
         sf = nullptr;
-        const int closeError = io.lastError;
+        const int closeError = wav ? -closed : io.lastError;
+        if (wav) io.writeFailed = wav->failed();
         // The close writes too (the encoder's last blocks, the header), and another program may
         // fill the disk meanwhile: whether any write failed is known only now. Then the count
         // of what was handed over is not what the file holds; what it holds is reported.
-        if (io.writeFailed) {
+        if (wav && wav->failed()) {
+            frames = wav->frames();
+        } else if (io.writeFailed) {
             const std::optional<uint64_t> held =
                 format == SoundFileFormat::Flac ? setFlacLength(io) : framesInFile(io, false);
             if (held) frames = *held;
@@ -368,7 +400,10 @@ struct SoundRecorder::Impl {
         } else if (message.empty() && (closed != 0 || fileClosed != 0 || io.writeFailed)) {
             const int error = closeError ? closeError : -fileClosed;
             message = "Cannot finish the recording " + path + ": " +
-                      (error ? errnoText(error) : sndfile().sf_error_number(closed)) + ".";
+                      (error ? errnoText(error)
+                       : wav ? errnoText(EIO)
+                             : sndfile().sf_error_number(closed)) +
+                      ".";
         }
         bool tell;
         {
@@ -403,7 +438,8 @@ SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, Sound
                              Ended ended, std::unique_ptr<RecordingFile> file, int64_t diskReserve,
                              uint64_t wavDataLimit, const RecordingTags& tags)
     : impl_(std::make_unique<Impl>()) {
-    sndfile();  // before any file is made: without the library there is no recording to start
+    // Before any file is made: without the library there is no recording to start.
+    if (fileFormat != SoundFileFormat::Wav) sndfile();
     Impl& d = *impl_;
     d.path = std::move(path);
     d.format = fileFormat;
@@ -418,6 +454,16 @@ SoundRecorder::SoundRecorder(std::string path, SoundFileFormat fileFormat, Sound
         d.file->close();
         if (created) ::unlink(d.path.c_str());
         throw SoundError("The disk is full: cannot record to " + d.path + ".");
+    }
+    if (fileFormat == SoundFileFormat::Wav) {
+        d.wav.emplace(*d.file, sound);
+        if (const int error = d.wav->start(tags)) {
+            d.file->close();
+            if (created) ::unlink(d.path.c_str());
+            throw SoundError("Cannot record to " + d.path + ": " + errnoText(-error) + ".");
+        }
+        d.thread = std::thread([&d] { d.run(); });
+        return;
     }
     SF_INFO info{};
     info.samplerate = int(sound.rate);
@@ -460,6 +506,7 @@ void SoundRecorder::push(const int16_t* frames, size_t count) {
         block.assign(frames, frames + count * d.sound.channels);
         d.queue.push_back(std::move(block));
         d.queuedFrames += count;
+        if (!d.writeNow()) return;
     }
     d.wake.notify_one();
 }
