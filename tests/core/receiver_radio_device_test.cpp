@@ -8,8 +8,10 @@
 #include "core/receiver/receiver.h"
 #include "core/receiver/receiver_player.h"
 #include "core/settings.h"
-#include "support/fake_radio_device.h"
 #include "support/fake_radio_device_session.h"
+#ifdef __linux__
+#include "support/fake_radio_device.h"
+#endif
 #include "support/fake_receiver_view.h"
 #include "support/fake_sound_system.h"
 #include "support/posted_calls.h"
@@ -410,6 +412,8 @@ TEST(ReceiverRadioDevice, FindAllStationsFillsTheFreeSlotsInTheBackground) {
               "with the scan buttons");
 }
 
+#ifdef __linux__
+// Radio devices are Linux only.
 // A station chosen while the pass goes over the band is where the device ends, not where the
 // pass began.
 TEST(ReceiverRadioDevice, AStationChosenDuringFindAllIsWhereTheDeviceEnds) {
@@ -438,6 +442,7 @@ TEST(ReceiverRadioDevice, AStationChosenDuringFindAllIsWhereTheDeviceEnds) {
     EXPECT_EQ(system.node().frequencyHz(), 101700000u);
     rig.receiver.reset();  // before the device goes
 }
+#endif
 
 // The scan buttons on a radio device seek in the background (the tuner's own seek, else the
 // quick scan on the band's grid), and the dial goes to what was found.
