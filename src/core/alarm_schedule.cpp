@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/band.h"
 #include "core/command_line.h"
 #include "core/player_control.h"
 #include "core/tuning.h"
@@ -242,9 +243,10 @@ std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
 
     const std::string& station = fields[2];
     if (station.find('.') != std::string::npos) {
-        const auto frequency = parseMegahertz(station);
+        // As --tune: a radio device's dial may reach down to the OIRT band.
+        const auto frequency = parseMegahertz(station, kLowestBandHz);
         if (!frequency) {
-            error = "the alarm's station " + station + " is not a frequency from 87.5 to 108 MHz";
+            error = "the alarm's station " + station + " is not a frequency from 65.8 to 108 MHz";
             return std::nullopt;
         }
         alarm.frequency = *frequency;

@@ -25,7 +25,9 @@ namespace {
 constexpr Region kRegions[] = {Region::Europe, Region::Americas, Region::Japan, Region::Oirt,
                                Region::Wide};
 
-std::string mhz(uint32_t hz) {
+}  // namespace
+
+std::string megahertzText(uint32_t hz) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", hz / 1e6);
     std::string s = text;
@@ -33,7 +35,6 @@ std::string mhz(uint32_t hz) {
     if (s.back() == '.') s.pop_back();
     return s;
 }
-}  // namespace
 
 std::string regionKey(Region region) {
     switch (region) {
@@ -62,7 +63,8 @@ std::string regionChoices() { return "europe, americas, japan, oirt or wide"; }
 BandChoice bandForDevice(Region region, const RadioDeviceInfo& device) {
     if (device.highHz <= device.lowHz)
         return {std::nullopt, "the device reports a frequency range of zero width (" +
-                                  mhz(device.lowHz) + " to " + mhz(device.highHz) + " MHz)"};
+                                  megahertzText(device.lowHz) + " to " +
+                                  megahertzText(device.highHz) + " MHz)"};
     FmBand band = regionBand(region);
     uint32_t low = device.lowHz, high = device.highHz;
     // Of the bands listed, the FM one that covers most of the region's.
@@ -82,8 +84,9 @@ BandChoice bandForDevice(Region region, const RadioDeviceInfo& device) {
     band.highHz = std::min(band.highHz, high);
     if (band.lowHz < low || band.highHz <= band.lowHz)
         return {std::nullopt, "the device cannot receive the " + regionKey(region) + " band (" +
-                                  mhz(wanted.lowHz) + " to " + mhz(wanted.highHz) +
-                                  " MHz): it tunes " + mhz(low) + " to " + mhz(high) + " MHz"};
+                                  megahertzText(wanted.lowHz) + " to " +
+                                  megahertzText(wanted.highHz) + " MHz): it tunes " +
+                                  megahertzText(low) + " to " + megahertzText(high) + " MHz"};
     band.highHz = band.lowHz + (band.highHz - band.lowHz) / band.stepHz * band.stepHz;
     return {band, {}};
 }
@@ -121,8 +124,8 @@ std::string regionName(Region region) {
 
 std::string bandText(const FmBand& band) {
     const uint32_t step = band.dialStepHz ? band.dialStepHz : band.stepHz;
-    return mhz(band.lowHz) + " to " + mhz(band.highHz) + " MHz, " + std::to_string(step / 1000) +
-           " kHz steps";
+    return megahertzText(band.lowHz) + " to " + megahertzText(band.highHz) + " MHz, " +
+           std::to_string(step / 1000) + " kHz steps";
 }
 }  // namespace
 
@@ -144,11 +147,12 @@ std::vector<RegionOffer> regionOffers(const std::optional<RadioDeviceInfo>& devi
 }
 
 std::string deviceBandsText(const RadioDeviceInfo& device) {
-    if (device.bands.empty()) return mhz(device.lowHz) + " to " + mhz(device.highHz) + " MHz";
+    if (device.bands.empty())
+        return megahertzText(device.lowHz) + " to " + megahertzText(device.highHz) + " MHz";
     std::string text;
     for (const RadioBand& b : device.bands)
-        text += (text.empty() ? "" : ", ") + mhz(b.lowHz) + " to " + mhz(b.highHz) + " MHz" +
-                (b.fm ? " FM" : " not FM");
+        text += (text.empty() ? "" : ", ") + megahertzText(b.lowHz) + " to " +
+                megahertzText(b.highHz) + " MHz" + (b.fm ? " FM" : " not FM");
     return text;
 }
 

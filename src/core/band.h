@@ -39,6 +39,9 @@ struct BandChoice {
 };
 BandChoice bandForDevice(Region region, const RadioDeviceInfo& device);
 
+// "87.5", "76", "65.85": megahertz to the 10 kHz, without trailing zeros.
+std::string megahertzText(uint32_t hz);
+
 // The grid step nearest hz, inside the band.
 uint32_t snapToGrid(uint32_t hz, const FmBand& band);
 // "98.0 MHz", "87.95 MHz": as many decimals as the band's steps need.

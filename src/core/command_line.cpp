@@ -22,7 +22,8 @@ const char* const kProgramUsage =
     "  --mute, --unmute, --toggle-mute\n"
     "  --next, --previous  the next or previous stored station\n"
     "  --station N       the stored station in slot N (1 to 20)\n"
-    "  --tune MHZ        move the dial to MHZ (87.5 to 108, for example 101.7)\n"
+    "  --tune MHZ        move the dial to MHZ, such as 101.7 (87.5 to 108, or the region's\n"
+    "                    band on a radio device)\n"
     "  --volume N        the volume slider to N (0 to 15)\n"
     "  --record[=FORMAT], --stop-recording  record the radio's sound into the music folder\n"
     "                    (as flac, wav, ogg, mp3 or opus; the Sound panel's choice if none),\n"
@@ -84,7 +85,7 @@ std::optional<int32_t> parseWhole(const std::string& text, int32_t low, int32_t 
 
 }  // namespace
 
-std::optional<uint32_t> parseMegahertz(const std::string& text) {
+std::optional<uint32_t> parseMegahertz(const std::string& text, uint32_t lowestHz) {
     const size_t point = text.find('.');
     const std::string whole = text.substr(0, point);
     std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
@@ -95,8 +96,7 @@ std::optional<uint32_t> parseMegahertz(const std::string& text) {
     if (whole.size() > 3) return std::nullopt;
     fraction.resize(3, '0');
     const uint32_t khz = uint32_t(std::stoul(whole)) * 1000u + uint32_t(std::stoul(fraction));
-    if (khz < uint32_t(kDialBaseKhz) || khz > uint32_t(kDialBaseKhz + kDialMax))
-        return std::nullopt;
+    if (khz < lowestHz / 1000u || khz > uint32_t(kDialBaseKhz + kDialMax)) return std::nullopt;
     return khz * 1000u;
 }
 
@@ -243,9 +243,11 @@ std::string parseProgramLine(const std::vector<std::string>& args, ProgramLine& 
             line.commands.push_back({Kind::Volume, *position});
         } else if (valued("--tune", error)) {
             if (!error.empty()) return error;
-            const auto frequency = parseMegahertz(value);
+            // A radio device's dial may reach down to the OIRT band; the program says when the
+            // dial in use does not.
+            const auto frequency = parseMegahertz(value, kLowestBandHz);
             if (!frequency)
-                return "--tune needs a frequency in MHz from 87.5 to 108, such as 101.7, not '" +
+                return "--tune needs a frequency in MHz from 65.8 to 108, such as 101.7, not '" +
                        value + "'";
             line.commands.push_back({Kind::Tune, 0, *frequency});
         } else if (arg.rfind("--", 0) == 0) {

@@ -77,8 +77,9 @@ std::vector<std::string> programOptionsOf(const ProgramLine& line);
 // against cwd: the running program that gets it has a folder of its own.
 std::vector<std::string> withAbsoluteFiles(std::vector<std::string> args, const std::string& cwd);
 
-// "101.7" (MHz, up to three decimals) in Hz, within the dial's 87.5 to 108 MHz; none otherwise.
-std::optional<uint32_t> parseMegahertz(const std::string& text);
+// "101.7" (MHz, up to three decimals) in Hz, from lowestHz (the ISA cards' 87.5 MHz unless
+// given) to 108 MHz; none otherwise.
+std::optional<uint32_t> parseMegahertz(const std::string& text, uint32_t lowestHz = 87500000);
 
 extern const char* const kProgramUsage;
 

@@ -40,6 +40,14 @@ int DialScale::percent(int position) const {
     return maximum_ > 0 ? position * 100 / maximum_ : 0;
 }
 
+bool DialScale::covers(uint32_t hz) const {
+    return hz >= frequencyFor(0) && hz <= frequencyFor(maximum_);
+}
+
+std::string DialScale::bandText() const {
+    return megahertzText(frequencyFor(0)) + " to " + megahertzText(frequencyFor(maximum_)) + " MHz";
+}
+
 bool DialScale::sameStation(uint32_t stored, uint32_t tuned) const {
     if (fixed_) return snapDialPosition(dialPositionFor(stored)) == dialPositionFor(tuned);
     const int64_t stepHz = int64_t(stepKhz_) * 1000;

@@ -32,6 +32,9 @@ class DialScale {
     int snap(int position) const;
     // Where the dial stands in the band, in percent.
     int percent(int position) const;
+    // Whether the dial reaches hz, and its band as said: "87.5 to 108 MHz".
+    bool covers(uint32_t hz) const;
+    std::string bandText() const;
     // Whether a station stored at `stored` is the one tuned at `tuned`: the same step of the
     // scale, also outside it.
     bool sameStation(uint32_t stored, uint32_t tuned) const;

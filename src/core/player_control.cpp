@@ -62,6 +62,8 @@ CommandOutcome runRemoteCommands(const std::vector<RemoteCommand>& commands,
     for (const RemoteCommand& c : commands) {
         if (c.kind == Kind::Station && !player.isStationStored(c.number))
             return {2, "no station is stored in slot " + std::to_string(c.number)};
+        if (c.kind == Kind::Tune)
+            if (const auto why = player.tuneRefused(c.frequency)) return {2, "--tune: " + *why};
         // Refused as --station is: nothing to step to is no success.
         if ((c.kind == Kind::Next || c.kind == Kind::Previous) && !anyStored)
             return {2, std::string(c.kind == Kind::Next ? "--next" : "--previous") +

@@ -52,6 +52,10 @@ class PlayerControl {
     virtual void chooseStation(int32_t slot) = 0;
     // The dial moved to the frequency, as by hand.
     virtual void tuneTo(uint32_t frequency) = 0;
+    // Why the dial cannot go to the frequency (outside its band); none when it can.
+    virtual std::optional<std::string> tuneRefused(uint32_t /*frequency*/) const {
+        return std::nullopt;
+    }
     // The volume slider moved to the position (0 to 15).
     virtual void setVolume(int32_t position) = 0;
     virtual void showWindow() = 0;

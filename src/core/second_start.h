@@ -14,8 +14,10 @@ std::optional<int> handOverToRunning(const std::string& settingsPath,
 
 // For a user's timer (--wake, --record-for) when no program runs: starts program (this one,
 // in a session of its own, with the program's own options of the command line: --simulate
-// starts a simulated one) and hands the command line to it once it answers. The status to exit
-// with, or none when it could not be started.
+// starts a simulated one) and hands the command line to it once it answers. The started one
+// writes its output to ~/.local/state/kelvari/started.log (XDG_STATE_HOME), never to the
+// command's, and what it wrote is shown when it ends at once. The status to exit with, or none
+// when it could not be started.
 std::optional<int> startAndHandOver(const std::string& settingsPath,
                                     const std::vector<std::string>& commandLine,
                                     const std::string& program,

@@ -1,5 +1,6 @@
 #include "core/timed_recording.h"
 
+#include <cctype>
 #include <charconv>
 #include <stdexcept>
 
@@ -51,9 +52,12 @@ std::optional<TimedRecording> parseTimedRecording(const std::string& text, std::
         }
         recording.minutes = minutes;
     }
-    if (fields[4] == "muted") {
+    // In any case, as the days are.
+    std::string mode = fields[4];
+    for (char& c : mode) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (mode == "muted") {
         recording.muted = true;
-    } else if (!fields[4].empty() && fields[4] != "heard") {
+    } else if (!mode.empty() && mode != "heard") {
         error = "a recording is heard or muted, not '" + fields[4] + "'";
         return std::nullopt;
     }

@@ -1,4 +1,10 @@
 // kelvarictl: a card from the terminal. See card_tool.h; this adds only the real ports.
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -54,7 +60,14 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     hooks.interrupted = [] { return interruptedFlag.load(); };
-    kelvari::ToolOutput out(1, false), err(2, true);
+    // On a terminal each line shows as it is done (a trace before a recording's seconds), as
+    // the C library does it.
+#ifdef _WIN32
+    const bool terminal = ::_isatty(1) != 0;
+#else
+    const bool terminal = ::isatty(1) != 0;
+#endif
+    kelvari::ToolOutput out(1, terminal), err(2, true);
     try {
         return kelvari::runCardTool(std::vector<std::string>(argv + 1, argv + argc), out, err,
                                     hooks);

@@ -290,7 +290,10 @@ TEST(AlarmText, ReadsBackAsWrittenAndRefusesWhatIsNoAlarm) {
         {"07:30,2027-02-29", nullptr, "not a date"},
         {"07:30,,21", nullptr, "slot from 1 to 20"},
         {"07:30,,0", nullptr, "slot from 1 to 20"},
-        {"07:30,,120.5", nullptr, "87.5 to 108"},
+        {"07:30,,120.5", nullptr, "65.8 to 108"},
+        {"07:30,,65.7", nullptr, "65.8 to 108"},
+        {"07:30,,76.5", "07:30,once,76.5,,30", ""},  // Japan
+        {"07:30,,65.8", "07:30,once,65.8,,30", ""},  // OIRT's lowest
         {"07:30,,3,0", nullptr, "volume is 1 to 15"},
         {"07:30,,3,16", nullptr, "volume is 1 to 15"},
         {"07:30,,3,8,3601", nullptr, "0 to 3600 seconds"},

@@ -76,12 +76,12 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--volume", "16"}, "--volume needs a level from 0 to 15, not '16'"},
         {{"--volume", "-1"}, "--volume needs a level from 0 to 15, not '-1'"},
         {{"--volume", ""}, "--volume needs a level from 0 to 15, not ''"},
-        {{"--tune", "87.4"},
-         "--tune needs a frequency in MHz from 87.5 to 108, such as 101.7, not '87.4'"},
+        {{"--tune", "65.7"},
+         "--tune needs a frequency in MHz from 65.8 to 108, such as 101.7, not '65.7'"},
         {{"--tune", "108.05"},
-         "--tune needs a frequency in MHz from 87.5 to 108, such as 101.7, not '108.05'"},
+         "--tune needs a frequency in MHz from 65.8 to 108, such as 101.7, not '108.05'"},
         {{"--tune", "abc"},
-         "--tune needs a frequency in MHz from 87.5 to 108, such as 101.7, not 'abc'"},
+         "--tune needs a frequency in MHz from 65.8 to 108, such as 101.7, not 'abc'"},
         {{"--tune"}, "--tune needs a value"},
         {{"--sleep", "-5"}, "--sleep needs minutes from 0 (off) to 1440, not '-5'"},
         {{"--sleep", "1441"}, "--sleep needs minutes from 0 (off) to 1440, not '1441'"},
@@ -101,7 +101,7 @@ TEST(ProgramLine, BadValuesAndArgumentsAreRefusedWithWhy) {
         {{"--no-alarm", "21"}, "--no-alarm needs an alarm number from 1 to 20, not '21'"},
         {{"--record-at", "24:00"}, "--record-at: '24:00' is not a time of day from 00:00 to 23:59"},
         {{"--record-at=07:00,,0.5"},
-         "--record-at: the recording's station 0.5 is not a frequency from 87.5 to 108 MHz"},
+         "--record-at: the recording's station 0.5 is not a frequency from 65.8 to 108 MHz"},
         {{"--record-at=07:00,,,0"},
          "--record-at: the recording's length is 1 to 1440 minutes, not '0'"},
         {{"--record-at=07:00,,,1441"},
@@ -138,6 +138,10 @@ TEST(ProgramLine, MegahertzAreReadExactly) {
         {"0101.7", {}},       {"4294967.295", {}}, {"87.499", {}},     {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(parseMegahertz(c.text), c.hz) << c.text;
+    // --tune's, down to the lowest band a radio device's dial covers.
+    EXPECT_EQ(parseMegahertz("65.8", kLowestBandHz), 65800000u);
+    EXPECT_EQ(parseMegahertz("76.5", kLowestBandHz), 76500000u);
+    EXPECT_EQ(parseMegahertz("65.799", kLowestBandHz), std::nullopt);
 }
 
 TEST(FrequencyTitle, OneDecimalAtLeastAndTheDialsFiftyKilohertz) {

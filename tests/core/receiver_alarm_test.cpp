@@ -135,6 +135,24 @@ TEST(ReceiverAlarm, OneMissedWhileAsleepIsToldInTheHintAndAOnceAlarmGoesFromTheF
     EXPECT_EQ(r.alarmListing(), "no alarms are set");
 }
 
+// A file from a later version, or edited by hand, does not bring up a box for each value.
+TEST(ReceiverAlarm, SeveralUnreadableValuesAreOneMessageNamingEach) {
+    AlarmRig rig;
+    rig.store.values["Alarm2"] = std::string("25:00");
+    rig.store.values["Alarm7"] = std::string("07:00,someday");
+    rig.store.values["TimedRecording3"] = std::string("07:00,,,0");
+    rig.start();
+    ASSERT_EQ(rig.view.errors.size(), 1u);
+    EXPECT_EQ(rig.view.errors[0],
+              "3 alarms and timed recordings in the settings cannot be read; they do not play or "
+              "record and stay as they are until removed:\n"
+              "Alarm 2: '25:00' is not a time of day from 00:00 to 23:59\n"
+              "Alarm 7: 'someday' is not once, daily, weekdays, weekend or days such as mon-fri "
+              "or sat+sun\n"
+              "Timed recording 3: the recording's length is 1 to 1440 minutes, not '0'");
+    EXPECT_EQ(std::get<std::string>(rig.store.values["Alarm2"]), "25:00") << "kept as it is";
+}
+
 TEST(ReceiverAlarm, RefusedWithTheReasonAndKeptFromTheFile) {
     AlarmRig rig;
     rig.store.values["Alarm4"] = std::string("06:30,weekdays,,5,60");

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/receiver/receiver.h"
+#include "core/receiver/receiver_player.h"
 #include "core/settings.h"
 #include "support/fake_radio_device_session.h"
 #include "support/fake_receiver_view.h"
@@ -567,6 +568,28 @@ TEST(ReceiverRadioDevice, TheDialCoversTheRegionsBandInItsSteps) {
     EXPECT_EQ(rig.view.dialMax, kDialMax);
     EXPECT_EQ(rig.view.dialArrowStep, 50);
     EXPECT_EQ(rig.view.itemCaption[2], "  65.8   Mayak") << "the card's own prefix";
+}
+
+// --tune to the running program: anywhere on the dial's band, which on a radio device is the
+// region's; outside it, refused with the band, nothing tuned.
+TEST(ReceiverRadioDevice, TuneFromTheCommandLineGoesAsFarAsTheDialsBand) {
+    using Kind = RemoteCommand::Kind;
+    DeviceRig rig;
+    rig.store.values[kRegion] = std::string("japan");
+    Receiver& r = rig.start();
+    ReceiverPlayer player(r);
+    EXPECT_EQ(runRemoteCommands({{Kind::Tune, 0, 76500000}}, player).status, 0);
+    EXPECT_EQ(r.state().Frequency, 76500000u);
+    const CommandOutcome outside = runRemoteCommands({{Kind::Tune, 0, 98000000}}, player);
+    EXPECT_EQ(outside.status, 2);
+    EXPECT_EQ(outside.message, "--tune: 98.0 MHz is outside the dial's band, 76 to 95 MHz");
+    EXPECT_EQ(r.state().Frequency, 76500000u);
+
+    testing::ReceiverRig card;
+    Receiver& onCard = card.start();
+    ReceiverPlayer cardPlayer(onCard);
+    EXPECT_EQ(runRemoteCommands({{Kind::Tune, 0, 70000000}}, cardPlayer).message,
+              "--tune: 70.0 MHz is outside the dial's band, 87.5 to 108 MHz");
 }
 
 }  // namespace

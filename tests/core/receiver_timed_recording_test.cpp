@@ -202,6 +202,41 @@ TEST(ReceiverTimedRecording, OneDueWhileAnotherRecordingRunsWaitsForIt) {
 }
 #endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+// Two daily ones set a week before summer time starts pass the overlap check, which looks at the
+// coming week; on that day the first runs into the second's time, which then waits for it.
+TEST(ReceiverTimedRecording, TwoThatMeetOnlyWhenSummerTimeStartsNeverRecordAtOnce) {
+    testing::CentralEurope europe;
+    TimedRig rig;
+    const auto deps = rig.moreDeps;
+    rig.moreDeps = [&europe, deps](ReceiverDeps& d) {
+        deps(d);
+        d.timeZone = &europe;
+    };
+    rig.wall = localInstant(europe, {2027, 3, 1}, 12, 0);
+    Receiver& r = rig.start();
+    // 01:30 to 03:30: the clock skips 02:00 to 03:00 that night.
+    EXPECT_EQ(rig.set("01:30,daily,3,60").state, State::Done);
+    EXPECT_EQ(rig.set("03:00,daily,5,40").state, State::Done);
+    rig.wall = localInstant(europe, {2027, 3, 27}, 23, 0);
+    rig.run(1s);  // the days slept through: missed
+    rig.wall = localInstant(europe, {2027, 3, 28}, 1, 30) - 1;
+    rig.run(2s);
+    ASSERT_TRUE(r.recording());
+    const std::string first = r.sound().recordingPath();
+    rig.run(30min);  // 03:00 on the clock, the second's time
+    EXPECT_EQ(r.sound().recordingPath(), first) << "the second waits";
+    EXPECT_EQ(rig.card.state().frequency, 101700000u) << "the first's station still";
+    rig.run(30min);
+    ASSERT_TRUE(r.recording()) << "the second records what is left of its time";
+    EXPECT_NE(r.sound().recordingPath(), first);
+    EXPECT_EQ(rig.card.state().frequency, 91600000u);
+    rig.run(10min);
+    EXPECT_FALSE(r.recording()) << "it ends at 03:40 all the same";
+    rig.finish();
+}
+#endif
+
 #ifndef _WIN32  // the slow disk stands in for a full one on POSIX
 TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
     TimedRig rig;

@@ -49,6 +49,8 @@ TEST(TimedRecordingText, ReadsBackAsWrittenAndRefusesWhatIsNoRecording) {
         {"22:15,sat+sun,101.7,,heard", "22:15,sat+sun,101.7,60,heard", ""},
         {"00:00,2027-02-01,,1440", "00:00,2027-02-01,,1440,heard", ""},
         {"07:00,daily,,1,muted", "07:00,daily,,1,muted", ""},
+        {"07:00,Daily,,1,Muted", "07:00,daily,,1,muted", ""},
+        {"07:00,,,1,HEARD", "07:00,once,,1,heard", ""},
         {"7:00", nullptr, "not a time of day"},
         {"07:00,someday", nullptr, "not once, daily"},
         {"07:00,,21", nullptr, "the recording's station is a slot"},

@@ -4,15 +4,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <fstream>
 
+#include "app/window/station_file_dialog.h"
 #include "form_rig.h"
+#include "support/temp_folder.h"
 
 using namespace kelvari;
 
@@ -21,7 +26,97 @@ class AlarmDialogTest : public QObject {
   private slots:
     void anAlarmSetInTheDialogIsStoredListedAndRemoved();
     void aTimedRecordingSetOnItsPageIsStoredListedAndRemoved();
+    void anOpenDialogFollowsChangesMadeElsewhere();
+    void eachShownShortcutKeyHasOneControl_data();
+    void eachShownShortcutKeyHasOneControl();
 };
+
+// Another start sets and removes alarms while the dialog is open: it lists them, keeps the
+// entry chosen, and never leaves a number chosen that now names another entry.
+void AlarmDialogTest::anOpenDialogFollowsChangesMadeElsewhere() {
+    FormRig rig;
+    rig.putStation(3, "Jazz", 101700000, 1);
+    MainWindow& f = rig.start();
+    f.tray()->alarmsItem()->trigger();
+    AlarmDialog* dialog = f.tray()->alarmDialog();
+    QCOMPARE(dialog->list()->count(), 0);
+    const auto daily = [](int hour) {
+        Alarm a;
+        a.hour = hour;
+        a.days = 0x7f;
+        return a;
+    };
+    QCOMPARE(rig.receiver->addAlarm(daily(6)).state, ActionOutcome::State::Done);
+    QTRY_COMPARE(dialog->list()->count(), 1);
+    dialog->list()->setCurrentRow(0);
+    QCOMPARE(rig.receiver->addAlarm(daily(8)).state, ActionOutcome::State::Done);
+    QTRY_COMPARE(dialog->list()->count(), 2);
+    QVERIFY(dialog->list()->currentItem());
+    QVERIFY(dialog->list()->currentItem()->text().startsWith("1: 06:00 daily"));
+    // Alarm 1 replaced by another: number 1 is no longer the one chosen.
+    QCOMPARE(rig.receiver->removeAlarm(1).state, ActionOutcome::State::Done);
+    QCOMPARE(rig.receiver->addAlarm(daily(5)).state, ActionOutcome::State::Done);
+    QTRY_VERIFY(dialog->list()->item(0)->text().startsWith("1: 05:00 daily"));
+    QVERIFY(!dialog->list()->currentItem());
+    dialog->removeButton()->click();
+    QCOMPARE(dialog->list()->count(), 2);
+    // A station stored elsewhere is offered.
+    TempFolder folder;
+    std::ofstream(folder.file("more.csv")) << "slot,name,frequency_mhz,stereo\n5,Rock,99.1,1\n";
+    QCOMPARE(rig.receiver->importStations(folder.file("more.csv"), true).state,
+             ActionOutcome::State::Done);
+    QTRY_COMPARE(dialog->station()->count(), 3);
+}
+
+namespace {
+
+// The Alt+letter keys of what is shown in window: its buttons, labels that lead to a control,
+// and tabs; each with the texts that mark it.
+QMap<QString, QStringList> shortcutKeys(QWidget* window) {
+    QMap<QString, QStringList> keys;
+    const auto add = [&keys](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) keys[key.toString()] << text;
+    };
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible()) add(b->text());
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->isVisible() && l->buddy()) add(l->text());
+    for (QTabBar* tabs : window->findChildren<QTabBar*>())
+        if (tabs->isVisible())
+            for (int i = 0; i < tabs->count(); ++i) add(tabs->tabText(i));
+    return keys;
+}
+
+}  // namespace
+
+// One Alt+letter for two controls takes turns between them and presses neither button.
+void AlarmDialogTest::eachShownShortcutKeyHasOneControl_data() {
+    QTest::addColumn<int>("page");
+    QTest::addRow("alarms page") << 0;
+    QTest::addRow("recordings page") << 1;
+    QTest::addRow("station lists") << -1;
+}
+
+void AlarmDialogTest::eachShownShortcutKeyHasOneControl() {
+    QFETCH(int, page);
+    FormRig rig;
+    MainWindow& f = rig.start();
+    QWidget* window = nullptr;
+    if (page < 0) {
+        f.tray()->stationFilesItem()->trigger();
+        window = f.tray()->stationFileDialog();
+    } else {
+        f.tray()->alarmsItem()->trigger();
+        f.tray()->alarmDialog()->pages()->setCurrentIndex(page);
+        window = f.tray()->alarmDialog();
+    }
+    QVERIFY(window->isVisible());
+    const QMap<QString, QStringList> keys = shortcutKeys(window);
+    QVERIFY(keys.size() >= 4);
+    for (auto k = keys.begin(); k != keys.end(); ++k)
+        QVERIFY2(k->size() == 1, qPrintable(k.key() + ": " + k->join(", ")));
+}
 
 void AlarmDialogTest::anAlarmSetInTheDialogIsStoredListedAndRemoved() {
     FormRig rig;

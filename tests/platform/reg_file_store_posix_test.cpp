@@ -784,6 +784,28 @@ TEST_F(RegFileStoreTest, AFileChangedBehindItsBackIsReadAgain) {
     }
 }
 
+// A file cut short in place while a group is open (another program's editor): the commit fails
+// with the reason and leaves that file as it is, whatever the group read was.
+TEST_F(RegFileStoreTest, AFileCutShortDuringAGroupFailsItsCommit) {
+    const std::string text =
+        "REGEDIT4\n\n" + largeOtherKey(3000) + kHeader + "\n\"N1Name\"=\"A\"\n\n";
+    writeBytes(home.file(), text);
+    std::string error;
+    {
+        auto key = store->openKey();
+        EXPECT_EQ(key->ReadString("N1Name"), "A");
+        writeBytes(home.file(), "REGEDIT4\n");
+        key->WriteString("N1Name", "B");
+        error = settingsErrorOf([&] { key->commit(); });
+    }
+    EXPECT_EQ(error,
+              "Failed to set data for 'N1Name': " + home.file() +
+                  ": cannot write the new file: another program cut the file short meanwhile");
+    EXPECT_EQ(readBytes(home.file()), "REGEDIT4\n");
+    EXPECT_EQ(folderEntries(home.folder()),
+              (std::vector<std::string>{"kelvari.reg", "kelvari.reg.lock"}));
+}
+
 // A program killed at any moment while it writes later, one change after the other, leaves a
 // whole file: another key's bytes as they were and one of the values it wrote.
 TEST_F(RegFileStoreTest, KilledWhileWritingLaterItLeavesAWholeFile) {

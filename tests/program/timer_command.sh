@@ -31,5 +31,26 @@ expect 1 err "cannot record: Automatic: none for this card" -- --record-for 1
 for _ in $(seq 100); do "$program" --mute >/dev/null 2>&1 || break; sleep 0.05; done
 expect 1 err "Kelvari is not running" -- --mute
 
+# Read through a pipe, as cron and `$(...)` read it: the answer comes when the command ends,
+# not when the program it started ends, and the program's own output goes to its log.
+: >"$work/ports"
+("$program" --simulate --port-log "$work/ports" --wake --fade 0 2>&1; echo "status $?") |
+  cat >"$work/piped" &
+reader=$!
+for _ in $(seq 200); do kill -0 $reader 2>/dev/null || break; sleep 0.05; done
+kill -0 $reader 2>/dev/null && fail "--wake through a pipe: its reader waits for the program"
+[ "$(head -c 300 "$work/piped")" = "kelvari: waking up to volume 6 over 0 s
+status 0" ] || fail "--wake through a pipe: not just its answer: $(head -c 300 "$work/piped")"
+[ -f "$HOME/.local/state/kelvari/started.log" ] || fail "the started program has no log"
+started=$(pgrep -f -- "--port-log $work/ports" | head -1)
+[ "$(cat "/proc/$started/comm" 2>/dev/null)" = "$(basename "$program")" ] ||
+  fail "the started program is not listed by its name: '$(cat "/proc/$started/comm" 2>/dev/null)'"
+"$program" --quit || fail "--quit after the piped --wake: status $?"
+for _ in $(seq 100); do "$program" --mute >/dev/null 2>&1 || break; sleep 0.05; done
+wait $reader
+# One that cannot come up says why, from its log.
+QT_QPA_PLATFORM=no-such-platform expect 1 err 'Could not find the Qt platform plugin "no-such-platform"' \
+  -- --simulate --port-log "$work/ports" --wake
+
 [ "$failures" -eq 0 ] && echo "timer commands: all passed"
 exit $((failures > 0))

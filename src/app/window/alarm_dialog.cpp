@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/alarm_schedule.h"
@@ -66,8 +67,11 @@ QLabel* makeMessage(QWidget* page, QVBoxLayout* layout, const QString& prefix) {
     return message;
 }
 
-// One line per entry of a listing, each starting with its number.
+// One line per entry of a listing, each starting with its number; the entry chosen stays so.
 void showListing(QListWidget* list, const std::string& listing, bool any) {
+    const QListWidgetItem* current = list->currentItem();
+    // Only the same entry: a number another start has since given to another is not chosen.
+    const QString chosen = current ? current->text() : QString();
     list->clear();
     if (!any) return;
     size_t from = 0;
@@ -76,6 +80,7 @@ void showListing(QListWidget* list, const std::string& listing, bool any) {
         const std::string line = listing.substr(from, end - from);
         auto* item = new QListWidgetItem(QString::fromStdString(line), list);
         item->setData(Qt::UserRole, std::stoi(line));
+        if (!chosen.isEmpty() && item->text() == chosen) list->setCurrentItem(item);
         from = end + 1;
     }
 }
@@ -138,7 +143,7 @@ AlarmDialog::AlarmDialog(Receiver& receiver, QWidget* owner) : QDialog(owner), r
     message_ = makeMessage(page, layout, prefix);
 
     auto* alarmButtons = new QHBoxLayout;
-    set_ = new QPushButton(QStringLiteral("&Set alarm"), page);
+    set_ = new QPushButton(QStringLiteral("Set a&larm"), page);
     set_->setObjectName(QStringLiteral("setAlarm"));
     remove_ = new QPushButton(QStringLiteral("&Remove"), page);
     remove_->setObjectName(QStringLiteral("removeAlarm"));
@@ -154,6 +159,34 @@ AlarmDialog::AlarmDialog(Receiver& receiver, QWidget* owner) : QDialog(owner), r
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     dialogLayout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    // Looked at each second while shown: a stale list would remove by a number that another
+    // start has since given to another entry.
+    follow_ = new QTimer(this);
+    follow_->setInterval(1000);
+    connect(follow_, &QTimer::timeout, this, [this] {
+        if (shownText() != shown_) refresh();
+    });
+}
+
+void AlarmDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    follow_->start();
+}
+
+void AlarmDialog::hideEvent(QHideEvent* event) {
+    follow_->stop();
+    QDialog::hideEvent(event);
+}
+
+std::string AlarmDialog::shownText() const {
+    std::string text =
+        receiver_.alarms().listing() + '\n' + receiver_.timedRecordings().listing() + '\n';
+    const StationTable& stations = receiver_.stations();
+    for (int slot = 1; slot <= StationTable::kSlots; ++slot)
+        if (stations.slot(slot).Used)
+            text += std::to_string(slot) + stations.slot(slot).Name + '\n';
+    return text;
 }
 
 QWidget* AlarmDialog::makeRecordingPage() {
@@ -181,7 +214,7 @@ QWidget* AlarmDialog::makeRecordingPage() {
     auto* buttons = new QHBoxLayout;
     r.setButton = new QPushButton(QStringLiteral("Set re&cording"), page);
     r.setButton->setObjectName(QStringLiteral("setRecording"));
-    r.removeButton = new QPushButton(QStringLiteral("Re&move"), page);
+    r.removeButton = new QPushButton(QStringLiteral("&Remove"), page);
     r.removeButton->setObjectName(QStringLiteral("removeRecording"));
     buttons->addStretch();
     buttons->addWidget(r.setButton);
@@ -200,6 +233,7 @@ void AlarmDialog::refresh() {
     showListing(recordings_.list, timed.listing(),
                 !timed.recordings().empty() || !timed.unreadable().empty());
     showStations(recordings_.station, receiver_.stations());
+    shown_ = shownText();
 }
 
 void AlarmDialog::setAlarm() {

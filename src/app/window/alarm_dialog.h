@@ -2,9 +2,11 @@
 // The alarms dialog, opened from the tray menu's Alarms item, on two pages. Alarms: the alarms
 // set, with when each plays next, and a row to set one (time, days, station, volume, fade-in)
 // or remove the one chosen. Recordings: the timed recordings the same way (time, days, station,
-// length, muted). It sets them through the receiver, as a command from another start does.
+// length, muted). It sets them through the receiver, as a command from another start does;
+// while shown it follows what changes elsewhere (another start, an alarm played, stations).
 #include <QDialog>
 #include <array>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +16,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
+class QTimer;
 
 namespace kelvari {
 
@@ -51,7 +54,13 @@ class AlarmDialog : public QDialog {
     const RecordingPage& recordings() const { return recordings_; }
     QTabWidget* pages() const { return pages_; }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
   private:
+    // The listings and stations as the dialog would show them now.
+    std::string shownText() const;
     void setAlarm();
     void removeAlarm();
     QWidget* makeRecordingPage();
@@ -70,6 +79,8 @@ class AlarmDialog : public QDialog {
     QLabel* message_;
     RecordingPage recordings_{};
     QTabWidget* pages_;
+    QTimer* follow_;
+    std::string shown_;
 };
 
 }  // namespace kelvari

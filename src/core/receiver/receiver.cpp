@@ -154,14 +154,26 @@ void Receiver::start() {
         showMutedMark();
     }
 
-    // A value hand-edited into no alarm stays in the file as it is.
+    // A value hand-edited into no alarm stays in the file as it is; several are one message,
+    // not a box each.
+    std::vector<std::string> unreadable;
     for (const auto& [number, why] : alarms_->unreadable())
-        view().showError("Alarm " + std::to_string(number) + " in the settings cannot be read (" +
-                         why + "). It does not play; it stays as it is until removed.");
+        unreadable.push_back("Alarm " + std::to_string(number) + ": " + why);
     for (const auto& [number, why] : timedRecordings_->unreadable())
-        view().showError("Timed recording " + std::to_string(number) +
-                         " in the settings cannot be read (" + why +
-                         "). It does not record; it stays as it is until removed.");
+        unreadable.push_back("Timed recording " + std::to_string(number) + ": " + why);
+    if (unreadable.size() == 1) {
+        const size_t colon = unreadable[0].find(": ");
+        const bool alarm = unreadable[0].rfind("Alarm", 0) == 0;
+        view().showError(unreadable[0].substr(0, colon) + " in the settings cannot be read (" +
+                         unreadable[0].substr(colon + 2) + "). It does not " +
+                         (alarm ? "play" : "record") + "; it stays as it is until removed.");
+    } else if (!unreadable.empty()) {
+        std::string text = std::to_string(unreadable.size()) +
+                           " alarms and timed recordings in the settings cannot be read; they do "
+                           "not play or record and stay as they are until removed:";
+        for (const std::string& line : unreadable) text += "\n" + line;
+        view().showError(text);
+    }
 
     started_ = true;
     // What arrived while a start-up message was open runs once start() has returned.

@@ -13,6 +13,14 @@ void ReceiverPlayer::nextStation() { receiver_.nextStation(); }
 void ReceiverPlayer::previousStation() { receiver_.previousStation(); }
 void ReceiverPlayer::chooseStation(int32_t slot) { receiver_.chooseStation(slot); }
 void ReceiverPlayer::tuneTo(uint32_t frequency) { receiver_.tuneTo(frequency); }
+
+std::optional<std::string> ReceiverPlayer::tuneRefused(uint32_t frequency) const {
+    // While starting, the band of the device to be opened is not known yet: the dial takes
+    // it as it comes.
+    const DialScale& dial = receiver_.dialScale();
+    if (!receiver_.started() || dial.covers(frequency)) return std::nullopt;
+    return frequencyTitle(frequency) + " is outside the dial's band, " + dial.bandText();
+}
 void ReceiverPlayer::setVolume(int32_t position) { receiver_.setVolume(position); }
 void ReceiverPlayer::showWindow() { receiver_.showWindow(); }
 void ReceiverPlayer::quit() { receiver_.quit(); }

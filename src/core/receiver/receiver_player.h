@@ -20,6 +20,7 @@ class ReceiverPlayer : public PlayerControl {
     void previousStation() override;
     void chooseStation(int32_t slot) override;
     void tuneTo(uint32_t frequency) override;
+    std::optional<std::string> tuneRefused(uint32_t frequency) const override;
     void setVolume(int32_t position) override;
     void showWindow() override;
     void quit() override;

@@ -348,7 +348,8 @@ void writeAll(FileReplacementCalls& calls, int fd, std::string_view bytes,
 }
 
 // The document's pieces in few system calls: our key's short lines gathered, and a piece that
-// is a range of the source file copied from that file by the kernel, never through our memory.
+// is a range of the source file copied from that file by the kernel, never through our memory
+// (the mapping is never read here: a file cut short behind our back would end us with SIGBUS).
 class PieceWriter {
   public:
     PieceWriter(FileReplacementCalls& calls, int fd, const SourceFile* source,
@@ -356,7 +357,7 @@ class PieceWriter {
         : calls_(calls), fd_(fd), source_(source && source->map ? source : nullptr), path_(path) {}
 
     void add(std::string_view piece) {
-        if (source_ && piece.size() >= kCopyAtLeast && piece.data() >= source_->view.data() &&
+        if (source_ && !piece.empty() && piece.data() >= source_->view.data() &&
             piece.data() + piece.size() <= source_->view.data() + source_->view.size()) {
             flush();
             copy(off_t(piece.data() - source_->view.data()), piece);
@@ -372,7 +373,6 @@ class PieceWriter {
     }
 
   private:
-    static constexpr size_t kCopyAtLeast = 4096;
     static constexpr size_t kGatherAtMost = 64 * 1024;
 
     void copy(off_t offset, std::string_view piece) {
@@ -388,7 +388,9 @@ class PieceWriter {
             }
             if (n < 0) throw Failure{path_ + ": cannot write the new file: " + errorText(errno)};
             if (n == 0)
-                throw Failure{path_ + ": cannot write the new file: the old one shrank meanwhile"};
+                throw Failure{
+                    path_ +
+                    ": cannot write the new file: another program cut the file short meanwhile"};
             done += size_t(n);
         }
         writeAll(calls_, fd_, piece.substr(done), path_);
