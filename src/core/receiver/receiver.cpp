@@ -1097,7 +1097,16 @@ ActionOutcome Receiver::recordFor(int minutes, std::optional<SoundFileFormat> fo
     const bool already = recording();
     ActionOutcome outcome = startRecordingAsked(format);
     if (outcome.state != ActionOutcome::State::Done) return outcome;
-    recordUntilMs_ = steadyMilliseconds() + int64_t(minutes) * 60000;
+    const int64_t until = steadyMilliseconds() + int64_t(minutes) * 60000;
+    // A timed recording running is made longer, never cut short.
+    if (timedRun_ && already && sound().recordingPath() == timedRun_->path &&
+        recordUntilMs_ > until) {
+        outcome.message = "recording on into " + sound().recordingPath() +
+                          " until its end: timed recording " + std::to_string(timedRun_->number) +
+                          " runs longer";
+        return outcome;
+    }
+    recordUntilMs_ = until;
     recordingTimed_ = sound().recordingPath();
     outcome.message = (already ? "recording on into " : "recording into ") + recordingTimed_ +
                       " for " + std::to_string(minutes) + " min";
