@@ -272,6 +272,38 @@ TEST(ReceiverTimedRecording, RecordForDuringOneMakesItLongerButNeverShorter) {
 }
 #endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+// An alarm during a timed recording, heard or muted, wakes to the station being recorded (the
+// recording is not retuned), and the radio stays playing when the recording ends.
+TEST(ReceiverTimedRecording, AnAlarmDuringOnePlaysItsStationAndTheRadioStaysOnAfterIt) {
+    for (const char* mode : {"muted", "heard"}) {
+        TimedRig rig;
+        Receiver& r = rig.start();
+        r.mute();
+        rig.set(std::string("07:00,daily,3,10,") + mode);
+        std::string error;
+        ASSERT_EQ(r.addAlarm(*parseAlarm("07:05,daily,5,6,0", error)).state, State::Done);
+        rig.run(61s);
+        ASSERT_TRUE(r.recording()) << mode;
+        const std::string path = r.sound().recordingPath();
+        rig.run(std::chrono::seconds(rig.at(7, 5) - rig.wall + 1));
+        EXPECT_EQ(rig.card.state().frequency, 101700000u) << mode << ": the recording's station";
+        EXPECT_EQ(r.sound().recordingPath(), path) << mode;
+        EXPECT_FALSE(r.muted()) << mode;
+        EXPECT_FALSE(r.sound().speakerOff()) << mode << ": the alarm is heard";
+        EXPECT_NE(rig.view.trayHint.find("Alarm: 101.7 MHz plays, as it is recorded"),
+                  std::string::npos)
+            << mode << ": " << rig.view.trayHint;
+        rig.run(std::chrono::seconds(rig.at(7, 10) - rig.wall + 1));
+        EXPECT_FALSE(r.recording()) << mode;
+        EXPECT_FALSE(r.muted()) << mode << ": not muted again under the alarm";
+        EXPECT_FALSE(rig.card.state().muted) << mode;
+        EXPECT_EQ(rig.card.state().frequency, 101700000u) << mode << ": what the alarm played";
+        rig.finish();
+    }
+}
+#endif
+
 #ifndef _WIN32  // the slow disk stands in for a full one on POSIX
 TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
     TimedRig rig;

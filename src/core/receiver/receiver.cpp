@@ -1161,7 +1161,17 @@ void Receiver::playAlarm(const Alarm& alarm) {
     fadePosition_ = 0;
     view().setVolumePosition(0);
     alarmHint_.clear();
-    if (alarm.slot && stations_.slot(alarm.slot).Used) {
+    if (timedRun_) {
+        // A timed recording keeps its station: the alarm plays what is being recorded, and the
+        // radio stays playing when the recording ends.
+        if (alarm.slot || alarm.frequency)
+            alarmHint_ = "Alarm: " + frequencyTitle(s.Frequency) + " plays, as it is recorded";
+        timedRun_->wasMuted = false;
+        timedRun_->slot = s.CurrentStation;
+        timedRun_->frequency = s.Frequency;
+        dispatch_.Unmute();
+        showPlaying();
+    } else if (alarm.slot && stations_.slot(alarm.slot).Used) {
         tuneStation(alarm.slot);
     } else if (alarm.frequency) {
         tuneTo(alarm.frequency);
