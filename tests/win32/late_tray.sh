@@ -17,34 +17,20 @@ fail() {
   exit 1
 }
 DISPLAY_PID="" TRAYER_PID=""
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
-# The throwaway prefix is over a gigabyte: it goes with the run, the pictures stay.
+export WINEPREFIX="$work/prefix"
 cleanup() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  wine_end_prefix
   for pid in $TRAYER_PID $DISPLAY_PID; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 start_display "$work" || fail "no virtual screen"
 export DISPLAY
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wine wineboot --init </dev/null >/dev/null 2>&1
+wine_fresh_prefix "$work"
 key='HKCU\Software\Ostrami\Kelvari 1.0'
 for value in "N1Name REG_SZ One" "N1Freq REG_DWORD 101700000" "N1Stereo REG_DWORD 1"; do
   read -r name type data <<<"$value"
   wine reg add "$key" /v "$name" /t "$type" /d "$data" /f >/dev/null 2>&1
 done
-wait_for() {  # wait_for SECONDS COMMAND...
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 has_icon() { [ -n "$(wine_icon_place 2>/dev/null)" ]; }
 log_lines() { wc -l <"$work/port.log"; }
 

@@ -8,6 +8,7 @@
 #
 #   port_access.sh BUILD64 BUILD32 WORK
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/wine.bash"
 build64=$1 build32=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
@@ -16,25 +17,12 @@ fail() {
   echo "port_access: $*" >&2
   exit 1
 }
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
-mkdir -p "$WINEPREFIX"
-wineserver -p
-# The throwaway prefix is over a gigabyte: it goes with the run, the logs and pictures stay.
-trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-wine wineboot --init </dev/null >/dev/null 2>&1
+trap wine_end_prefix EXIT
+wine_fresh_prefix "$work"
 key='HKCU\Software\Ostrami\Kelvari 1.0'
 # A card without a stereo report: the trace holds only what the commands do.
 wine reg add "$key" /v FMSystem /t REG_DWORD /d 1 /f >/dev/null 2>&1
 windows_version() { wine reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1; }
-wait_for() {  # wait_for SECONDS COMMAND...
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 access_box() { xdotool search --onlyvisible --name '^Access error$' 2>/dev/null | head -1; }
 running() { wine "$1" --toggle-mute >/dev/null 2>&1 && wine "$1" --toggle-mute >/dev/null 2>&1; }
 

@@ -19,13 +19,9 @@ fail() {
   echo "tray_program ($exe): $*" >&2
   exit 1
 }
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 key='HKCU\Software\Ostrami\Kelvari 1.0'
-mkdir -p "$WINEPREFIX"
-wineserver -p
-# The throwaway prefix is over a gigabyte: it goes with the run, the logs and pictures stay.
-trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-wine wineboot --init </dev/null >/dev/null 2>&1
+trap wine_end_prefix EXIT
+wine_fresh_prefix "$work"
 # Two stations, and a card without a stereo report (its reads would follow the 10 ms tick).
 reg() { wine reg add "$key" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1; }
 reg FMSystem REG_DWORD 1
@@ -37,15 +33,6 @@ reg N3Freq REG_DWORD 88300000
 reg N3Stereo REG_DWORD 0
 
 shot() { import -window root "$work/$1.png"; }
-wait_for() {  # wait_for SECONDS COMMAND...
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 has_icon() { [ -n "$(wine_icon_place)" ]; }
 log_lines() { wc -l <"$work/windows.log"; }
 # Waits until the trace has grown past $1 lines and stood still for half a second.
