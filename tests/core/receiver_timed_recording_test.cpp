@@ -237,6 +237,73 @@ TEST(ReceiverTimedRecording, TwoThatMeetOnlyWhenSummerTimeStartsNeverRecordAtOnc
 }
 #endif
 
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+// A user's `--record-for` during a timed recording: a longer one makes it go on, a shorter one
+// does not cut it; either way it is one file, and the radio goes back at the end.
+TEST(ReceiverTimedRecording, RecordForDuringOneMakesItLongerButNeverShorter) {
+    const struct {
+        int minutes;  // asked at 07:10
+        int endsAt;   // the minute after 07:00 it stops
+        const char* said;
+    } cases[] = {
+        {5, 30, "until its end: timed recording 1 runs longer"},
+        {40, 50, "for 40 min"},
+    };
+    for (const auto& c : cases) {
+        TimedRig rig;
+        Receiver& r = rig.start();
+        r.chooseStation(5);
+        rig.set("07:00,daily,3,30");
+        rig.run(61s);
+        ASSERT_TRUE(r.recording());
+        const std::string path = r.sound().recordingPath();
+        rig.run(std::chrono::seconds(rig.at(7, 10) - rig.wall));
+        const ActionOutcome asked = r.recordFor(c.minutes);
+        EXPECT_EQ(asked.state, State::Done) << c.minutes;
+        EXPECT_NE(asked.message.find(path + " " + c.said), std::string::npos) << asked.message;
+        rig.run(std::chrono::seconds(rig.at(7, c.endsAt) - rig.wall - 1));
+        EXPECT_TRUE(r.recording()) << c.minutes << " min: still a second before 07:" << c.endsAt;
+        EXPECT_EQ(r.sound().recordingPath(), path) << c.minutes;
+        rig.run(2s);
+        EXPECT_FALSE(r.recording()) << c.minutes << " min: stopped at 07:" << c.endsAt;
+        EXPECT_EQ(rig.state.CurrentStation, 5) << c.minutes << " min: the radio goes back";
+        rig.finish();
+    }
+}
+#endif
+
+#ifndef _WIN32  // recording needs libsndfile, which the Windows build lacks
+// An alarm during a timed recording, heard or muted, wakes to the station being recorded (the
+// recording is not retuned), and the radio stays playing when the recording ends.
+TEST(ReceiverTimedRecording, AnAlarmDuringOnePlaysItsStationAndTheRadioStaysOnAfterIt) {
+    for (const char* mode : {"muted", "heard"}) {
+        TimedRig rig;
+        Receiver& r = rig.start();
+        r.mute();
+        rig.set(std::string("07:00,daily,3,10,") + mode);
+        std::string error;
+        ASSERT_EQ(r.addAlarm(*parseAlarm("07:05,daily,5,6,0", error)).state, State::Done);
+        rig.run(61s);
+        ASSERT_TRUE(r.recording()) << mode;
+        const std::string path = r.sound().recordingPath();
+        rig.run(std::chrono::seconds(rig.at(7, 5) - rig.wall + 1));
+        EXPECT_EQ(rig.card.state().frequency, 101700000u) << mode << ": the recording's station";
+        EXPECT_EQ(r.sound().recordingPath(), path) << mode;
+        EXPECT_FALSE(r.muted()) << mode;
+        EXPECT_FALSE(r.sound().speakerOff()) << mode << ": the alarm is heard";
+        EXPECT_NE(rig.view.trayHint.find("Alarm: 101.7 MHz plays, as it is recorded"),
+                  std::string::npos)
+            << mode << ": " << rig.view.trayHint;
+        rig.run(std::chrono::seconds(rig.at(7, 10) - rig.wall + 1));
+        EXPECT_FALSE(r.recording()) << mode;
+        EXPECT_FALSE(r.muted()) << mode << ": not muted again under the alarm";
+        EXPECT_FALSE(rig.card.state().muted) << mode;
+        EXPECT_EQ(rig.card.state().frequency, 101700000u) << mode << ": what the alarm played";
+        rig.finish();
+    }
+}
+#endif
+
 #ifndef _WIN32  // the slow disk stands in for a full one on POSIX
 TEST(ReceiverTimedRecording, AFullDiskEndsItWithAMessageAndTheRadioGoesBack) {
     TimedRig rig;

@@ -1097,7 +1097,16 @@ ActionOutcome Receiver::recordFor(int minutes, std::optional<SoundFileFormat> fo
     const bool already = recording();
     ActionOutcome outcome = startRecordingAsked(format);
     if (outcome.state != ActionOutcome::State::Done) return outcome;
-    recordUntilMs_ = steadyMilliseconds() + int64_t(minutes) * 60000;
+    const int64_t until = steadyMilliseconds() + int64_t(minutes) * 60000;
+    // A timed recording running is made longer, never cut short.
+    if (timedRun_ && already && sound().recordingPath() == timedRun_->path &&
+        recordUntilMs_ > until) {
+        outcome.message = "recording on into " + sound().recordingPath() +
+                          " until its end: timed recording " + std::to_string(timedRun_->number) +
+                          " runs longer";
+        return outcome;
+    }
+    recordUntilMs_ = until;
     recordingTimed_ = sound().recordingPath();
     outcome.message = (already ? "recording on into " : "recording into ") + recordingTimed_ +
                       " for " + std::to_string(minutes) + " min";
@@ -1152,7 +1161,17 @@ void Receiver::playAlarm(const Alarm& alarm) {
     fadePosition_ = 0;
     view().setVolumePosition(0);
     alarmHint_.clear();
-    if (alarm.slot && stations_.slot(alarm.slot).Used) {
+    if (timedRun_) {
+        // A timed recording keeps its station: the alarm plays what is being recorded, and the
+        // radio stays playing when the recording ends.
+        if (alarm.slot || alarm.frequency)
+            alarmHint_ = "Alarm: " + frequencyTitle(s.Frequency) + " plays, as it is recorded";
+        timedRun_->wasMuted = false;
+        timedRun_->slot = s.CurrentStation;
+        timedRun_->frequency = s.Frequency;
+        dispatch_.Unmute();
+        showPlaying();
+    } else if (alarm.slot && stations_.slot(alarm.slot).Used) {
         tuneStation(alarm.slot);
     } else if (alarm.frequency) {
         tuneTo(alarm.frequency);
