@@ -147,6 +147,8 @@ guest_pack() {
   (cd "$1/initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$1/initramfs.gz"
 }
 
+guest_qemu_args=()  # more of QEMU's options for guest_boot (a trace, say)
+
 # guest_boot WORK CPUS MEMORY_MB SECONDS: packs the initramfs, boots the guest (KVM only from a
 # real hypervisor module: a stock kernel does not survive a nested one here), prints the checks'
 # log and how long it ran, and fails unless the checks passed. The kernel's command line says
@@ -161,7 +163,7 @@ guest_boot() {
     -kernel "$guest_root/vmlinux" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 quiet panic=-1 kelvari.guest" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
-    -virtfs local,path="$work/out",mount_tag=out,security_model=none \
+    -virtfs local,path="$work/out",mount_tag=out,security_model=none "${guest_qemu_args[@]}" \
     </dev/null || fail "the guest did not finish (console: $work/console.log)"
   end=$(date +%s.%N)
   cat "$work/out/log" 2>/dev/null || true

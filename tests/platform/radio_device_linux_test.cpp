@@ -1,5 +1,6 @@
 // The Linux radio device family against a fake node behind its system-call seam: units,
 // controls, the signal threshold, and every way a device can be missing, refused, busy or gone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -415,9 +416,16 @@ TEST(RadioDevice, TheSystemOpensOnlyAV4l2Node) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(system.nodeKind(c.path), c.kind);
         EXPECT_EQ(system.open(c.path), -ENOTTY);
+        // Nor for its claim, which the path may lead to once it was looked at.
+        EXPECT_FALSE(system.claim(CardName::device(c.path), c.path).held());
     }
     EXPECT_EQ(system.nodeKind(folder + "/missing"), "");
     EXPECT_EQ(system.open(folder + "/missing"), -ENOENT);
+    // A pipe opened for its claim would have a reader while the claim lasts.
+    const CardClaim pipeClaim = system.claim(CardName::device(pipe), pipe);
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_EQ(writer < 0 ? errno : 0, ENXIO) << "the pipe was opened for its claim";
+    if (writer >= 0) ::close(writer);
 }
 
 TEST(RadioDevice, AnUnpluggedDeviceComesBackTunedAsItWas) {

@@ -120,9 +120,25 @@ class RealRadioSystemCalls : public RadioSystemCalls {
         std::free(resolved);
         return result;
     }
-    // A lock on the node itself: only who may open it can hold it.
+    // A lock on the node itself: only who may open it can hold it. Only a V4L2 node is opened
+    // for it, the very one looked at: the path may lead elsewhere since it was looked at, and
+    // opening some nodes does harm by itself. Anything else is not held; the open says why.
     CardClaim claim(const CardName& card, const std::string& path) override {
-        return claimFile(path, card);
+        const int node = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (node < 0) return claimFile(path, card);  // not there: not held, or why not
+        struct stat st;
+        const bool video = ::fstat(node, &st) == 0 && isVideoNode(st);
+        const std::string self = "/proc/self/fd/" + std::to_string(node);
+        CardClaim claim;
+        try {
+            // No /proc: by name.
+            if (video) claim = claimFile(::access(self.c_str(), F_OK) == 0 ? self : path, card);
+        } catch (...) {
+            ::close(node);
+            throw;
+        }
+        ::close(node);
+        return claim;
     }
     int hardwareSeek(const std::string& path, v4l2_hw_freq_seek& request, int timeoutMs) override {
         // The seek blocks on a descriptor of its own; one that hangs is left to end (and close
