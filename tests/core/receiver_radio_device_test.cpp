@@ -415,7 +415,7 @@ TEST(ReceiverRadioDevice, FindAllStationsFillsTheFreeSlotsInTheBackground) {
 #ifdef __linux__
 // Radio devices are Linux only.
 // A station chosen while the pass goes over the band is where the device ends, not where the
-// pass began.
+// pass began; so too when the pass ends early on a device still in use.
 TEST(ReceiverRadioDevice, AStationChosenDuringFindAllIsWhereTheDeviceEnds) {
     testing::PostedCalls posted;
     DeviceRig rig;
@@ -439,6 +439,19 @@ TEST(ReceiverRadioDevice, AStationChosenDuringFindAllIsWhereTheDeviceEnds) {
     hold.unlock();
     ASSERT_TRUE(posted.runUntil([&] { return !rig.view.stationsFound.empty(); }));
     EXPECT_EQ(r.state().Frequency, 101700000u);
+    EXPECT_EQ(system.node().frequencyHz(), 101700000u);
+
+    // Another device chosen during the pass ends it: the device in use goes to the dial too.
+    rig.devices.findStarted = [&] { device.tune(88000000); };
+    rig.devices.findReport = {};
+    rig.devices.findReport.error =
+        "/dev/radio1 was changed for /dev/radio0 while the stations "
+        "were sought";
+    r.findStations();
+    ASSERT_TRUE(posted.runUntil([&] { return !rig.view.errors.empty(); }));
+    EXPECT_EQ(rig.view.errors.back(),
+              "Find all stations ended: /dev/radio1 was changed for /dev/radio0 while the "
+              "stations were sought. The presets are as they were.");
     EXPECT_EQ(system.node().frequencyHz(), 101700000u);
     rig.receiver.reset();  // before the device goes
 }

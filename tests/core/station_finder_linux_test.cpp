@@ -227,6 +227,23 @@ TEST(StationFinder, NamesEachStationFromItsRdsAndEndsCleanlyOnAnUnplug) {
     }
 }
 
+TEST(StationFinder, AnotherDeviceChosenDuringThePassEndsIt) {
+    FinderBench b(FakeNode::Shape::TwoValued, kStations);
+    b.system.node("/dev/radio1").stations = kStations;
+    RadioDevice other{b.system};
+    ASSERT_TRUE(other.open("/dev/radio1")) << other.error();
+    other.tune(100000000);
+    int asked = 0;
+    StationFinder::Hooks hooks;
+    hooks.cancelled = [&] {
+        if (++asked == 10) b.dispatch.setRadioDevice(&other);
+        return false;
+    };
+    const FindReport r = b.finder(hooks).findAll();
+    EXPECT_EQ(r.error, "/dev/radio0 was changed for /dev/radio1 while the stations were sought");
+    EXPECT_EQ(b.system.node("/dev/radio1").frequencyHz(), 100000000u) << "left alone";
+}
+
 TEST(StationFinder, AUserStopEndsThePass) {
     FinderBench b(FakeNode::Shape::TwoValued, kStations);
     int asked = 0;

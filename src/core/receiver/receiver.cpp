@@ -518,6 +518,8 @@ void Receiver::stationsFound(const FindReport& report, bool replace) {
     Handler handler(*this);
     if (exited_ || report.cancelled) return;
     if (!report.error.empty()) {
+        // Ended on a device still in use (another was chosen): it goes where the dial stands.
+        if (deviceChosen() && missingDeviceText().empty()) dispatch_.Tune(state().Frequency);
         view().showError("Find all stations ended: " + report.error +
                          ". The presets are as they were.");
         return;

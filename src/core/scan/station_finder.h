@@ -82,6 +82,7 @@ class StationFinder {
     CardDispatch& dispatch_;
     FmBand band_;
     Hooks hooks_;
+    std::string path_;  // the device the pass began on
 };
 
 }  // namespace kelvari

@@ -36,11 +36,17 @@ void StationFinder::sleep(int ms) {
 bool StationFinder::stopped(FindReport& report) {
     if (!report.error.empty()) return true;
     if (hooks_.cancelled && hooks_.cancelled()) report.cancelled = true;
-    return report.cancelled;
+    if (report.cancelled) return true;
+    // Another device chosen meanwhile: its stations are not the ones this pass began on.
+    const auto now = dispatch_.onRadioDevice([](RadioDevice& d, StationTest&) { return d.path(); });
+    if (now && *now != path_)
+        report.error = path_ + " was changed for " + *now + " while the stations were sought";
+    return !report.error.empty();
 }
 
 std::optional<uint32_t> StationFinder::tunedNow(FindReport& report) {
     const auto hz = dispatch_.onRadioDevice([&](RadioDevice& d, StationTest&) {
+        path_ = d.path();
         const auto f = d.frequency();
         if (!f) report.error = d.error();
         return f;
