@@ -75,6 +75,7 @@ QtMessageHandler earlierHandler = nullptr;
 QPointer<QObject> lossOwner;
 std::function<void()> onDisplayLost;
 std::atomic<bool> lost{false};
+std::atomic<bool> exitPathDone{false};
 bool exitRun = false;  // the event loop's thread only
 
 // Runs the exit path once and ends the process: nothing of the display may be used after.
@@ -91,15 +92,24 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     if (earlierHandler) earlierHandler(type, context, message);
     if (type == QtDebugMsg || type == QtInfoMsg || !saysDisplayLost(message.toStdString())) return;
     lost = true;
+    const auto endNow = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    if (exitPathDone) endNow();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !lossOwner) return;
     if (QThread::currentThread() == app->thread()) exitForLostDisplay();
     // Qt's reading thread noticed: the path runs on the event loop's thread, and this one
     // must not return meanwhile (Qt ends the process when it does). Should the loop be stuck,
-    // Qt's own end comes after a while.
+    // Qt's own end comes after a while; should it have ended, with the exit path run, the
+    // process ends here (the main thread waits for this one while Qt tears down).
     QMetaObject::invokeMethod(
         lossOwner, [] { exitForLostDisplay(); }, Qt::QueuedConnection);
-    for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 600; ++i) {
+        if (exitPathDone) endNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 }  // namespace
@@ -111,5 +121,7 @@ void watchDisplayLoss(QObject* parent, std::function<void()> onExit) {
 }
 
 bool displayLost() { return lost; }
+
+void markExitPathDone() { exitPathDone = true; }
 
 }  // namespace kelvari

@@ -26,4 +26,9 @@ bool saysDisplayLost(std::string_view message);
 void watchDisplayLoss(QObject* parent, std::function<void()> onExit);
 bool displayLost();
 
+// Once the exit path has run and the settings are written: a display lost from then on (Qt
+// tearing down its connection while the compositor goes) ends the process at once instead of
+// waiting for an event loop that no longer runs.
+void markExitPathDone();
+
 }  // namespace kelvari

@@ -263,5 +263,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIntValue("KELVARI_SHOW_WINDOW") == 1) receiver.showWindow();
     const int status = app.exec();
     writeSettingsNow();
+    markExitPathDone();
     return status;
 }

@@ -23,6 +23,7 @@ class SwayDesktopTest : public QObject {
     void windowCornersShowTheDesktop();
     void afterADragTheHintAndThePlaceHold();
     void lostCompositorTakesTheExitPath();
+    void compositorLostWhileExitingEndsTheProgram();
 };
 
 namespace {
@@ -358,6 +359,31 @@ void SwayDesktopTest::lostCompositorTakesTheExitPath() {
     QCOMPARE(d->kelvari()->exitStatus(), QProcess::NormalExit);
     QCOMPARE(d->kelvari()->exitCode(), 0);
     QVERIFY2(cardWrites(d->portLog()) > writes, "no on-exit mute after the compositor went");
+}
+
+// The compositor going while the program is already on its way out (a logout's SIGTERM, then
+// the compositor): Qt's reading thread reports the lost display while the main thread tears
+// Qt down and waits for that thread. The program ends at once, the exit path run.
+void SwayDesktopTest::compositorLostWhileExitingEndsTheProgram() {
+    for (const int pauseMs : {0, 2, 5, 10, 15, 20, 30, 40, 60, 100}) {
+        QString service;
+        auto d = desktopWithItem(Bar::Waybar, service, true);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->windowRect(kTitle).isEmpty(), 15000);
+        QTest::qWait(500);
+        const int writes = cardWrites(d->portLog());
+        ::kill(pid_t(d->kelvari()->processId()), SIGTERM);
+        QTest::qWait(pauseMs);
+        ::kill(pid_t(d->compositor()->processId()), SIGKILL);
+        QElapsedTimer took;
+        took.start();
+        QTRY_COMPARE_WITH_TIMEOUT(d->kelvari()->state(), QProcess::NotRunning, 20000);
+        QVERIFY2(took.elapsed() < 15000,
+                 qPrintable(QStringLiteral("it took %1 ms to end").arg(took.elapsed())));
+        QCOMPARE(d->kelvari()->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(d->kelvari()->exitCode(), 0);
+        QVERIFY2(cardWrites(d->portLog()) > writes, "no on-exit mute");
+    }
 }
 
 QTEST_MAIN(SwayDesktopTest)

@@ -6,7 +6,8 @@ kelvari=""
 trap '[ -n "$kelvari" ] && kill $kelvari 2>/dev/null; rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work/runtime"
-unset DBUS_SESSION_BUS_ADDRESS
+# A program a command starts logs under the throwaway home, never the caller's state folder.
+unset DBUS_SESSION_BUS_ADDRESS XDG_STATE_HOME
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelvari" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/checks.bash"
