@@ -9,6 +9,9 @@
 #include "core/receiver/receiver_player.h"
 #include "core/settings.h"
 #include "support/fake_radio_device_session.h"
+#ifdef __linux__
+#include "support/fake_radio_device.h"
+#endif
 #include "support/fake_receiver_view.h"
 #include "support/fake_sound_system.h"
 #include "support/posted_calls.h"
@@ -408,6 +411,38 @@ TEST(ReceiverRadioDevice, FindAllStationsFillsTheFreeSlotsInTheBackground) {
               "Find all stations works on a radio device; an ISA card finds the next station "
               "with the scan buttons");
 }
+
+#ifdef __linux__
+// Radio devices are Linux only.
+// A station chosen while the pass goes over the band is where the device ends, not where the
+// pass began.
+TEST(ReceiverRadioDevice, AStationChosenDuringFindAllIsWhereTheDeviceEnds) {
+    testing::PostedCalls posted;
+    DeviceRig rig;
+    rig.moreDeps = [&](ReceiverDeps& d) { d.postFromAnyThread = posted.post(); };
+    FakeRadioSystem system;
+    system.node();  // /dev/radio0
+    RadioDevice device{system};
+    ASSERT_TRUE(device.open("/dev/radio0")) << device.error();
+    rig.dispatch.setRadioDevice(&device);
+    Receiver& r = rig.start();
+    ASSERT_EQ(system.node().frequencyHz(), 98500000u);
+    std::mutex hold;
+    hold.lock();
+    rig.devices.findStarted = [&] {
+        std::lock_guard wait(hold);
+        device.tune(98500000);  // back to where the pass began
+    };
+    rig.devices.findReport.stations = {{104300000, {31428, true, 0}, "KISS"}};
+    r.findStations();
+    r.tuneTo(101700000);
+    hold.unlock();
+    ASSERT_TRUE(posted.runUntil([&] { return !rig.view.stationsFound.empty(); }));
+    EXPECT_EQ(r.state().Frequency, 101700000u);
+    EXPECT_EQ(system.node().frequencyHz(), 101700000u);
+    rig.receiver.reset();  // before the device goes
+}
+#endif
 
 // The scan buttons on a radio device seek in the background (the tuner's own seek, else the
 // quick scan on the band's grid), and the dial goes to what was found.

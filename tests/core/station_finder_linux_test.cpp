@@ -128,6 +128,43 @@ TEST(StationFinder, SeeksByTheTunerWhereItMovesElseScansAndSaysWhy) {
     }
 }
 
+TEST(StationFinder, ASeekFailingPartwayLeavesTheRestOfTheBandToTheScanAndSaysSo) {
+    struct Case {
+        const char* what;
+        FakeNode::Seek seek;
+        int error;
+        std::string method;
+    } cases[] = {
+        {"busy", FakeNode::Seek::Fails, EAGAIN,
+         "hardware seek to 91.58 MHz, then scan (the tuner's seek failed: Resource temporarily "
+         "unavailable)"},
+        {"refused", FakeNode::Seek::Fails, EINVAL,
+         "hardware seek to 91.58 MHz, then scan (the tuner's seek failed: Invalid argument)"},
+        {"hangs", FakeNode::Seek::Hangs, 0,
+         "hardware seek to 91.58 MHz, then scan (the tuner's seek did not end within 8 s)"},
+        {"stays", FakeNode::Seek::Stays, 0,
+         "hardware seek to 91.58 MHz, then scan (the tuner's seek returned without moving)"},
+    };
+    // 20 kHz below the grid: the station the seek stopped on still passes on the grid step
+    // the scan starts from, and must not be listed twice.
+    std::vector<FakeNode::Station> beside = kStations;
+    for (FakeNode::Station& s : beside) s.hz -= 20000;
+    for (const Case& c : cases) {
+        FinderBench b(FakeNode::Shape::Afc, beside, true);
+        b.node().seek = c.seek;
+        b.node().seekError = c.error;
+        // The first seek shows the tuner moves, then 87.98 and 91.58, then the fault.
+        b.node().movesBeforeSeek = 3;
+        b.device.tune(95000000);
+        const FindReport r = b.finder().findAll();
+        EXPECT_EQ(r.error, "") << c.what;
+        EXPECT_EQ(b.found(r), (std::vector<uint32_t>{87980000, 91580000, 101700000, 108000000}))
+            << c.what << ": every station, the ones above the fault by the scan";
+        EXPECT_EQ(r.method(), c.method) << c.what;
+        EXPECT_EQ(b.node().frequencyHz(), 95000000u) << c.what;
+    }
+}
+
 TEST(StationFinder, SeeksRoundTheBandWrappingOrFromTheOtherEdge) {
     for (const uint32_t caps :
          {uint32_t(V4L2_TUNER_CAP_HWSEEK_WRAP), uint32_t(V4L2_TUNER_CAP_HWSEEK_BOUNDED)}) {
@@ -173,14 +210,21 @@ TEST(StationFinder, NamesEachStationFromItsRdsAndEndsCleanlyOnAnUnplug) {
     EXPECT_EQ(r.stations[1].name, "JAZZ");
     EXPECT_EQ(r.stations[0].name, "");
 
-    FinderBench gone(FakeNode::Shape::TwoValued, kStations);
-    int tunes = 0;
-    gone.system.onIoctl = [&](unsigned long request) {
-        if (request == VIDIOC_S_FREQUENCY && ++tunes == 60) gone.node().unplugged = true;
-    };
-    const FindReport cut = gone.finder().findAll();
-    EXPECT_EQ(cut.error,
-              "/dev/radio0: No such device (the receiver was unplugged or its driver unloaded)");
+    // Unplugged partway through the program's scan, or between the tuner's seeks.
+    for (const bool seeks : {false, true}) {
+        FinderBench gone(FakeNode::Shape::TwoValued, kStations, seeks);
+        int calls = 0;
+        gone.system.onIoctl = [&](unsigned long request) {
+            if (request == (seeks ? VIDIOC_G_FREQUENCY : VIDIOC_S_FREQUENCY) &&
+                ++calls == (seeks ? 4 : 60))
+                gone.node().unplugged = true;
+        };
+        const FindReport cut = gone.finder().findAll();
+        EXPECT_EQ(cut.error,
+                  "/dev/radio0: No such device (the receiver was unplugged or its driver unloaded)")
+            << seeks;
+        EXPECT_EQ(gone.node().seeks.empty(), !seeks);
+    }
 }
 
 TEST(StationFinder, AUserStopEndsThePass) {

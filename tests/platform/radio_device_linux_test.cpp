@@ -627,6 +627,48 @@ TEST(RadioDevice, TheSessionReportsTheBandsOfTheDeviceInUseWhileItIsOpen) {
     EXPECT_FALSE(session->deviceInfo()) << "unplugged";
 }
 
+// A band list that fails partway keeps the bands before it; failing from the first, the tuner's
+// range stands in. Either way the device opens and the dial has a band.
+TEST(RadioDevice, ABandListThatFailsLeavesTheBandsBeforeItOrTheTunersRange) {
+    struct Case {
+        size_t failAt;
+        int error;
+        std::string bands;
+        std::string europe;  // the FM band listed cuts it; without it, the tuner's range
+    } cases[] = {
+        {SIZE_MAX, 0, "0.52 to 1.71 MHz not FM, 76 to 95 MHz FM", "87.5 to 95"},
+        {1, EIO, "0.52 to 1.71 MHz not FM", "87.5 to 108"},
+        {0, ENOTTY, "0.52 to 108 MHz", "87.5 to 108"},
+        {0, EIO, "0.52 to 108 MHz", "87.5 to 108"},
+    };
+    for (const Case& c : cases) {
+        FakeRadioSystem system;
+        FakeNode& n = system.node();
+        n.rangeLow = 8320;  // 0.52 to 108 MHz, in bands
+        n.tunerCapability |= V4L2_TUNER_CAP_FREQ_BANDS;
+        v4l2_frequency_band am{}, fm{};
+        am.capability = fm.capability = V4L2_TUNER_CAP_LOW;
+        am.rangelow = 8320;
+        am.rangehigh = 27360;
+        am.modulation = V4L2_BAND_MODULATION_AM;
+        fm.index = 1;
+        fm.rangelow = 1216000;  // 76 MHz
+        fm.rangehigh = 1520000;
+        fm.modulation = V4L2_BAND_MODULATION_FM;
+        n.bands = {am, fm};
+        n.bandsFailAt = c.failAt;
+        n.bandsError = c.error;
+        RadioDevice device{system};
+        ASSERT_TRUE(device.open("/dev/radio0")) << c.failAt << ": " << device.error();
+        EXPECT_EQ(deviceBandsText(device.info()), c.bands) << c.failAt;
+        const BandChoice europe = bandForDevice(Region::Europe, device.info());
+        ASSERT_TRUE(europe.band) << c.failAt << ": " << europe.error;
+        EXPECT_EQ(megahertzText(europe.band->lowHz) + " to " + megahertzText(europe.band->highHz),
+                  c.europe)
+            << c.failAt;
+    }
+}
+
 TEST(Rds, DecodesServiceNameTextIdentificationAndType) {
     FakeRadioSystem system;
     FakeNode& n = system.node();
@@ -647,6 +689,35 @@ TEST(Rds, DecodesServiceNameTextIdentificationAndType) {
     ASSERT_TRUE(reader.readFor(5000));
     EXPECT_EQ(reader.info().rt->size(), 64u) << "a full text has no end mark";
     EXPECT_EQ(reader.info().ps, "NEWS 24 ");
+}
+
+// Blocks the receiver flags as uncorrected carry garbage: none of it reaches the name or text,
+// whichever block of the group it is in, even where the garbage would make a whole text.
+TEST(Rds, BlocksWithErrorsNeverReachTheNameOrTheText) {
+    for (const int bad : {0, 1, 2, 3}) {
+        SCOPED_TRACE(bad);
+        FakeRadioSystem system;
+        FakeNode& n = system.node();
+        pushRdsStation(n, 0x8088, "KELVARI ", 10, "Evening jazz until midnight");
+        const std::string name = "GARBAGE!", text = "Garbled\r  ";
+        for (int times = 0; times < 3; ++times) {
+            for (int seg = 0; seg < 4; ++seg)
+                pushRdsGroup(n, 0x8088, uint16_t((10 << 5) | seg), 0xE0CD,
+                             uint16_t((uint8_t(name[seg * 2]) << 8) | uint8_t(name[seg * 2 + 1])),
+                             bad);
+            for (int seg = 0; seg < 3; ++seg) {
+                const char* p = text.data() + seg * 4;
+                pushRdsGroup(n, 0x8088, uint16_t((2 << 12) | (10 << 5) | seg),
+                             uint16_t((uint8_t(p[0]) << 8) | uint8_t(p[1])),
+                             uint16_t((uint8_t(p[2]) << 8) | uint8_t(p[3])), bad);
+            }
+        }
+        RdsReader reader("/dev/radio0", system);
+        ASSERT_TRUE(reader.readUntil(5000, [&](const RdsInfo&) { return n.rds.empty(); }));
+        EXPECT_EQ(reader.info().ps, "KELVARI ");
+        EXPECT_EQ(reader.info().stablePs, "KELVARI ");
+        EXPECT_EQ(reader.info().rt, "Evening jazz until midnight");
+    }
 }
 
 // The station's clock, whatever local offset it sends with it, is the instant it names.

@@ -73,9 +73,12 @@ struct FakeNode {
     enum class Seek { Moves, Stays, Fails, Hangs };
     Seek seek = Seek::Moves;
     int seekError = EINVAL;
+    int movesBeforeSeek = 0;  // seeks that still move before seek takes over (a fault partway)
     std::vector<v4l2_hw_freq_seek> seeks;  // every seek asked for
     // VIDIOC_ENUM_FREQ_BANDS (with V4L2_TUNER_CAP_FREQ_BANDS): low, high in tuner units, FM.
     std::vector<v4l2_frequency_band> bands;
+    size_t bandsFailAt = SIZE_MAX;  // the band list fails from this index on, with bandsError
+    int bandsError = EIO;
     bool hasDeemphasis = false;
     int32_t deemphasis = 0;
 
@@ -221,6 +224,7 @@ class FakeRadioSystem : public RadioSystemCalls {
             case VIDIOC_ENUM_FREQ_BANDS: {
                 auto* b = static_cast<v4l2_frequency_band*>(argument);
                 calls.push_back("ENUM_FREQ_BANDS " + std::to_string(b->index));
+                if (b->index >= n->bandsFailAt) return -n->bandsError;
                 if (b->index >= n->bands.size()) return -EINVAL;
                 const uint32_t index = b->index;
                 *b = n->bands[index];
@@ -357,7 +361,8 @@ class FakeRadioSystem : public RadioSystemCalls {
         if (it == nodes.end() || !it->second.present || it->second.unplugged) return -ENODEV;
         FakeNode& n = it->second;
         n.seeks.push_back(request);
-        switch (n.seek) {
+        const bool early = n.movesBeforeSeek > 0 && n.movesBeforeSeek-- > 0;
+        switch (early ? FakeNode::Seek::Moves : n.seek) {
             case FakeNode::Seek::Stays:
                 return 0;
             case FakeNode::Seek::Fails:
@@ -398,12 +403,15 @@ class FakeRadioSystem : public RadioSystemCalls {
 };
 
 // RDS groups as a device delivers them: four blocks of 3 bytes (LSB, MSB, block number).
-inline void pushRdsGroup(FakeNode& n, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+// badBlock (0 to 3) comes flagged as one the receiver could not correct.
+inline void pushRdsGroup(FakeNode& n, uint16_t a, uint16_t b, uint16_t c, uint16_t d,
+                         int badBlock = -1) {
     const uint16_t words[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) {
         n.rds.push_back(uint8_t(words[i] & 0xFF));
         n.rds.push_back(uint8_t(words[i] >> 8));
-        n.rds.push_back(uint8_t(i));  // V4L2_RDS_BLOCK_A to _D
+        // V4L2_RDS_BLOCK_A to _D
+        n.rds.push_back(uint8_t(i | (i == badBlock ? V4L2_RDS_BLOCK_ERROR : 0)));
     }
 }
 

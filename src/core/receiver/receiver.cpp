@@ -522,6 +522,9 @@ void Receiver::stationsFound(const FindReport& report, bool replace) {
                          ". The presets are as they were.");
         return;
     }
+    // The pass went over the band and back to where it began; a station chosen meanwhile is
+    // where the dial stands, so the device goes there.
+    dispatch_.Tune(state().Frequency);
     std::vector<StationToStore> found;
     for (const FoundStation& s : report.stations) found.push_back({s.hz, s.name, true});
     const PresetFill fill = planPresetFill(stations_, found, replace);

@@ -27,9 +27,13 @@ struct FindReport {
     std::string scanBecause;             // why the scan ran instead: "the tuner cannot seek"
     std::string error;                   // the device failed: the pass ended here
     bool cancelled = false;
-    // "hardware seek" or "scan (REASON)".
+    uint32_t scannedFromHz = 0;  // a seek failing partway: the scan did the rest from here
+    // "hardware seek", "scan (REASON)" or "hardware seek to 95.1 MHz, then scan (REASON)".
     // Here, not in the Linux file: the receiver names it on every system.
     std::string method() const {
+        if (hardwareSeek && scannedFromHz)
+            return "hardware seek to " + megahertzText(scannedFromHz) + " MHz, then scan (" +
+                   scanBecause + ")";
         if (hardwareSeek) return "hardware seek";
         return scanBecause.empty() ? "scan" : "scan (" + scanBecause + ")";
     }
@@ -71,7 +75,8 @@ class StationFinder {
     bool hardwareSeek(bool up, FindReport& report);
     void scanFrom(uint32_t from, bool up, FindReport& report);
     void hardwarePass(FindReport& report);
-    void scanPass(FindReport& report);
+    // From fromHz (on the grid) to the top; a station on fromHz itself was found before it.
+    void scanPass(FindReport& report, uint32_t fromHz, bool skipFirst = false);
     void sleep(int ms);
 
     CardDispatch& dispatch_;

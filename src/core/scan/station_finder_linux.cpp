@@ -213,6 +213,16 @@ void StationFinder::hardwarePass(FindReport& report) {
     const uint32_t most = (band_.highHz - band_.lowHz) / band_.stepHz + 1;
     for (uint32_t seeks = 0; seeks < most && !stopped(report); ++seeks) {
         const SeekResult result = seekNow(true, false, report);
+        if (result.outcome == SeekOutcome::Stayed || result.outcome == SeekOutcome::Failed) {
+            // Partway, the stations above would be lost without a word: the scan does the rest.
+            report.scanBecause = result.outcome == SeekOutcome::Stayed
+                                     ? "the tuner's seek returned without moving"
+                                     : seekFailure(result.error);
+            report.scannedFromHz = last;
+            const uint32_t from = snapToGrid(last, band_);
+            scanPass(report, from, last != band_.lowHz || !report.stations.empty());
+            return;
+        }
         if (result.outcome != SeekOutcome::Moved || result.hz <= last || result.hz > band_.highHz)
             return;
         last = result.hz;
@@ -221,12 +231,17 @@ void StationFinder::hardwarePass(FindReport& report) {
     }
 }
 
-void StationFinder::scanPass(FindReport& report) {
+void StationFinder::scanPass(FindReport& report, uint32_t fromHz, bool skipFirst) {
     std::optional<FoundStation> best;
-    for (uint32_t hz = band_.lowHz; hz <= band_.highHz; hz += band_.stepHz) {
+    for (uint32_t hz = fromHz; hz <= band_.highHz; hz += band_.stepHz) {
         if (stopped(report)) return;
         const auto reading = test(hz, report);
         if (!reading) return;
+        if (skipFirst) {
+            // Still on the station found before: its neighbouring steps are no new one.
+            if (reading->station) continue;
+            skipFirst = false;
+        }
         if (reading->station) {
             if (!best || better(reading->tuner, best->reading))
                 best = FoundStation{hz, reading->tuner, {}};
@@ -260,7 +275,7 @@ FindReport StationFinder::findAll() {
                              : first->outcome == SeekOutcome::Stayed
                                  ? "the tuner's seek returned without moving"
                                  : seekFailure(first->error);
-        scanPass(report);
+        scanPass(report, band_.lowHz);
     }
     if (hooks_.nameOf) {
         for (FoundStation& station : report.stations) {
