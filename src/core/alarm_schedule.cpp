@@ -318,25 +318,15 @@ AlarmSchedule::AlarmSchedule(WallClock clock, const TimeZone& zone)
 
 AlarmSchedule::Stored AlarmSchedule::read(SettingsKey& key) {
     Stored stored;
-    for (int n = 1; n <= kMaxAlarms; ++n) {
-        const std::string name = alarmValueName(n);
-        if (!key.ValueExists(name)) continue;
-        std::string text;
-        try {
-            text = key.ReadString(name);
-        } catch (const SettingsError& e) {
-            stored.unreadable[n] = e.what();
-            continue;
-        }
-        std::string error;
-        auto alarm = parseAlarm(text, error);
-        if (alarm && !alarm->days && alarm->onceDate == CivilDate{})
-            error = "a once alarm without its date";
-        if (!error.empty())
-            stored.unreadable[n] = error;
-        else
-            stored.alarms[n] = *alarm;
-    }
+    readNumberedValues(
+        key, kMaxAlarms, alarmValueName,
+        [](const std::string& text, std::string& error) {
+            auto alarm = parseAlarm(text, error);
+            if (alarm && !alarm->days && alarm->onceDate == CivilDate{})
+                error = "a once alarm without its date";
+            return alarm;
+        },
+        stored.alarms, stored.unreadable);
     return stored;
 }
 

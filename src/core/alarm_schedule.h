@@ -94,6 +94,31 @@ std::string whenAndStationText(const Alarm& alarm);
 // The stored value name of alarm number n: "Alarm3".
 std::string alarmValueName(int number);
 
+// Reads the numbered values 1 to count of a schedule kept in the settings: each text parse
+// turns into an entry (setting error for one that is none) by its number into `read`, and why
+// each other value present could not be read into `unreadable`. Only a store error escapes.
+template <typename Entry, typename NameOf, typename Parse>
+void readNumberedValues(SettingsKey& key, int count, NameOf nameOf, Parse parse,
+                        std::map<int, Entry>& read, std::map<int, std::string>& unreadable) {
+    for (int n = 1; n <= count; ++n) {
+        const std::string name = nameOf(n);
+        if (!key.ValueExists(name)) continue;
+        std::string text;
+        try {
+            text = key.ReadString(name);
+        } catch (const SettingsError& e) {
+            unreadable[n] = e.what();
+            continue;
+        }
+        std::string error;
+        const std::optional<Entry> entry = parse(text, error);
+        if (entry && error.empty())
+            read[n] = *entry;
+        else
+            unreadable[n] = error.empty() ? "not readable" : error;
+    }
+}
+
 class AlarmSchedule {
   public:
     using WallClock = std::function<UnixTime()>;

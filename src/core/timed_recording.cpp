@@ -83,25 +83,15 @@ RecordingSchedule::RecordingSchedule(AlarmSchedule::WallClock clock, const TimeZ
 
 RecordingSchedule::Stored RecordingSchedule::read(SettingsKey& key) {
     Stored stored;
-    for (int n = 1; n <= kMaxTimedRecordings; ++n) {
-        const std::string name = timedRecordingValueName(n);
-        if (!key.ValueExists(name)) continue;
-        std::string text;
-        try {
-            text = key.ReadString(name);
-        } catch (const SettingsError& e) {
-            stored.unreadable[n] = e.what();
-            continue;
-        }
-        std::string error;
-        auto recording = parseTimedRecording(text, error);
-        if (recording && !recording->when.days && recording->when.onceDate == CivilDate{})
-            error = "a once recording without its date";
-        if (!error.empty())
-            stored.unreadable[n] = error;
-        else
-            stored.recordings[n] = *recording;
-    }
+    readNumberedValues(
+        key, kMaxTimedRecordings, timedRecordingValueName,
+        [](const std::string& text, std::string& error) {
+            auto recording = parseTimedRecording(text, error);
+            if (recording && !recording->when.days && recording->when.onceDate == CivilDate{})
+                error = "a once recording without its date";
+            return recording;
+        },
+        stored.recordings, stored.unreadable);
     return stored;
 }
 
