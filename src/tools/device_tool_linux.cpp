@@ -10,6 +10,21 @@
 
 namespace kelvari {
 
+namespace {
+
+// A text from the device or the air between quotes, a quote or backslash in it escaped, so a
+// line reads back the same way whatever a station sends.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+}  // namespace
+
 std::vector<std::string> radioDeviceListLines(RadioSystemCalls& system, ToolOutput& err) {
     std::vector<std::string> lines;
     for (const RadioNode& node : listRadioDevices(system)) {
@@ -18,8 +33,8 @@ std::vector<std::string> radioDeviceListLines(RadioSystemCalls& system, ToolOutp
             continue;
         }
         const RadioDeviceInfo& i = *node.info;
-        lines.push_back(node.path + " card=\"" + i.card + "\" tuner=\"" + i.tuner +
-                        "\" range=" + std::to_string(i.lowHz) + "-" + std::to_string(i.highHz) +
+        lines.push_back(node.path + " card=" + quoted(i.card) + " tuner=" + quoted(i.tuner) +
+                        " range=" + std::to_string(i.lowHz) + "-" + std::to_string(i.highHz) +
                         " rds=" + (i.rds ? "1" : "0"));
     }
     return lines;
@@ -54,16 +69,16 @@ std::optional<std::vector<std::string>> radioDeviceRdsLines(const std::string& p
         std::snprintf(pi, sizeof pi, "pi 0x%04x", unsigned(*rds.pi));
         lines.push_back(pi);
     }
-    if (rds.ps) lines.push_back("ps \"" + *rds.ps + "\"" + (rds.psScrolls ? " scrolls" : ""));
+    if (rds.ps) lines.push_back("ps " + quoted(*rds.ps) + (rds.psScrolls ? " scrolls" : ""));
     if (rds.pty)
         lines.push_back("pty " + std::to_string(*rds.pty) +
-                        (rds.ptyName.empty() ? "" : " \"" + rds.ptyName + "\""));
+                        (rds.ptyName.empty() ? "" : " " + quoted(rds.ptyName)));
     if (rds.tp || rds.ta)
         lines.push_back(std::string("tp ") + (rds.tp.value_or(false) ? "1" : "0") + " ta " +
                         (rds.ta.value_or(false) ? "1" : "0"));
-    if (rds.rt) lines.push_back("rt \"" + *rds.rt + "\"");
-    if (rds.artist) lines.push_back("artist \"" + *rds.artist + "\"");
-    if (rds.title) lines.push_back("title \"" + *rds.title + "\"");
+    if (rds.rt) lines.push_back("rt " + quoted(*rds.rt));
+    if (rds.artist) lines.push_back("artist " + quoted(*rds.artist));
+    if (rds.title) lines.push_back("title " + quoted(*rds.title));
     if (rds.clock) {
         const std::time_t when = std::time_t(*rds.clock);
         std::tm local{};
@@ -129,7 +144,7 @@ DeviceLines radioDeviceScanAllLines(CardDispatch& dispatch, RadioDevice& device,
         for (const FoundStation& s : report.stations)
             result.lines.push_back(std::to_string(s.hz) + " signal " +
                                    std::to_string(s.reading.signal) + " stereo " +
-                                   (s.reading.stereo ? "1" : "0") + " ps \"" + s.name + "\"");
+                                   (s.reading.stereo ? "1" : "0") + " ps " + quoted(s.name));
         result.error = report.error;
         if (result.error.empty())
             result.lines.push_back("stations " + std::to_string(report.stations.size()) + " by " +

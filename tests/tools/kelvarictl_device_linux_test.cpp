@@ -80,6 +80,13 @@ TEST(KelvarictlDevice, PrintsTheRdsThatArrived) {
     r = tool({"--device", "/dev/radio0", "--region", "americas", "rds", "5"});
     EXPECT_EQ(r.lines().at(2), "pty 10 \"Country\"");
 
+    // What a station sends stays one quoted field, whatever it holds.
+    tool.system.node().rds.clear();
+    pushRdsStation(tool.system.node(), 0x8088, "DJ \"Q\"\\ ", 10, "Say \"hi\"");
+    r = tool({"--device", "/dev/radio0", "rds", "5"});
+    EXPECT_EQ(r.lines().at(1), "ps \"DJ \\\"Q\\\"\\\\ \"");
+    EXPECT_EQ(r.lines().at(4), "rt \"Say \\\"hi\\\"\"");
+
     tool.system.node().rds.clear();  // what it left once it had all four
     r = tool({"--device", "/dev/radio0", "rds", "2"});
     EXPECT_EQ(r.status, 0);
