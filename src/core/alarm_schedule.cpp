@@ -195,7 +195,7 @@ std::string daysText(uint8_t days) {
     return text;
 }
 
-std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
+std::vector<std::string> commaFields(const std::string& text) {
     std::vector<std::string> fields;
     for (size_t from = 0;;) {
         const size_t comma = text.find(',', from);
@@ -203,6 +203,11 @@ std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
+    return fields;
+}
+
+std::optional<Alarm> parseAlarm(const std::string& text, std::string& error) {
+    std::vector<std::string> fields = commaFields(text);
     if (fields.size() > 5) {
         error = "an alarm is HH:MM[,DAYS][,STATION][,VOLUME][,FADE], not '" + text + "'";
         return std::nullopt;

@@ -69,6 +69,9 @@ struct Alarm {
     bool operator==(const Alarm&) const = default;
 };
 
+// A text's fields between commas, empty ones kept ("a,,b" is three).
+std::vector<std::string> commaFields(const std::string& text);
+
 // "HH:MM[,DAYS][,STATION][,VOLUME][,FADE]", as given on the command line and as stored.
 // DAYS: once (the default), daily, weekdays, weekend, day names joined by + or ranged with -
 // (mon+wed+fri, mon-fri), or a date (2027-01-04) for once on that day. STATION: a slot 1 to 20

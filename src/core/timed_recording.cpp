@@ -10,23 +10,12 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-std::vector<std::string> fieldsOf(const std::string& text) {
-    std::vector<std::string> fields;
-    for (size_t from = 0;;) {
-        const size_t comma = text.find(',', from);
-        fields.push_back(text.substr(from, comma - from));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
-    return fields;
-}
-
 int64_t lengthOf(const TimedRecording& r) { return int64_t(r.minutes) * 60; }
 
 }  // namespace
 
 std::optional<TimedRecording> parseTimedRecording(const std::string& text, std::string& error) {
-    std::vector<std::string> fields = fieldsOf(text);
+    std::vector<std::string> fields = commaFields(text);
     if (fields.size() > 5) {
         error = "a timed recording is HH:MM[,DAYS][,STATION][,MINUTES][,heard|muted], not '" +
                 text + "'";
