@@ -591,12 +591,10 @@ TEST(RadioDevice, ListsEveryNodeWithWhatItSaysOrWhyNot) {
     EXPECT_EQ(offered, (std::vector<std::string>{"/dev/radio0", "/dev/radio1"}));
 }
 
-// The session hands the receiver what the device in use reports of its bands, for the dial:
-// nothing before one is open or once it has gone.
-TEST(RadioDevice, TheSessionReportsTheBandsOfTheDeviceInUseWhileItIsOpen) {
-    FakeRadioSystem system;
-    FakeNode& n = system.node();
-    n.rangeLow = 8320;  // 0.52 to 108 MHz, in bands
+// A tuner of 0.52 to 108 MHz that lists its bands: medium wave, and FM from fmLow to fmHigh
+// (in 62.5 Hz units).
+void giveMediumWaveAndFm(FakeNode& n, uint32_t fmLow, uint32_t fmHigh) {
+    n.rangeLow = 8320;
     n.tunerCapability |= V4L2_TUNER_CAP_FREQ_BANDS;
     v4l2_frequency_band am{}, fm{};
     am.capability = fm.capability = V4L2_TUNER_CAP_LOW;
@@ -604,10 +602,18 @@ TEST(RadioDevice, TheSessionReportsTheBandsOfTheDeviceInUseWhileItIsOpen) {
     am.rangehigh = 27360;
     am.modulation = V4L2_BAND_MODULATION_AM;
     fm.index = 1;
-    fm.rangelow = 1024000;  // 64 MHz
-    fm.rangehigh = 1728000;
+    fm.rangelow = fmLow;
+    fm.rangehigh = fmHigh;
     fm.modulation = V4L2_BAND_MODULATION_FM;
     n.bands = {am, fm};
+}
+
+// The session hands the receiver what the device in use reports of its bands, for the dial:
+// nothing before one is open or once it has gone.
+TEST(RadioDevice, TheSessionReportsTheBandsOfTheDeviceInUseWhileItIsOpen) {
+    FakeRadioSystem system;
+    FakeNode& n = system.node();
+    giveMediumWaveAndFm(n, 1024000, 1728000);  // FM 64 to 108 MHz
     RecordingBus bus;
     PortAccess io{&bus};
     RadioState state;
@@ -644,18 +650,7 @@ TEST(RadioDevice, ABandListThatFailsLeavesTheBandsBeforeItOrTheTunersRange) {
     for (const Case& c : cases) {
         FakeRadioSystem system;
         FakeNode& n = system.node();
-        n.rangeLow = 8320;  // 0.52 to 108 MHz, in bands
-        n.tunerCapability |= V4L2_TUNER_CAP_FREQ_BANDS;
-        v4l2_frequency_band am{}, fm{};
-        am.capability = fm.capability = V4L2_TUNER_CAP_LOW;
-        am.rangelow = 8320;
-        am.rangehigh = 27360;
-        am.modulation = V4L2_BAND_MODULATION_AM;
-        fm.index = 1;
-        fm.rangelow = 1216000;  // 76 MHz
-        fm.rangehigh = 1520000;
-        fm.modulation = V4L2_BAND_MODULATION_FM;
-        n.bands = {am, fm};
+        giveMediumWaveAndFm(n, 1216000, 1520000);  // FM 76 to 95 MHz
         n.bandsFailAt = c.failAt;
         n.bandsError = c.error;
         RadioDevice device{system};
